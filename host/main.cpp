@@ -1,0 +1,63 @@
+// kazmap: the point editor on an emulated PC-98. With KAZMAP_SCRIPT set the
+// run is headless, driven by the script; otherwise a window presents it.
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/script.h"
+#include "host/script_host.h"
+#include "host/session.h"
+#include "host/settings.h"
+
+namespace {
+
+std::string WorkingFolder() {
+  std::vector<char> buf(4096);
+  if (::getcwd(buf.data(), buf.size()) == nullptr) return ".";
+  return buf.data();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace kazmap::host;
+  std::string error;
+  const auto settings =
+      ReadSettings([](const char* name) { return std::getenv(name); },
+                   WorkingFolder(), &error);
+  if (!settings) {
+    std::cerr << "kazmap: " << error << "\n";
+    return 2;
+  }
+  std::vector<ScriptCommand> commands;
+  if (settings->script) {
+    std::ifstream in(*settings->script, std::ios::binary);
+    if (!in) {
+      std::cerr << "kazmap: KAZMAP_SCRIPT: cannot read " << *settings->script
+                << "\n";
+      return 2;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    auto parsed = ParseScript(text.str(), &error);
+    if (!parsed) {
+      std::cerr << "kazmap: KAZMAP_SCRIPT " << *settings->script << ": "
+                << error << "\n";
+      return 2;
+    }
+    commands = std::move(*parsed);
+  }
+  const std::vector<std::string> words(argv + 1, argv + argc);
+  auto session = Session::Create(*settings, words, &error);
+  if (!session) {
+    std::cerr << "kazmap: " << error << "\n";
+    return 2;
+  }
+  ScriptHost host(std::move(commands));
+  const Outcome outcome = session->Run(host);
+  return session->Finish(outcome);
+}

@@ -1,0 +1,205 @@
+#include "host/script.h"
+
+#include <cctype>
+#include <charconv>
+
+#include "pc98/sjis.h"
+#include "pc98/text_plane.h"
+
+namespace kazmap::host {
+
+namespace {
+
+using pc98::Key;
+using pc98::Keystroke;
+
+struct NamedKey {
+  const char* name;
+  Key key;
+  std::uint8_t byte;  // for the keys that send a byte of their own
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {"space", Key::kChar, 0x20},
+    {"return", Key::kReturn, 0x0D},
+    {"esc", Key::kEsc, 0x1B},
+    {"tab", Key::kTab, 0x09},
+    {"bs", Key::kBs, 0x08},
+    {"ins", Key::kIns, 0},
+    {"del", Key::kDel, 0},
+    {"up", Key::kUp, 0},
+    {"down", Key::kDown, 0},
+    {"left", Key::kLeft, 0},
+    {"right", Key::kRight, 0},
+    {"home", Key::kHome, 0},
+    {"help", Key::kHelp, 0},
+    {"rollup", Key::kRollUp, 0},
+    {"rolldown", Key::kRollDown, 0},
+    {"f1", Key::kF1, 0},
+    {"f2", Key::kF2, 0},
+    {"f3", Key::kF3, 0},
+    {"f4", Key::kF4, 0},
+    {"f5", Key::kF5, 0},
+    {"f6", Key::kF6, 0},
+    {"f7", Key::kF7, 0},
+    {"f8", Key::kF8, 0},
+    {"f9", Key::kF9, 0},
+    {"f10", Key::kF10, 0},
+    {"stop", Key::kStop, 0},
+    {"copy", Key::kCopy, 0},
+};
+
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+std::optional<long long> Number(std::string_view s, long long lo,
+                                long long hi) {
+  long long v = 0;
+  const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || ptr != s.data() + s.size() || v < lo || v > hi) {
+    return std::nullopt;
+  }
+  return v;
+}
+
+std::optional<int> Button(std::string_view s) {
+  if (s == "left") return 0;
+  if (s == "right") return 1;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Keystroke> ParseKeyName(std::string_view name) {
+  std::uint8_t mods = 0;
+  // Modifiers stand before the name, joined by "+"; a name of one
+  // character may itself be "+".
+  while (name.size() > 1) {
+    const auto plus = name.find('+');
+    if (plus == std::string_view::npos || plus == 0) break;
+    const std::string_view mod = name.substr(0, plus);
+    if (mod == "shift") {
+      mods |= pc98::kShift;
+    } else if (mod == "ctrl") {
+      mods |= pc98::kCtrl;
+    } else if (mod == "grph") {
+      mods |= pc98::kGrph;
+    } else {
+      return std::nullopt;
+    }
+    name.remove_prefix(plus + 1);
+  }
+  Keystroke k;
+  k.mods = mods;
+  if (name.size() == 1) {
+    auto c = static_cast<std::uint8_t>(name[0]);
+    if (c < 0x21 || c > 0x7E) return std::nullopt;
+    if ((mods & pc98::kShift) != 0 && c >= 'a' && c <= 'z') c -= 0x20;
+    if ((mods & pc98::kCtrl) != 0 && std::isalpha(c)) c &= 0x1F;
+    k.key = Key::kChar;
+    k.bytes[0] = c;
+    k.length = 1;
+    return k;
+  }
+  for (const NamedKey& n : kNamedKeys) {
+    if (name == n.name) {
+      k.key = n.key;
+      if (n.byte != 0) {
+        k.bytes[0] = n.byte;
+        k.length = 1;
+      }
+      return k;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<ScriptCommand>> ParseScript(std::string_view text,
+                                                      std::string* error) {
+  std::vector<ScriptCommand> commands;
+  int number = 0;
+  while (!text.empty()) {
+    const auto nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const auto words = Words(line);
+    if (words.empty() || words[0][0] == '#') continue;
+    ScriptCommand c;
+    c.line = number;
+    const std::string_view verb = words[0];
+    bool ok = false;
+    if (verb == "move" && words.size() == 3) {
+      const auto x = Number(words[1], -32768, 32767);
+      const auto y = Number(words[2], -32768, 32767);
+      ok = x && y;
+      if (ok) {
+        c.kind = ScriptCommand::Kind::kMove;
+        c.x = static_cast<int>(*x);
+        c.y = static_cast<int>(*y);
+      }
+    } else if ((verb == "press" || verb == "release" || verb == "click") &&
+               words.size() == 2) {
+      const auto b = Button(words[1]);
+      ok = b.has_value();
+      c.button = b.value_or(0);
+      c.kind = verb == "press"     ? ScriptCommand::Kind::kPress
+               : verb == "release" ? ScriptCommand::Kind::kRelease
+                                   : ScriptCommand::Kind::kClick;
+    } else if (verb == "key" && words.size() == 2) {
+      const auto k = ParseKeyName(words[1]);
+      ok = k.has_value();
+      if (ok) {
+        c.kind = ScriptCommand::Kind::kKey;
+        c.keys.push_back(*k);
+      }
+    } else if (verb == "type" && words.size() >= 2) {
+      // TEXT runs to the end of the line, after one separating blank.
+      const std::size_t at = line.find("type") + 4;
+      std::string_view body = line.substr(at);
+      body.remove_prefix(1);
+      const std::string sjis = pc98::Utf8ToSjis(body);
+      for (std::size_t i = 0; i < sjis.size();) {
+        Keystroke k;
+        k.key = Key::kChar;
+        const auto b = static_cast<std::uint8_t>(sjis[i]);
+        k.bytes[0] = b;
+        k.length = 1;
+        if (pc98::IsLeadByte(b) && i + 1 < sjis.size()) {
+          k.bytes[1] = static_cast<std::uint8_t>(sjis[i + 1]);
+          k.length = 2;
+        }
+        i += k.length;
+        c.keys.push_back(k);
+      }
+      c.kind = ScriptCommand::Kind::kType;
+      ok = true;
+    } else if (verb == "wait" && words.size() == 2) {
+      const auto n = Number(words[1], 0, 1'000'000'000'000LL);
+      ok = n.has_value();
+      c.kind = ScriptCommand::Kind::kWait;
+      c.count = n.value_or(0);
+    } else if (verb == "close" && words.size() == 1) {
+      c.kind = ScriptCommand::Kind::kClose;
+      ok = true;
+    }
+    if (!ok) {
+      *error = "line " + std::to_string(number) + ": " + std::string(line);
+      return std::nullopt;
+    }
+    commands.push_back(std::move(c));
+  }
+  return commands;
+}
+
+}  // namespace kazmap::host

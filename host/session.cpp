@@ -1,0 +1,115 @@
+#include "host/session.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "editor/main_flow.h"
+#include "host/command_tail.h"
+#include "host/dumps.h"
+#include "host/script_host.h"
+
+namespace kazmap::host {
+
+Session::Session(const Settings& settings) : settings_(settings) {
+  pc98::MachineConfig config;
+  config.lines = settings.lines;
+  config.colors = settings.colors;
+  config.mouse_present = settings.mouse_present;
+  config.dos_major = settings.dos_major;
+  config.dos_minor = settings.dos_minor;
+  machine_ = std::make_unique<pc98::Machine>(config);
+}
+
+Session::~Session() {
+  if (stdout_file_ != nullptr) std::fclose(stdout_file_);
+  if (printer_file_ != nullptr) std::fclose(printer_file_);
+}
+
+std::unique_ptr<Session> Session::Create(const Settings& settings,
+                                         const std::vector<std::string>& words,
+                                         std::string* error) {
+  std::unique_ptr<Session> s(new Session(settings));
+  pc98::Machine& m = *s->machine_;
+  m.dos.SetCommandTail(FormCommandTail(words));
+  m.mouse.EnableLog(settings.dump.has_value());
+  if (settings.stdin_file) {
+    std::ifstream in(*settings.stdin_file, std::ios::binary);
+    if (!in) {
+      *error = "KAZMAP_STDIN: cannot read " + *settings.stdin_file;
+      return nullptr;
+    }
+    m.dos.RedirectInput(std::vector<std::uint8_t>(
+        std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  }
+  if (settings.stdout_file) {
+    s->stdout_file_ = std::fopen(settings.stdout_file->c_str(), "wb");
+    if (s->stdout_file_ == nullptr) {
+      *error = "KAZMAP_STDOUT: cannot write " + *settings.stdout_file + ": " +
+               std::strerror(errno);
+      return nullptr;
+    }
+    std::FILE* f = s->stdout_file_;
+    m.console.RedirectOutput([f](std::uint8_t b) { std::fputc(b, f); });
+  }
+  if (settings.printer_file) {
+    s->printer_file_ = std::fopen(settings.printer_file->c_str(), "ab");
+    if (s->printer_file_ == nullptr) {
+      *error = "KAZMAP_PRINTER: cannot write " + *settings.printer_file + ": " +
+               std::strerror(errno);
+      return nullptr;
+    }
+    std::FILE* f = s->printer_file_;
+    m.printer = [f](std::uint8_t b) { std::fputc(b, f); };
+  }
+  return s;
+}
+
+Outcome Session::Run(pc98::HostPort& host) {
+  machine_->SetHost(&host);
+  platform::Frame frame(*machine_);
+  Outcome outcome;
+  try {
+    outcome.ending = frame.Run([&frame] { editor::MainFlow(frame); });
+  } catch (const ScriptEnded&) {
+    outcome.script_ended = true;
+  }
+  machine_->SetHost(nullptr);
+  return outcome;
+}
+
+std::string EndingName(const Outcome& outcome) {
+  if (outcome.script_ended) return "script-ended";
+  switch (outcome.ending.kind) {
+    case platform::Ending::Kind::kNormal:
+      return "normal";
+    case platform::Ending::Kind::kBreak:
+      return "break";
+    case platform::Ending::Kind::kError:
+      return "error " + std::to_string(outcome.ending.error);
+  }
+  return "normal";
+}
+
+int Session::Finish(const Outcome& outcome) {
+  if (stdout_file_ != nullptr) std::fflush(stdout_file_);
+  if (printer_file_ != nullptr) std::fflush(printer_file_);
+  if (outcome.script_ended) {
+    std::cerr << "kazmap: the input script has ended\n";
+  }
+  if (settings_.dump) {
+    std::string error;
+    if (!WriteDumps(*machine_, EndingName(outcome), *settings_.dump, &error)) {
+      std::cerr << "kazmap: " << error
+                << " (set KAZMAP_DUMP to a folder that can be written)\n";
+      return 2;
+    }
+  }
+  if (outcome.script_ended) return 3;
+  std::cout << ScreenForTerminal(*machine_) << std::flush;
+  return 0;
+}
+
+}  // namespace kazmap::host

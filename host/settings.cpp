@@ -1,0 +1,184 @@
+#include "host/settings.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+
+#include "pc98/sjis.h"
+#include "pc98/text_plane.h"
+
+namespace kazmap::host {
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool AllDigits(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// Upper-cases the letters a-z of a Shift-JIS text, leaving the second
+// bytes of double-byte characters alone.
+std::string UpperSjis(const std::string& s) {
+  std::string out = s;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(out[i]);
+    if (pc98::IsLeadByte(b)) {
+      ++i;
+    } else if (b >= 'a' && b <= 'z') {
+      out[i] = static_cast<char>(b - 0x20);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<Settings> ReadSettings(
+    const std::function<const char*(const char*)>& getenv_fn,
+    const std::string& working_folder, std::string* error) {
+  Settings s;
+  auto get = [&](const char* name) -> std::optional<std::string> {
+    const char* v = getenv_fn(name);
+    if (v == nullptr) return std::nullopt;
+    return std::string(v);
+  };
+  auto refuse = [&](const std::string& message) -> std::optional<Settings> {
+    *error = message;
+    return std::nullopt;
+  };
+
+  s.script = get("KAZMAP_SCRIPT");
+  s.dump = get("KAZMAP_DUMP");
+  if (s.script && s.script->empty()) {
+    return refuse("KAZMAP_SCRIPT: takes the path of an input script file");
+  }
+  if (s.dump && s.dump->empty()) {
+    return refuse("KAZMAP_DUMP: takes the path of a folder for the dumps");
+  }
+  if (auto v = get("KAZMAP_LINES")) {
+    if (*v == "25") {
+      s.lines = 25;
+    } else if (*v == "20") {
+      s.lines = 20;
+    } else {
+      return refuse("KAZMAP_LINES: takes 25 or 20, not '" + *v + "'");
+    }
+  }
+  if (auto v = get("KAZMAP_COLORS")) {
+    if (*v == "16") {
+      s.colors = 16;
+    } else if (*v == "8") {
+      s.colors = 8;
+    } else {
+      return refuse("KAZMAP_COLORS: takes 16 or 8, not '" + *v + "'");
+    }
+  }
+  if (auto v = get("KAZMAP_MOUSE")) {
+    if (*v == "present") {
+      s.mouse_present = true;
+    } else if (*v == "none") {
+      s.mouse_present = false;
+    } else {
+      return refuse("KAZMAP_MOUSE: takes present or none, not '" + *v + "'");
+    }
+  }
+  if (auto v = get("KAZMAP_DOS_VERSION")) {
+    const auto dot = v->find('.');
+    const std::string major = v->substr(0, dot);
+    const std::string minor =
+        dot == std::string::npos ? "" : v->substr(dot + 1);
+    if (!AllDigits(major) || major.size() > 2 || !AllDigits(minor) ||
+        minor.size() > 2) {
+      return refuse(
+          "KAZMAP_DOS_VERSION: takes MAJOR.MINOR such as 3.30 or 2.10, not '" +
+          *v + "'");
+    }
+    s.dos_major = static_cast<std::uint8_t>(std::stoi(major));
+    // "2.1" is 2.10, as the system writes its versions.
+    const int m = std::stoi(minor);
+    s.dos_minor = static_cast<std::uint8_t>(minor.size() == 1 ? m * 10 : m);
+  }
+  for (int d = 0; d < 26; ++d) {
+    const std::string name = std::string("KAZMAP_DRIVE_") + char('A' + d);
+    if (auto v = get(name.c_str())) {
+      if (v->empty() || !IsFolder(*v)) {
+        return refuse(name + ": takes an existing host folder, not '" + *v +
+                      "'");
+      }
+      s.drives[d] = *v;
+    }
+  }
+  if (s.drives[0].empty() && !get("KAZMAP_DRIVE_A")) {
+    s.drives[0] = working_folder;
+  }
+  if (auto v = get("KAZMAP_CURDIR")) {
+    const std::string sjis = UpperSjis(pc98::Utf8ToSjis(*v));
+    const bool shaped = sjis.size() >= 3 &&
+                        std::isalpha(static_cast<unsigned char>(sjis[0])) &&
+                        sjis[1] == ':' && sjis[2] == '\\';
+    const int d = shaped ? sjis[0] - 'A' : -1;
+    if (!shaped || d < 0 || d >= 26 || s.drives[d].empty()) {
+      return refuse(
+          "KAZMAP_CURDIR: takes a drive that exists and its directory, such "
+          "as A:\\ or B:\\MAPS, not '" +
+          *v + "'");
+    }
+    s.current_drive = static_cast<char>('A' + d);
+    s.current_dir = sjis.substr(2);
+    while (s.current_dir.size() > 1 && s.current_dir.back() == '\\') {
+      s.current_dir.pop_back();
+    }
+  } else if (s.drives[0].empty()) {
+    return refuse(
+        "KAZMAP_CURDIR: drive A does not exist, so it takes another drive "
+        "such as B:\\");
+  }
+  s.stdin_file = get("KAZMAP_STDIN");
+  s.stdout_file = get("KAZMAP_STDOUT");
+  s.printer_file = get("KAZMAP_PRINTER");
+  if (s.stdin_file && s.stdin_file->empty()) {
+    return refuse("KAZMAP_STDIN: takes the path of a file");
+  }
+  if (s.stdout_file && s.stdout_file->empty()) {
+    return refuse("KAZMAP_STDOUT: takes the path of a file");
+  }
+  if (s.printer_file && s.printer_file->empty()) {
+    return refuse("KAZMAP_PRINTER: takes the path of a file");
+  }
+  if (auto v = get("KAZMAP_SCALE")) {
+    if (!AllDigits(*v) || v->size() > 1 || (*v)[0] < '1' || (*v)[0] > '8') {
+      return refuse("KAZMAP_SCALE: takes a whole number from 1 to 8, not '" +
+                    *v + "'");
+    }
+    s.scale = (*v)[0] - '0';
+  }
+  if (auto v = get("KAZMAP_FULLSCREEN")) {
+    if (*v == "1" || *v == "yes") {
+      s.fullscreen = true;
+    } else if (*v == "0" || *v == "no") {
+      s.fullscreen = false;
+    } else {
+      return refuse("KAZMAP_FULLSCREEN: takes yes or no, not '" + *v + "'");
+    }
+  }
+  if (auto v = get("KAZMAP_ASPECT")) {
+    if (*v == "4:3") {
+      s.aspect_4_3 = true;
+    } else if (*v == "square") {
+      s.aspect_4_3 = false;
+    } else {
+      return refuse("KAZMAP_ASPECT: takes square or 4:3, not '" + *v + "'");
+    }
+  }
+  return s;
+}
+
+}  // namespace kazmap::host

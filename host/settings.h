@@ -1,0 +1,46 @@
+// The host's settings, read from the environment. A value outside its list
+// is refused before the program starts.
+#ifndef KAZMAP_HOST_SETTINGS_H_
+#define KAZMAP_HOST_SETTINGS_H_
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace kazmap::host {
+
+struct Settings {
+  std::optional<std::string> script;
+  std::optional<std::string> dump;
+  int lines = 25;
+  int colors = 16;
+  bool mouse_present = true;
+  std::uint8_t dos_major = 3;
+  std::uint8_t dos_minor = 30;
+  // Host folder of each drive A..Z; empty when the drive does not exist.
+  std::array<std::string, 26> drives;
+  char current_drive = 'A';
+  // The current directory of the current drive, without the drive:
+  // "\" or e.g. "\MAPS", in Shift-JIS.
+  std::string current_dir = "\\";
+  std::optional<std::string> stdin_file;
+  std::optional<std::string> stdout_file;
+  std::optional<std::string> printer_file;
+  // Window settings (used by the window front end only).
+  int scale = 0;  // 0: the largest that fits
+  bool fullscreen = false;
+  bool aspect_4_3 = false;
+};
+
+// Reads the settings through getenv (a function so that tests can supply
+// their own environment). On a refused value returns nothing and sets
+// *error to one line naming the variable and the values it takes.
+std::optional<Settings> ReadSettings(
+    const std::function<const char*(const char*)>& getenv_fn,
+    const std::string& working_folder, std::string* error);
+
+}  // namespace kazmap::host
+
+#endif  // KAZMAP_HOST_SETTINGS_H_

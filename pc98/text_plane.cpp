@@ -1,0 +1,102 @@
+#include "pc98/text_plane.h"
+
+#include <algorithm>
+
+namespace kazmap::pc98 {
+
+TextPlane::TextPlane(int rows)
+    : rows_(rows), cells_(static_cast<std::size_t>(rows * kTextColumns)) {}
+
+void TextPlane::SetCursor(int row, int col) {
+  cursor_row_ = std::clamp(row, 1, rows_);
+  cursor_col_ = std::clamp(col, 1, kTextColumns + 1);
+}
+
+void TextPlane::SetCursorVisible(bool visible) {
+  if (cursor_visible_ != visible) ++generation_;
+  cursor_visible_ = visible;
+}
+
+void TextPlane::BreakHalf(int row, int col, std::uint8_t color) {
+  Cell& c = at(row, col);
+  if (c.half == CellHalf::kLeft && col < kTextColumns) {
+    at(row, col + 1) = Cell{0x20, CellHalf::kSingle, color};
+  } else if (c.half == CellHalf::kRight && col > 1) {
+    at(row, col - 1) = Cell{0x20, CellHalf::kSingle, color};
+  }
+}
+
+void TextPlane::WriteSingle(int row, int col, std::uint8_t code,
+                            std::uint8_t color) {
+  BreakHalf(row, col, color);
+  at(row, col) = Cell{code, CellHalf::kSingle, color};
+  ++generation_;
+}
+
+void TextPlane::WriteDouble(int row, int col, std::uint8_t lead,
+                            std::uint8_t trail, std::uint8_t color) {
+  BreakHalf(row, col, color);
+  BreakHalf(row, col + 1, color);
+  at(row, col) = Cell{lead, CellHalf::kLeft, color};
+  at(row, col + 1) = Cell{trail, CellHalf::kRight, color};
+  ++generation_;
+}
+
+void TextPlane::WriteRun(int row, int col, const std::uint8_t* bytes, int count,
+                         std::uint8_t color) {
+  if (count <= 0) return;
+  BreakHalf(row, col, color);
+  BreakHalf(row, col + count - 1, color);
+  Cell* cell = &cells_[static_cast<std::size_t>(Index(row, col))];
+  for (int i = 0; i < count; ++i) {
+    cell[i] = Cell{bytes[i], CellHalf::kSingle, color};
+  }
+  ++generation_;
+}
+
+void TextPlane::BlankRow(int row) {
+  auto first = cells_.begin() + Index(row, 1);
+  std::fill(first, first + kTextColumns, Cell{});
+  ++generation_;
+}
+
+void TextPlane::ScrollTextArea() {
+  const int last = rows_ - 1;
+  std::copy(cells_.begin() + Index(2, 1), cells_.begin() + Index(last + 1, 1),
+            cells_.begin());
+  BlankRow(last);
+}
+
+void TextPlane::LineFeed() {
+  if (cursor_row_ <= rows_ - 2) {
+    ++cursor_row_;
+  } else {
+    ScrollTextArea();
+    cursor_row_ = rows_ - 1;
+  }
+}
+
+void TextPlane::LineEnd() {
+  cursor_col_ = 1;
+  LineFeed();
+}
+
+void TextPlane::PutByte(std::uint8_t b, std::uint8_t color) {
+  if (pending_lead_ != 0) {
+    const std::uint8_t lead = pending_lead_;
+    pending_lead_ = 0;
+    if (cursor_col_ >= kTextColumns) LineEnd();
+    WriteDouble(cursor_row_, cursor_col_, lead, b, color);
+    cursor_col_ += 2;
+    return;
+  }
+  if (IsLeadByte(b)) {
+    pending_lead_ = b;
+    return;
+  }
+  if (cursor_col_ > kTextColumns) LineEnd();
+  WriteSingle(cursor_row_, cursor_col_, b, color);
+  ++cursor_col_;
+}
+
+}  // namespace kazmap::pc98

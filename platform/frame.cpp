@@ -1,0 +1,23 @@
+#include "platform/frame.h"
+
+namespace kazmap::platform {
+
+Frame::Frame(pc98::Machine& m)
+    : machine(m),
+      runtime(*this),
+      surface(*this),
+      keyboard(*this),
+      print(*this) {}
+
+Ending Frame::Run(const std::function<void()>& main_flow) {
+  try {
+    if (!runtime.StartUpChecks()) return Ending{};
+    surface.InitSurface();
+    main_flow();
+    runtime.EndProgram();
+  } catch (const ProgramEnded& ended) {
+    return ended.ending;
+  }
+}
+
+}  // namespace kazmap::platform

@@ -1,0 +1,36 @@
+// The run-time frame the program runs in: surface, keyboard, print
+// statements and the run-time errors and ends, over one machine.
+#ifndef KAZMAP_PLATFORM_FRAME_H_
+#define KAZMAP_PLATFORM_FRAME_H_
+
+#include <functional>
+
+#include "pc98/machine.h"
+#include "platform/keyboard.h"
+#include "platform/print.h"
+#include "platform/runtime.h"
+#include "platform/surface.h"
+
+namespace kazmap::platform {
+
+class Frame {
+ public:
+  explicit Frame(pc98::Machine& machine);
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+
+  pc98::Machine& machine;
+  Runtime runtime;
+  Surface surface;
+  Keyboard keyboard;
+  Print print;
+
+  // One run: the start-up checks, set-up, then main_flow, which must end
+  // the program itself. Returns how the program ended (exit code 0); other
+  // exceptions (a host stopping the run) pass through.
+  Ending Run(const std::function<void()>& main_flow);
+};
+
+}  // namespace kazmap::platform
+
+#endif  // KAZMAP_PLATFORM_FRAME_H_

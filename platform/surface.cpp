@@ -1,0 +1,183 @@
+#include "platform/surface.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/frame.h"
+
+namespace kazmap::platform {
+
+namespace {
+
+constexpr std::uint8_t kTextColor = 7;
+
+std::string CursorSequence(int row, int col) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "\x1b[%02d;%02dH", row, col);
+  return buf;
+}
+
+bool IsPlainByte(std::uint8_t b) {
+  return (b >= 0x20 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF);
+}
+
+}  // namespace
+
+Surface::Surface(Frame& frame) : frame_(frame), m_(frame.machine) {}
+
+void Surface::InitSurface() {
+  if (set_up_) return;
+  set_up_ = true;
+  pc98::TextPlane& text = m_.text;
+  // The console's line mode: row 21 exists only in 25-line mode.
+  const int row = text.cursor_row();
+  const int col = std::min(text.cursor_col(), pc98::kTextColumns);
+  m_.console.WriteToDisplay(CursorSequence(21, 1));
+  rows_ = text.cursor_row() == 21 ? 25 : 20;
+  m_.console.WriteToDisplay(CursorSequence(row, col));
+  text.SetCursor(row, col);
+
+  m_.console.Write("\x1b[>1h");
+  frame_.keyboard.InitKeyboard();
+
+  // Graphics: 640 x 400, display on; a pixel that keeps colour 15 tells
+  // 16-colour hardware.
+  pc98::GraphicsPlane& g = m_.graphics;
+  g.SetDisplay(true);
+  const std::uint8_t kept = g.Get(0, 0);
+  g.Set(0, 0, 15);
+  colors_ = g.Get(0, 0) == 15 ? 16 : 8;
+  g.Set(0, 0, kept);
+  g.Fill(0);
+
+  cursor_shown_at_start_ = text.cursor_visible();
+  text.SetCursorVisible(false);
+}
+
+void Surface::LoadPalette() {
+  pc98::GraphicsPlane& g = m_.graphics;
+  for (int i = 0; i < colors_; ++i) {
+    g.SetPalette(i, pc98::ColorTableEntry(i));
+  }
+}
+
+void Surface::FirstUse() {
+  if (used_) return;
+  used_ = true;
+  m_.graphics.Fill(0);
+  LoadPalette();
+}
+
+int Surface::cursor_row() const { return m_.text.cursor_row(); }
+int Surface::cursor_col() const { return m_.text.cursor_col(); }
+
+void Surface::ClearScreen() {
+  FirstUse();
+  pc98::TextPlane& text = m_.text;
+  for (int r = 1; r < rows_; ++r) text.BlankRow(r);
+  m_.graphics.Fill(0);
+  text.BlankRow(rows_);
+  text.ClearPendingLead();
+  text.SetCursor(1, 1);
+}
+
+void Surface::LocateCursor(std::int16_t row, std::int16_t col, CallSite site) {
+  FirstUse();
+  if (row < 1 || row > rows_ || col < 1 || col > pc98::kTextColumns) {
+    frame_.runtime.RaiseError(5, site);
+  }
+  m_.text.SetCursor(row, col);
+}
+
+void Surface::Echo(std::uint8_t b) {
+  if (frame_.keyboard.echo_on() && m_.printer) m_.printer(b);
+}
+
+void Surface::PutChar(std::uint8_t b) {
+  FirstUse();
+  pc98::TextPlane& text = m_.text;
+  if (text.has_pending_lead() || b >= 0x20) {
+    text.PutByte(b, kTextColor);
+    Echo(b);
+  } else if (b == 0x0D || b == 0x0A) {
+    text.LineEnd();
+    Echo(b);
+  }
+  // Other control bytes write nothing.
+}
+
+void Surface::PutString(std::string_view bytes) {
+  FirstUse();
+  pc98::TextPlane& text = m_.text;
+  const int count = static_cast<int>(bytes.size());
+  const int col = text.cursor_col();
+  bool plain = !text.has_pending_lead() && count > 0 &&
+               col + count - 1 <= pc98::kTextColumns;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  for (int i = 0; plain && i < count; ++i) plain = IsPlainByte(data[i]);
+  if (!plain) {
+    for (int i = 0; i < count; ++i) PutChar(data[i]);
+    return;
+  }
+  text.WriteRun(text.cursor_row(), col, data, count, kTextColor);
+  text.SetCursor(text.cursor_row(), col + count);
+  if (frame_.keyboard.echo_on()) {
+    for (int i = 0; i < count; ++i) Echo(data[i]);
+  }
+}
+
+void Surface::DrawLine(int x1, int y1, int x2, int y2, int color,
+                       std::uint16_t style) {
+  FirstUse();
+  pc98::GraphicsPlane& g = m_.graphics;
+  const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
+  const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
+  int err = dx + dy;
+  int x = x1, y = y1;
+  for (unsigned step = 0;; ++step) {
+    const bool on = (style & (0x8000u >> (step % 16))) != 0;
+    if (on && x >= 0 && x < pc98::kGraphicsWidth && y >= 0 &&
+        y < pc98::kGraphicsHeight) {
+      g.Set(x, y, color);
+    }
+    if (x == x2 && y == y2) break;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+void Surface::SetPixel(std::int16_t x, std::int16_t y, int color) {
+  FirstUse();
+  if (x >= 0 && x < pc98::kGraphicsWidth && y >= 0 &&
+      y < pc98::kGraphicsHeight) {
+    m_.graphics.Set(x, y, color);
+  }
+}
+
+void Surface::RestoreSurface() {
+  if (!set_up_ || restored_) return;
+  restored_ = true;
+  pc98::TextPlane& text = m_.text;
+  if (used_) {
+    LoadPalette();
+    text.BlankRow(rows_);
+  }
+  frame_.keyboard.RemoveHandlers();
+  m_.graphics.SetDisplay(false);
+  text.SetCursorVisible(cursor_shown_at_start_);
+  frame_.keyboard.RestoreAssignments();
+  m_.console.Write(CursorSequence(text.cursor_row(), text.cursor_col()));
+  m_.console.Write("\x1b[>1l");
+  text.SetCursorVisible(true);
+}
+
+}  // namespace kazmap::platform

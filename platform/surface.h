@@ -1,0 +1,64 @@
+// The screen surface: the text plane with its cursor and character output,
+// the graphics plane with line and pixel drawing, set up before the program's
+// first step and put back at every end.
+#ifndef KAZMAP_PLATFORM_SURFACE_H_
+#define KAZMAP_PLATFORM_SURFACE_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "pc98/machine.h"
+#include "platform/call_site.h"
+
+namespace kazmap::platform {
+
+class Frame;
+
+class Surface {
+ public:
+  explicit Surface(Frame& frame);
+
+  // Set-up: line count, function-key display off, keyboard, graphics.
+  void InitSurface();
+  // Every text cell blank, the graphics plane cleared, cursor to 1, 1.
+  void ClearScreen();
+  // Moves the cursor; a row or column out of range is run-time error 5.
+  void LocateCursor(std::int16_t row, std::int16_t col,
+                    CallSite site = CallSite::Here());
+  // The character output: one byte (0x0D makes a line end).
+  void PutChar(std::uint8_t b);
+  // The same as PutChar for each byte, with one store for a plain string
+  // that fits in the row.
+  void PutString(std::string_view bytes);
+  // A straight line, both end points included, clipped to the plane.
+  void DrawLine(int x1, int y1, int x2, int y2, int color, std::uint16_t style);
+  // One pixel; outside the plane nothing is drawn.
+  void SetPixel(std::int16_t x, std::int16_t y, int color);
+  // Puts screen, keyboard handlers and console back; run at every end.
+  void RestoreSurface();
+
+  int rows() const { return rows_; }
+  // The colour depth found at set-up: 16 or 8.
+  int colors() const { return colors_; }
+  int cursor_row() const;
+  int cursor_col() const;
+  bool used() const { return used_; }
+
+ private:
+  void FirstUse();
+  void LoadPalette();
+  void Echo(std::uint8_t b);
+
+  Frame& frame_;
+  pc98::Machine& m_;
+  int rows_ = 25;
+  int colors_ = 16;
+  bool set_up_ = false;
+  bool used_ = false;
+  bool restored_ = false;
+  bool cursor_shown_at_start_ = true;
+};
+
+}  // namespace kazmap::platform
+
+#endif  // KAZMAP_PLATFORM_SURFACE_H_
