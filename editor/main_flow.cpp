@@ -1,7 +1,12 @@
 #include "editor/main_flow.h"
 
+#include "editor/editor.h"
+
 namespace kazmap::editor {
 
-void MainFlow(platform::Frame& frame) { frame.runtime.EndProgram(); }
+void MainFlow(platform::Frame& frame) {
+  Editor editor(frame);
+  editor.MainFlow();
+}
 
 }  // namespace kazmap::editor

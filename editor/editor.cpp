@@ -1,0 +1,199 @@
+#include "editor/editor.h"
+
+#include <cmath>
+
+#include "editor/texts.h"
+#include "pc98/text_plane.h"
+
+namespace kazmap::editor {
+
+namespace {
+
+using platform::Sep;
+
+constexpr int kGridColor = 1;
+constexpr int kBackgroundColor = 0;
+constexpr int kPointColor = 6;
+constexpr std::uint16_t kSolid = 0xFFFF;
+
+}  // namespace
+
+std::string ReadCommandTail(const std::array<std::uint8_t, 256>& psp) {
+  std::string name;
+  std::size_t i = 0x81;
+  while (i < psp.size() && psp[i] == 0x20) ++i;
+  while (i < psp.size()) {
+    const std::uint8_t b = psp[i++];
+    if (b == 0x0D || b == 0x00) break;
+    if (pc98::IsLeadByte(b)) {
+      name.push_back(static_cast<char>(b));
+      if (i >= psp.size() || psp[i] == 0x0D || psp[i] == 0x00) break;
+      name.push_back(static_cast<char>(psp[i++]));
+    } else if (b >= 'a' && b <= 'z') {
+      name.push_back(static_cast<char>(b - 0x20));
+    } else {
+      name.push_back(static_cast<char>(b));
+    }
+  }
+  return name;
+}
+
+Editor::Editor(platform::Frame& frame)
+    : frame_(frame), mouse_(frame), points_(frame.runtime) {}
+
+void Editor::MainFlow() {
+  platform::Print& print = frame_.print;
+  Poll();
+  mouse_.MouseReset();
+  Poll();
+  base_name_ = ReadCommandTail(frame_.machine.dos.psp());
+  Poll();
+  frame_.surface.ClearScreen();
+  Poll();
+  if (base_name_.empty()) {
+    const Texts& t = GetTexts();
+    Poll();
+    print.PrintString(t.usage_title, Sep::kLineEnd);
+    Poll();
+    print.PrintString("", Sep::kLineEnd);
+    Poll();
+    print.PrintString(t.usage_command, Sep::kLineEnd);
+    Poll();
+    frame_.runtime.EndProgram();
+  }
+  Poll();
+  DrawEditingScreen();
+  Poll();
+  CapturePoints();
+  Poll();
+  WriteFlightSpaceFile();
+}
+
+void Editor::DrawEditingScreen() {
+  platform::Surface& surface = frame_.surface;
+  platform::Print& print = frame_.print;
+  Poll();
+  std::int16_t vmin = 0, hmin = 0, vmax = 383, hmax = 511;
+  mouse_.MouseRange(vmin, hmin, vmax, hmax);
+  Poll();
+  std::int16_t v = static_cast<std::int16_t>(std::floor(173.875f));
+  std::int16_t h = static_cast<std::int16_t>(std::floor(240.0f));
+  mouse_.MouseSetPos(v, h);
+  for (counter_ = 0; counter_ <= 16; counter_ += 1) {
+    Poll();
+    const float x = 32 * counter_;
+    surface.DrawLine(static_cast<int>(x), 0, static_cast<int>(x), 384,
+                     kGridColor, kSolid);
+    Poll();
+    const float y = 24 * counter_;
+    surface.DrawLine(0, static_cast<int>(y), 512, static_cast<int>(y),
+                     kGridColor, kSolid);
+  }
+  const Texts& t = GetTexts();
+  struct PanelText {
+    std::int16_t row, col;
+    const std::string& text;
+    Sep sep;
+  };
+  const PanelText panel[] = {
+      {2, 65, t.title, Sep::kLineEnd},
+      {4, 66, t.edition, Sep::kLineEnd},
+      {20, 66, t.left_button, Sep::kLineEnd},
+      {22, 66, t.right_button, Sep::kLineEnd},
+      {24, 66, t.space_key, Sep::kSemicolon},
+  };
+  for (const PanelText& p : panel) {
+    Poll();
+    surface.LocateCursor(p.row, p.col);
+    Poll();
+    print.PrintString(p.text, p.sep);
+  }
+  Poll();
+  mouse_.MouseShow();
+}
+
+void Editor::StatusRows(std::int16_t vertical, std::int16_t horizontal) {
+  platform::Surface& surface = frame_.surface;
+  platform::Print& print = frame_.print;
+  Poll();
+  surface.LocateCursor(10, 67);
+  Poll();
+  print.PrintString("No.", Sep::kSemicolon);
+  print.PrintSingle(points_.point_count() + 1, Sep::kLineEnd);
+  Poll();
+  surface.LocateCursor(8, 67);
+  Poll();
+  print.PrintString("X=", Sep::kSemicolon);
+  print.PrintInteger(horizontal, Sep::kSemicolon);
+  print.PrintString("Y=", Sep::kSemicolon);
+  print.PrintInteger(vertical, Sep::kLineEnd);
+}
+
+void Editor::CapturePoints() {
+  platform::Surface& surface = frame_.surface;
+  Poll();
+  points_.ClearPoints();
+  for (;;) {
+    std::int16_t v = 0, h = 0, left = 0, right = 0;
+    Poll();
+    mouse_.MouseStatus(v, h, left, right);
+    StatusRows(v, h);
+    Poll();
+    if (left != 0) {
+      Poll();
+      // A full list refuses the point: nothing is drawn, but the click
+      // still waits for the buttons' release.
+      if (points_.AppendPoint(h, v)) {
+        Poll();
+        mouse_.MouseHide();
+        Poll();
+        surface.SetPixel(h, v, kPointColor);
+        Poll();
+        mouse_.MouseShow();
+      }
+      Poll();
+      WaitRelease();
+    } else if (points_.point_count() > 0 && right != 0) {
+      Poll();
+      const Point removed = points_.RemoveLastPoint();
+      Poll();
+      mouse_.MouseHide();
+      Poll();
+      surface.SetPixel(removed.x, removed.y, kBackgroundColor);
+      Poll();
+      const float last = points_.point_count() - 1;
+      for (counter_ = 0; counter_ <= last; counter_ += 1) {
+        Poll();
+        const Point p = points_.PointAt(counter_);
+        surface.SetPixel(p.x, p.y, kPointColor);
+      }
+      Poll();
+      mouse_.MouseShow();
+      Poll();
+      WaitRelease();
+    }
+    Poll();
+    const std::string key = frame_.keyboard.ReadKey();
+    Poll();
+    if (key == " ") return;
+  }
+}
+
+void Editor::WaitRelease() {
+  std::int16_t v = 0, h = 0, left = 0, right = 0;
+  for (;;) {
+    Poll();
+    mouse_.MouseStatus(v, h, left, right);
+    Poll();
+    if (left == 0 && right == 0) return;
+  }
+}
+
+void Editor::WriteFlightSpaceFile() {
+  // The flight-space file is written by the file writer; until then the
+  // run ends normally once editing is over.
+  Poll();
+  frame_.runtime.EndProgram();
+}
+
+}  // namespace kazmap::editor

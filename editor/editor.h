@@ -1,0 +1,58 @@
+// The editor: the program's own steps over the frame, the mouse module and
+// the point list. Its module-level state lives here: the base name, the
+// point list and the counter shared by the grid and the redraw loops.
+#ifndef KAZMAP_EDITOR_EDITOR_H_
+#define KAZMAP_EDITOR_EDITOR_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "editor/point_list.h"
+#include "mouse/mouse_module.h"
+#include "platform/frame.h"
+
+namespace kazmap::editor {
+
+// The base name from a program segment prefix: leading blanks skipped,
+// letters a-z upper-cased (not the second byte of a double-byte
+// character), ended by 0x0D or 0x00.
+std::string ReadCommandTail(const std::array<std::uint8_t, 256>& psp);
+
+class Editor {
+ public:
+  explicit Editor(platform::Frame& frame);
+
+  // The main program: never returns.
+  [[noreturn]] void MainFlow();
+
+  // The editing screen: pointer limits and position, grid, side panel,
+  // pointer shown.
+  void DrawEditingScreen();
+  // Polls mouse and keyboard until the space key; adds and takes back
+  // points.
+  void CapturePoints();
+  // Returns once a reading shows both buttons up.
+  void WaitRelease();
+  // Writes NAME.KAZ from the point list and ends the program.
+  [[noreturn]] void WriteFlightSpaceFile();
+
+  const std::string& base_name() const { return base_name_; }
+  PointList& points() { return points_; }
+  mouse::MouseModule& mouse() { return mouse_; }
+
+ private:
+  void Poll() { frame_.keyboard.PollBreak(); }
+  void StatusRows(std::int16_t vertical, std::int16_t horizontal);
+
+  platform::Frame& frame_;
+  mouse::MouseModule mouse_;
+  PointList points_;
+  std::string base_name_;
+  // The counter of the grid loop, which the redraw loop uses again.
+  float counter_ = 0;
+};
+
+}  // namespace kazmap::editor
+
+#endif  // KAZMAP_EDITOR_EDITOR_H_
