@@ -1,0 +1,80 @@
+#include "host/png_writer.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace kazmap::host {
+namespace {
+
+bool Fail(std::string* error, const std::string& message) {
+  if (error != nullptr) *error = message;
+  return false;
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const Image& image, std::string* error) {
+  if (image.width() <= 0 || image.height() <= 0) {
+    return Fail(error, "cannot write " + path + ": the image is empty");
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    return Fail(error, "cannot create " + path + ": " + std::strerror(errno));
+  }
+
+  // The simplified API keeps libpng's error handling (its longjmp) inside
+  // the library and reports failures in png.message.
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(image.width());
+  png.height = static_cast<png_uint_32>(image.height());
+  png.format = PNG_FORMAT_RGB;
+  std::string cause;
+  bool ok = false;
+  if (image.format() == PixelFormat::kRgba8) {
+    // The alpha channel is always opaque: the file gets an RGB copy.
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(image.width()) *
+                                  image.height() * 3);
+    std::uint8_t* dst = rgb.data();
+    for (int y = 0; y < image.height(); ++y) {
+      const std::uint8_t* src = image.row(y);
+      for (int x = 0; x < image.width(); ++x) {
+        *dst++ = src[4 * x];
+        *dst++ = src[4 * x + 1];
+        *dst++ = src[4 * x + 2];
+      }
+    }
+    ok = png_image_write_to_stdio(&png, file, 0, rgb.data(), 0, nullptr) != 0;
+  } else {
+    ok = png_image_write_to_stdio(&png, file, 0, image.data(), image.stride(),
+                                  nullptr) != 0;
+  }
+  if (!ok) cause = png.message;
+  png_image_free(&png);
+  if (std::fflush(file) != 0 || std::ferror(file) != 0) {
+    if (ok) cause = std::strerror(errno);
+    ok = false;
+  }
+  if (std::fclose(file) != 0 && ok) {
+    cause = std::strerror(errno);
+    ok = false;
+  }
+  if (!ok) {
+    // A half-written file is of no use; a device or other special file
+    // named as the target stays.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) {
+      std::filesystem::remove(path, ec);
+    }
+    return Fail(error, "cannot write " + path + ": " + cause);
+  }
+  return true;
+}
+
+}  // namespace kazmap::host
