@@ -66,7 +66,7 @@ bool WritePng(const std::string& path, const Image& image, std::string* error) {
     ok = false;
   }
   if (!ok) {
-    // A half-written file is of no use; a device or other special file
+    // A half-written file is of no use; a device or other non-regular file
     // named as the target stays.
     std::error_code ec;
     if (std::filesystem::is_regular_file(path, ec)) {

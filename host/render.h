@@ -33,7 +33,7 @@ class Image {
  public:
   explicit Image(PixelFormat format = PixelFormat::kRgb8) : format_(format) {}
 
-  // Sets size and format; the contents are unspecified afterwards.
+  // Sets size and format; the old pixels are not kept in any order.
   void Reset(int width, int height, PixelFormat format);
   void Reset(int width, int height) { Reset(width, height, format_); }
 
