@@ -1,0 +1,103 @@
+#include "platform/print.h"
+
+#include <string_view>
+
+#include "platform/frame.h"
+#include "platform/print_form.h"
+
+namespace kazmap::platform {
+
+namespace {
+
+constexpr int kScreenWidth = 80;
+// The width value of a destination that never breaks its lines.
+constexpr int kNoWidth = 255;
+// The comma separator moves to the next multiple of this column.
+constexpr int kZoneWidth = 14;
+constexpr std::string_view kZoneBlanks = "              ";
+static_assert(kZoneBlanks.size() == kZoneWidth);
+
+constexpr std::uint8_t kCr = 0x0D;
+constexpr std::uint8_t kLf = 0x0A;
+
+void FileByte(OutputChannel& file, std::uint8_t b) {
+  file.WriteByte(b);
+  if (b == kCr) {
+    file.column = 0;
+  } else if (b >= 0x20) {
+    ++file.column;  // wraps after 255
+  }
+}
+
+void LineEnd(Surface& screen, OutputChannel* file) {
+  if (file == nullptr) {
+    screen.PutChar(kCr);
+  } else {
+    FileByte(*file, kCr);
+    FileByte(*file, kLf);
+  }
+}
+
+// The comma: blanks up to the next print zone, or a line end when the
+// destination has a width and less than the gap and one more zone is left.
+void NextZone(Surface& screen, OutputChannel* file) {
+  const int col = file != nullptr ? file->column : screen.cursor_col() - 1;
+  const int width = file != nullptr ? file->width() : kScreenWidth;
+  const int gap = kZoneWidth - col % kZoneWidth;
+  if (width != kNoWidth && width - col < gap + kZoneWidth) {
+    LineEnd(screen, file);
+    return;
+  }
+  const std::string_view blanks = kZoneBlanks.substr(0, gap);
+  if (file == nullptr) {
+    screen.PutString(blanks);
+  } else {
+    for (char c : blanks) FileByte(*file, static_cast<std::uint8_t>(c));
+  }
+}
+
+}  // namespace
+
+void Print::SelectPrintFile(int channel, CallSite site) {
+  OutputChannel* file = frame_.runtime.channels().Get(channel);
+  if (file == nullptr) frame_.runtime.RaiseError(52, site);
+  if (file->mode() == ChannelMode::kInput) frame_.runtime.RaiseError(54, site);
+  file_ = file;
+}
+
+void Print::PrintString(std::string_view bytes, Sep sep) { Item(bytes, sep); }
+
+void Print::PrintInteger(std::int16_t value, Sep sep) {
+  FormBuffer form;
+  Item(IntegerForm(value, form), sep);
+}
+
+void Print::PrintSingle(float value, Sep sep) {
+  FormBuffer form;
+  Item(SingleForm(value, form), sep);
+}
+
+void Print::Item(std::string_view text, Sep sep) {
+  Surface& screen = frame_.surface;
+  if (file_ == nullptr) {
+    // Only a cursor already past the last column moves on first; a long
+    // item is not moved whole, the screen wraps it where the row ends.
+    if (screen.cursor_col() > kScreenWidth) screen.PutChar(kCr);
+    screen.PutString(text);
+  } else {
+    for (char c : text) FileByte(*file_, static_cast<std::uint8_t>(c));
+  }
+  switch (sep) {
+    case Sep::kSemicolon:
+      break;
+    case Sep::kComma:
+      NextZone(screen, file_);
+      break;
+    case Sep::kLineEnd:
+      LineEnd(screen, file_);
+      file_ = nullptr;
+      break;
+  }
+}
+
+}  // namespace kazmap::platform

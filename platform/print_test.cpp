@@ -1,0 +1,261 @@
+#include "platform/print.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc98/machine.h"
+#include "pc98/sjis.h"
+#include "platform/channel.h"
+#include "platform/frame.h"
+#include "platform/runtime.h"
+
+namespace kazmap::platform {
+namespace {
+
+// A keystroke at every step, so that the key prompt after an error ends.
+class KeyEveryStep : public pc98::HostPort {
+ public:
+  void Step(pc98::Machine& m) override {
+    pc98::Keystroke k;
+    k.bytes[0] = ' ';
+    k.length = 1;
+    m.keyboard.Arrive(k);
+  }
+};
+
+// An output file kept in memory.
+class MemoryChannel : public OutputChannel {
+ public:
+  explicit MemoryChannel(ChannelMode mode = ChannelMode::kOutput,
+                         int width = 255)
+      : mode_(mode), width_(width) {}
+  ChannelMode mode() const override { return mode_; }
+  void WriteByte(std::uint8_t b) override { bytes.push_back(b); }
+  void Close() override { closed = true; }
+  int width() const override { return width_; }
+
+  std::string text() const { return std::string(bytes.begin(), bytes.end()); }
+
+  std::vector<std::uint8_t> bytes;
+  bool closed = false;
+
+ private:
+  ChannelMode mode_;
+  int width_;
+};
+
+class PrintTest : public ::testing::Test {
+ protected:
+  PrintTest() {
+    machine_.SetHost(&host_);
+    frame_.surface.InitSurface();
+    frame_.surface.ClearScreen();
+  }
+
+  // The characters of columns 1 to 80 of a row.
+  std::string Row(int row) const {
+    std::string s;
+    for (int col = 1; col <= pc98::kTextColumns; ++col) {
+      s += static_cast<char>(machine_.text.at(row, col).code);
+    }
+    return s;
+  }
+  // A row's text padded with blanks to the full width.
+  static std::string Padded(const std::string& text, int from_col = 1) {
+    std::string s(static_cast<std::size_t>(from_col - 1), ' ');
+    s += text;
+    s.resize(pc98::kTextColumns, ' ');
+    return s;
+  }
+  void ExpectCursor(int row, int col) {
+    EXPECT_EQ(frame_.surface.cursor_row(), row);
+    EXPECT_EQ(frame_.surface.cursor_col(), col);
+  }
+
+  KeyEveryStep host_;
+  pc98::Machine machine_;
+  Frame frame_{machine_};
+  Print& print_ = frame_.print;
+};
+
+TEST_F(PrintTest, CounterLine) {
+  print_.PrintString("No.", Sep::kSemicolon);
+  print_.PrintSingle(1.0f, Sep::kLineEnd);
+  print_.PrintString("No.", Sep::kSemicolon);
+  print_.PrintSingle(501.0f, Sep::kLineEnd);
+  EXPECT_EQ(Row(1), Padded("No. 1 "));
+  EXPECT_EQ(Row(2), Padded("No. 501 "));
+  ExpectCursor(3, 1);
+}
+
+TEST_F(PrintTest, PositionLine) {
+  print_.PrintString("X=", Sep::kSemicolon);
+  print_.PrintInteger(240, Sep::kSemicolon);
+  print_.PrintString("Y=", Sep::kSemicolon);
+  print_.PrintInteger(173, Sep::kLineEnd);
+  EXPECT_EQ(Row(1), Padded("X= 240 Y= 173 "));
+  ExpectCursor(2, 1);
+}
+
+TEST_F(PrintTest, SemicolonLeavesTheCursorAfterTheItem) {
+  print_.PrintString("AB", Sep::kSemicolon);
+  ExpectCursor(1, 3);
+  print_.PrintInteger(-7, Sep::kSemicolon);
+  ExpectCursor(1, 6);
+  print_.PrintString("C", Sep::kSemicolon);
+  EXPECT_EQ(Row(1), Padded("AB-7 C"));
+  ExpectCursor(1, 7);
+}
+
+TEST_F(PrintTest, EmptyStringWithLineEndMakesALineEndAlone) {
+  frame_.surface.LocateCursor(3, 5);
+  print_.PrintString("", Sep::kLineEnd);
+  ExpectCursor(4, 1);
+  for (int row = 1; row <= 5; ++row) EXPECT_EQ(Row(row), Padded("")) << row;
+}
+
+TEST_F(PrintTest, LongItemWrapsWhereTheRowEnds) {
+  // Ten bytes from column 75: not moved whole, split at the edge.
+  frame_.surface.LocateCursor(5, 75);
+  print_.PrintString("ABCDEFGHIJ", Sep::kSemicolon);
+  EXPECT_EQ(Row(5), Padded("ABCDEF", 75));
+  EXPECT_EQ(Row(6), Padded("GHIJ"));
+  ExpectCursor(6, 5);
+}
+
+TEST_F(PrintTest, CursorPastTheEdgeMovesOnBeforeTheNextItem) {
+  frame_.surface.LocateCursor(1, 71);
+  print_.PrintString("0123456789", Sep::kSemicolon);
+  ExpectCursor(1, 81);
+  // Even an empty item makes the line end first.
+  print_.PrintString("", Sep::kSemicolon);
+  ExpectCursor(2, 1);
+  print_.PrintInteger(5, Sep::kSemicolon);
+  EXPECT_EQ(Row(2), Padded(" 5 "));
+  ExpectCursor(2, 4);
+}
+
+TEST_F(PrintTest, ItemUpToTheEdgeThenLineEndMovesOneRow) {
+  frame_.surface.LocateCursor(1, 71);
+  print_.PrintString("0123456789", Sep::kLineEnd);
+  ExpectCursor(2, 1);
+  print_.PrintString("next", Sep::kLineEnd);
+  EXPECT_EQ(Row(2), Padded("next"));
+}
+
+TEST_F(PrintTest, CommaMovesToPrintZonesThenEndsTheLine) {
+  // Zones start at columns 1, 15, 29, 43 and 57; from column 57 on there is
+  // not room for a zone and one more, so the comma ends the line.
+  for (const char* item : {"A", "B", "C", "D", "E"}) {
+    print_.PrintString(item, Sep::kComma);
+  }
+  EXPECT_EQ(Row(1), Padded("A             B             C             D"
+                           "             E"));
+  ExpectCursor(2, 1);
+  // An item ending exactly on a zone start moves a full zone on.
+  print_.PrintString("12345678901234", Sep::kComma);
+  ExpectCursor(2, 29);
+  // Past the edge the comma ends the line too.
+  frame_.surface.LocateCursor(4, 80);
+  print_.PrintString("Z", Sep::kComma);
+  ExpectCursor(5, 1);
+}
+
+TEST_F(PrintTest, PointLineToAFile) {
+  MemoryChannel file;
+  frame_.runtime.channels().Attach(1, &file);
+  print_.SelectPrintFile(1);
+  print_.PrintString(pc98::Utf8ToSjis("●"), Sep::kSemicolon);
+  print_.PrintString(",", Sep::kSemicolon);
+  print_.PrintInteger(240, Sep::kSemicolon);
+  print_.PrintString(",", Sep::kSemicolon);
+  print_.PrintInteger(173, Sep::kLineEnd);
+  EXPECT_EQ(file.bytes, (std::vector<std::uint8_t>{
+                            0x81, 0x9C, 0x2C, 0x20, 0x32, 0x34, 0x30, 0x20,
+                            0x2C, 0x20, 0x31, 0x37, 0x33, 0x20, 0x0D, 0x0A}));
+  EXPECT_EQ(file.column, 0);
+  // Nothing reached the screen; after the line end the screen is the
+  // destination again.
+  EXPECT_EQ(Row(1), Padded(""));
+  print_.PrintString("Z", Sep::kSemicolon);
+  EXPECT_EQ(Row(1), Padded("Z"));
+  EXPECT_EQ(file.bytes.size(), 16u);
+}
+
+TEST_F(PrintTest, FileLineLongerThan255BytesHasNoBreak) {
+  MemoryChannel file;
+  frame_.runtime.channels().Attach(1, &file);
+  print_.SelectPrintFile(1);
+  std::string expected;
+  for (int i = 0; i < 30; ++i) {
+    print_.PrintSingle(1234567.0f, Sep::kSemicolon);
+    expected += " 1234567 ";
+  }
+  // 270 bytes: the column count has wrapped to 14.
+  EXPECT_EQ(file.column, 14);
+  // The comma has no width to test against: a full zone of blanks.
+  print_.PrintString("", Sep::kComma);
+  expected += std::string(14, ' ');
+  print_.PrintString("end", Sep::kLineEnd);
+  expected += "end\r\n";
+  EXPECT_EQ(file.text(), expected);
+  EXPECT_EQ(Row(1), Padded(""));
+}
+
+TEST_F(PrintTest, FileColumnCountsOnlyPrintableBytes) {
+  MemoryChannel file;
+  frame_.runtime.channels().Attach(3, &file);
+  print_.SelectPrintFile(3);
+  // The tab and the line feed leave the count; the carriage return resets
+  // it: two counted bytes, so 12 blanks to the next zone.
+  print_.PrintString("AB\t\nQ\rCD", Sep::kComma);
+  print_.PrintString("E", Sep::kLineEnd);
+  EXPECT_EQ(file.text(), "AB\t\nQ\rCD" + std::string(12, ' ') + "E\r\n");
+}
+
+TEST_F(PrintTest, FileWithAWidthEndsTheLineAtTheComma) {
+  MemoryChannel file(ChannelMode::kOutput, 30);
+  frame_.runtime.channels().Attach(1, &file);
+  print_.SelectPrintFile(1);
+  print_.PrintString("A", Sep::kComma);  // 29 left: room for 13 + 14
+  print_.PrintString("B", Sep::kComma);  // 15 left: not for 13 + 14
+  print_.PrintString("C", Sep::kLineEnd);
+  EXPECT_EQ(file.text(), "A" + std::string(13, ' ') + "B\r\nC\r\n");
+}
+
+TEST_F(PrintTest, SelectingAFileThatCannotTakePrintEndsTheRun) {
+  struct Case {
+    int channel;
+    int error;
+  };
+  for (const Case c : {Case{2, 52}, Case{0, 52}, Case{16, 52}, Case{4, 54}}) {
+    pc98::Machine machine;
+    KeyEveryStep host;
+    machine.SetHost(&host);
+    Frame frame(machine);
+    MemoryChannel output;
+    MemoryChannel input(ChannelMode::kInput);
+    frame.runtime.channels().Attach(1, &output);
+    frame.runtime.channels().Attach(4, &input);
+    bool returned = false;
+    const Ending ending = frame.Run([&] {
+      frame.print.SelectPrintFile(c.channel);
+      returned = true;
+    });
+    EXPECT_FALSE(returned) << c.channel;
+    EXPECT_EQ(ending, (Ending{Ending::Kind::kError, c.error})) << c.channel;
+    const std::vector<std::uint8_t>& out = machine.console.output_record();
+    const std::string console(out.begin(), out.end());
+    EXPECT_NE(console.find(Runtime::MessageText(c.error)), std::string::npos)
+        << c.channel;
+    // Every open file was closed, and nothing was printed to either.
+    EXPECT_TRUE(output.closed && input.closed) << c.channel;
+    EXPECT_TRUE(output.bytes.empty() && input.bytes.empty()) << c.channel;
+  }
+}
+
+}  // namespace
+}  // namespace kazmap::platform
