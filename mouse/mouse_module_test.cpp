@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -61,6 +60,17 @@ struct Bench {
 };
 
 using Int16 = std::int16_t;
+
+// Two groups of four uppercase hexadecimal digits joined by ":".
+bool IsLocation(const std::string& s) {
+  if (s.size() != 9 || s[4] != ':') return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (i == 4) continue;
+    const char c = s[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
 
 const Ending kNormal{};
 const Ending kError68{Ending::Kind::kError, 68};
@@ -376,8 +386,7 @@ TEST(MouseModuleTest, NoDriverReportsError68FromTheMouseModule) {
       "\r\nmodule=mouse    at address ";
   ASSERT_GE(out.size(), head.size() + 11);
   EXPECT_EQ(out.substr(0, head.size()), head);
-  EXPECT_TRUE(std::regex_match(out.substr(head.size(), 9),
-                               std::regex("[0-9A-F]{4}:[0-9A-F]{4}")))
+  EXPECT_TRUE(IsLocation(out.substr(head.size(), 9)))
       << out.substr(head.size(), 9);
   // The report line ends, and the key prompt follows on its own line.
   const std::string tail =
