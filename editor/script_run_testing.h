@@ -1,0 +1,42 @@
+// In-process runs of the whole program for tests: a machine set up from
+// settings, driven by a script, inspected afterwards.
+#ifndef KAZMAP_EDITOR_SCRIPT_RUN_TESTING_H_
+#define KAZMAP_EDITOR_SCRIPT_RUN_TESTING_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/session.h"
+#include "host/settings.h"
+
+namespace kazmap::editor::testing {
+
+struct ScriptRun {
+  std::unique_ptr<host::Session> session;
+  host::Outcome outcome;
+
+  pc98::Machine& machine() { return session->machine(); }
+  // Row r of the text plane as UTF-8, 80 columns.
+  std::string Row(int r);
+  // The register traffic as int33.log lines.
+  std::vector<std::string> Int33();
+  // The console's bytes converted to UTF-8.
+  std::string ConsoleUtf8();
+  std::string Ending() const { return host::EndingName(outcome); }
+};
+
+// Runs kazmap with the words and the script (text of an input script).
+// tweak may change the settings first; drive A is a fresh scratch folder
+// unless tweak sets it.
+ScriptRun RunScript(const std::vector<std::string>& words,
+                    const std::string& script,
+                    const std::function<void(host::Settings&)>& tweak = {});
+
+// A fresh scratch folder under /tmp, removed when the process ends.
+std::string ScratchFolder();
+
+}  // namespace kazmap::editor::testing
+
+#endif  // KAZMAP_EDITOR_SCRIPT_RUN_TESTING_H_
