@@ -21,15 +21,20 @@ std::uint16_t NameNumber(std::string_view name) {
 
 }  // namespace
 
-CallSite CallSite::Here(std::source_location where) {
-  const std::string_view file = where.file_name();
-  const bool mouse = file.find("mouse/") != std::string_view::npos &&
-                     file.find("pc98/") == std::string_view::npos;
-  CallSite site;
-  site.module = mouse ? Module::kMouse : Module::kMain;
-  site.segment = mouse ? 0x0002 : 0x0001;
-  site.offset = NameNumber(where.function_name());
-  return site;
+Module CallSite::module() const {
+  const std::string_view file = where_.file_name();
+  return file.find("mouse/") != std::string_view::npos &&
+                 file.find("pc98/") == std::string_view::npos
+             ? Module::kMouse
+             : Module::kMain;
+}
+
+std::uint16_t CallSite::segment() const {
+  return module() == Module::kMouse ? 0x0002 : 0x0001;
+}
+
+std::uint16_t CallSite::offset() const {
+  return NameNumber(where_.function_name());
 }
 
 }  // namespace kazmap::platform

@@ -107,14 +107,14 @@ void Runtime::RaiseError(int n, CallSite site) {
   ConsoleWrite("\r\n");
   ConsoleWrite(MessageText(n));
   ConsoleWrite("\r\n");
-  if (site.module == Module::kMain) {
+  if (site.module() == Module::kMain) {
     ConsoleWrite("line=");
     ConsoleWrite("[No line number]  ");
   }
   ConsoleWrite("module=");
-  ConsoleWrite(site.module == Module::kMain ? "KAZMAP  " : "mouse   ");
+  ConsoleWrite(site.module() == Module::kMain ? "KAZMAP  " : "mouse   ");
   ConsoleWrite(" at address ");
-  ConsoleWrite(Hex4(site.segment) + ":" + Hex4(site.offset));
+  ConsoleWrite(Hex4(site.segment()) + ":" + Hex4(site.offset()));
   ConsoleWrite("\r\n");
   EndSequence();
 }
