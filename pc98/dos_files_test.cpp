@@ -1,0 +1,546 @@
+#include "pc98/dos_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kazmap::pc98 {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// The names in a folder (temporary files included).
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    names.insert(e.path().filename().string());
+  }
+  return names;
+}
+
+// The real file system with one call made to fail.
+class FaultyFileSystem : public HostFileSystem {
+ public:
+  enum class Call {
+    kNone,
+    kList,
+    kStat,
+    kRealPath,
+    kAccess,
+    kCreate,
+    kWrite,
+    kSync,
+    kChangeMode,
+    kClose,
+    kRename,
+    kSyncFolder
+  };
+
+  // The nth call (from 1) of that kind fails with err.
+  void FailAt(Call call, int err, int nth = 1) {
+    call_ = call;
+    err_ = err;
+    nth_ = nth;
+    seen_ = 0;
+  }
+  std::vector<std::size_t> writes;  // the size of each write asked for
+
+  int ListFolder(const std::string& p, std::vector<std::string>* n) override {
+    return Hit(Call::kList) ? err_ : HostFileSystem::ListFolder(p, n);
+  }
+  int Stat(const std::string& p, struct stat* st) override {
+    return Hit(Call::kStat) ? err_ : HostFileSystem::Stat(p, st);
+  }
+  int RealPath(const std::string& p, std::string* r) override {
+    return Hit(Call::kRealPath) ? err_ : HostFileSystem::RealPath(p, r);
+  }
+  int Access(const std::string& p, int mode) override {
+    return Hit(Call::kAccess) ? err_ : HostFileSystem::Access(p, mode);
+  }
+  int CreateExclusive(const std::string& p, mode_t mode, int* fd) override {
+    return Hit(Call::kCreate) ? err_
+                              : HostFileSystem::CreateExclusive(p, mode, fd);
+  }
+  int Write(int fd, const std::uint8_t* data, std::size_t size,
+            std::size_t* written) override {
+    writes.push_back(size);
+    return Hit(Call::kWrite) ? err_
+                             : HostFileSystem::Write(fd, data, size, written);
+  }
+  int Sync(int fd) override {
+    return Hit(Call::kSync) ? err_ : HostFileSystem::Sync(fd);
+  }
+  int ChangeMode(int fd, mode_t mode) override {
+    return Hit(Call::kChangeMode) ? err_ : HostFileSystem::ChangeMode(fd, mode);
+  }
+  int Close(int fd) override {
+    // The descriptor is released even when close reports a failure.
+    const int err = HostFileSystem::Close(fd);
+    return Hit(Call::kClose) ? err_ : err;
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    return Hit(Call::kRename) ? err_ : HostFileSystem::Rename(from, to);
+  }
+  int SyncFolder(const std::string& p) override {
+    return Hit(Call::kSyncFolder) ? err_ : HostFileSystem::SyncFolder(p);
+  }
+
+ private:
+  bool Hit(Call call) { return call == call_ && ++seen_ == nth_; }
+
+  Call call_ = Call::kNone;
+  int err_ = 0;
+  int nth_ = 1;
+  int seen_ = 0;
+};
+
+using Call = FaultyFileSystem::Call;
+
+// Drive A and drive B (current directory \MAPS) in a scratch folder.
+class DosFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kazmap_dos_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    a_ = root_ / "a";
+    b_ = root_ / "b";
+    fs::create_directories(a_);
+    fs::create_directories(b_ / "MAPS");
+    files_.SetDrive('A', a_.string());
+    files_.SetDrive('B', b_.string());
+    ASSERT_EQ(files_.SetCurrentDirectory('B', "\\MAPS"), DosCause::kNone);
+    files_.SetHostFileSystem(&faulty_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  // Opens, writes and commits; the first cause that is not kNone.
+  DosCause Save(std::string_view name, const std::string& bytes) {
+    std::unique_ptr<DosFile> file;
+    DosCause cause = files_.OpenForWriting(name, &file);
+    if (cause != DosCause::kNone) return cause;
+    cause = file->Write(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                        bytes.size());
+    if (cause != DosCause::kNone) return cause;
+    return file->Commit();
+  }
+
+  fs::path root_, a_, b_;
+  FaultyFileSystem faulty_;
+  DosFiles files_;
+};
+
+struct NameCase {
+  const char* name;
+  const char* full;  // the built full path, or nullptr when refused
+  DosCause cause;
+};
+
+TEST_F(DosFilesTest, BuildsAndChecksFullPaths) {
+  const NameCase cases[] = {
+      {"STAGE1.KAZ", "A:\\STAGE1.KAZ", DosCause::kNone},
+      {"stage1.kaz", "A:\\STAGE1.KAZ", DosCause::kNone},
+      {"B:\\MAPS\\STAGE1.KAZ", "B:\\MAPS\\STAGE1.KAZ", DosCause::kNone},
+      {"b:/maps/stage1.kaz", "B:\\MAPS\\STAGE1.KAZ", DosCause::kNone},
+      // Without a separator after the drive: its current directory.
+      {"B:STAGE1.KAZ", "B:\\MAPS\\STAGE1.KAZ", DosCause::kNone},
+      {"B:..\\STAGE1.KAZ", "B:\\STAGE1.KAZ", DosCause::kNone},
+      {"Q:STAGE1.KAZ", nullptr, DosCause::kNoDrive},
+      // With one the drive is not asked for yet.
+      {"Q:\\STAGE1.KAZ", "Q:\\STAGE1.KAZ", DosCause::kNone},
+      // 8.3: a "." before the ninth byte, extension bytes past three go.
+      {"ABCDEFGH.KAZ", "A:\\ABCDEFGH.KAZ", DosCause::kNone},
+      {"ABCDEFGHIJKL", "A:\\ABCDEFGH.IJK", DosCause::kNone},
+      {"ABCDEFGHI.KAZ", nullptr, DosCause::kBadName},
+      {"MAP.DAT.KAZ", nullptr, DosCause::kBadName},
+      {"MAP.LONGER", "A:\\MAP.LON", DosCause::kNone},
+      {"NAME.", "A:\\NAME", DosCause::kNone},
+      // "." and "..".
+      {".\\X.KAZ", "A:\\X.KAZ", DosCause::kNone},
+      {"MAPS\\.\\X.KAZ", "A:\\MAPS\\X.KAZ", DosCause::kNone},
+      {"MAPS\\..\\X.KAZ", "A:\\X.KAZ", DosCause::kNone},
+      {"..\\X.KAZ", nullptr, DosCause::kBadName},
+      {"MAPS\\..\\..\\X.KAZ", nullptr, DosCause::kBadName},
+      {".KAZ", nullptr, DosCause::kBadName},
+      {"MAPS\\.KAZ", nullptr, DosCause::kBadName},
+      {"...\\X.KAZ", nullptr, DosCause::kBadName},
+      {"MAPS\\..", nullptr, DosCause::kBadName},
+      // Nothing to name a file.
+      {"", nullptr, DosCause::kBadName},
+      {"A:", nullptr, DosCause::kBadName},
+      {"MAPS\\", nullptr, DosCause::kBadName},
+      {"MAPS\\\\X.KAZ", nullptr, DosCause::kBadName},
+      // Wildcards: refused in the file name, passed on in a folder's.
+      {"A*.KAZ", nullptr, DosCause::kBadName},
+      {"A?.KAZ", nullptr, DosCause::kBadName},
+      {"M*PS\\X.KAZ", "A:\\M*PS\\X.KAZ", DosCause::kNone},
+      {"M?PS\\X.KAZ", "A:\\M?PS\\X.KAZ", DosCause::kNone},
+      // Blanks pass; a colon only after the drive letter.
+      {"A B.KAZ", "A:\\A B.KAZ", DosCause::kNone},
+      {"AB:C.KAZ", nullptr, DosCause::kBadName},
+      {"1:X.KAZ", nullptr, DosCause::kBadName},
+      {"B:C:X.KAZ", nullptr, DosCause::kBadName},
+      // Double-byte characters: a trail byte 0x5C ("\x83\x5C" is a
+      // katakana) is no separator, a trail byte "[" is no refused byte, a
+      // trail byte in a to z is not upper-cased.
+      {"\x83\x5C.KAZ", "A:\\\x83\x5C.KAZ", DosCause::kNone},
+      {"\x83\x5C\\\x83\x5C.KAZ", "A:\\\x83\x5C\\\x83\x5C.KAZ", DosCause::kNone},
+      {"\x83\x5B.KAZ", "A:\\\x83\x5B.KAZ", DosCause::kNone},
+      {"\x83\x61x.kaz", "A:\\\x83\x61X.KAZ", DosCause::kNone},
+      // A double-byte character that would end past byte 8 of the name
+      // begins the extension; one past byte 3 of the extension goes.
+      {"ABCDEFG\x82\xA0", "A:\\ABCDEFG.\x82\xA0", DosCause::kNone},
+      {"ABCDEFG\x82\xA0.KAZ", nullptr, DosCause::kBadName},
+      {"ABCDEFGH.AB\x82\xA0", "A:\\ABCDEFGH.AB", DosCause::kNone},
+      {"AB.\x82\xA0\x82\xA0", "A:\\AB.\x82\xA0", DosCause::kNone},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    DosPath path;
+    EXPECT_EQ(files_.BuildFullPath(c.name, &path), c.cause);
+    if (c.full != nullptr) {
+      EXPECT_EQ(path.Text(), c.full);
+    }
+  }
+}
+
+TEST_F(DosFilesTest, RefusesControlAndReservedBytes) {
+  std::string refused = "\"+,:;<=>[]|";
+  refused += "\x01\x1F";
+  refused.push_back('\0');
+  for (char c : refused) {
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c)));
+    std::string in_file = "AB" + std::string(1, c) + "C.KAZ";
+    std::string in_folder = "MM" + std::string(1, c) + "\\B.KAZ";
+    DosPath path;
+    EXPECT_EQ(files_.BuildFullPath(in_file, &path), DosCause::kBadName);
+    EXPECT_EQ(files_.BuildFullPath(in_folder, &path), DosCause::kBadName);
+  }
+}
+
+TEST_F(DosFilesTest, FullPathMayHold129Bytes) {
+  // "A:" and nine components "\ABCDEFGH.IJK" make 119 bytes.
+  std::string folders;
+  for (int i = 0; i < 9; ++i) folders += "ABCDEFGH.IJK\\";
+  DosPath path;
+  ASSERT_EQ(files_.BuildFullPath(folders + "ABCDEFG.I", &path),
+            DosCause::kNone);
+  EXPECT_EQ(path.Text().size(), 129u);
+  EXPECT_EQ(files_.BuildFullPath(folders + "ABCDEFGH.I", &path),
+            DosCause::kBadName);
+  // The limit holds while the path is built, before ".." shortens it.
+  EXPECT_EQ(files_.BuildFullPath(folders + "ABCDEFGH.IJK\\..\\X", &path),
+            DosCause::kBadName);
+  // The current directory counts too.
+  ASSERT_EQ(files_.SetCurrentDirectory('B', "\\"), DosCause::kNone);
+  fs::create_directories(b_ / "ABCDEFGH.IJK");
+  ASSERT_EQ(files_.SetCurrentDirectory('B', "ABCDEFGH.IJK"), DosCause::kNone);
+  EXPECT_EQ(files_.CurrentDirectory('B'), "\\ABCDEFGH.IJK");
+  std::string eight;
+  for (int i = 0; i < 8; ++i) eight += "ABCDEFGH.IJK\\";
+  EXPECT_EQ(files_.BuildFullPath("B:" + eight + "ABCDEFG.I", &path),
+            DosCause::kNone);
+  EXPECT_EQ(files_.BuildFullPath("B:" + eight + "ABCDEFGH.I", &path),
+            DosCause::kBadName);
+}
+
+TEST_F(DosFilesTest, CurrentDirectoryMustExist) {
+  EXPECT_EQ(files_.SetCurrentDirectory('B', "\\NONE"), DosCause::kPathNotFound);
+  EXPECT_EQ(files_.SetCurrentDirectory('Q', "\\"), DosCause::kNoDrive);
+  EXPECT_EQ(files_.CurrentDirectory('B'), "\\MAPS");
+  EXPECT_EQ(files_.SetCurrentDrive('Q'), DosCause::kNoDrive);
+  ASSERT_EQ(files_.SetCurrentDrive('b'), DosCause::kNone);
+  DosPath path;
+  ASSERT_EQ(files_.BuildFullPath("X.KAZ", &path), DosCause::kNone);
+  EXPECT_EQ(path.Text(), "B:\\MAPS\\X.KAZ");
+}
+
+TEST_F(DosFilesTest, NamesLandInTheirDrivesFolders) {
+  ASSERT_EQ(Save("B:\\MAPS\\STAGE1.KAZ", "one"), DosCause::kNone);
+  EXPECT_EQ(ReadAll(b_ / "MAPS" / "STAGE1.KAZ"), "one");
+  // Folders and files are found without regard to case; the host name of
+  // an existing file is kept.
+  fs::create_directories(a_ / "maps");
+  WriteAll(a_ / "maps" / "Stage1.kaz", "old");
+  ASSERT_EQ(Save("MAPS\\STAGE1.KAZ", "new"), DosCause::kNone);
+  EXPECT_EQ(ReadAll(a_ / "maps" / "Stage1.kaz"), "new");
+  EXPECT_EQ(Names(a_), (std::set<std::string>{"maps"}));
+  EXPECT_EQ(Names(a_ / "maps"), (std::set<std::string>{"Stage1.kaz"}));
+  // A new name is created as DOS spells it, in UTF-8.
+  ASSERT_EQ(Save("\x83\x5C.kaz", "so"), DosCause::kNone);
+  EXPECT_EQ(ReadAll(a_ / "\xE3\x82\xBD.KAZ"), "so");
+  EXPECT_EQ(Names(a_), (std::set<std::string>{"maps", "\xE3\x82\xBD.KAZ"}));
+}
+
+TEST_F(DosFilesTest, PrefersTheNameSpelledAsDosSpellsIt) {
+  fs::create_directories(a_ / "maps");
+  fs::create_directories(a_ / "MAPS");
+  ASSERT_EQ(Save("maps\\X", "x"), DosCause::kNone);
+  EXPECT_TRUE(fs::exists(a_ / "MAPS" / "X"));
+  EXPECT_FALSE(fs::exists(a_ / "maps" / "X"));
+}
+
+TEST_F(DosFilesTest, FolderAndDriveFailures) {
+  WriteAll(a_ / "FILE.KAZ", "x");
+  fs::create_directories(a_ / "MAPS");
+  struct Case {
+    const char* name;
+    DosCause cause;
+  } cases[] = {
+      {"NONE\\X.KAZ", DosCause::kPathNotFound},
+      {"MAPS\\NONE\\X.KAZ", DosCause::kPathNotFound},
+      // A wildcard reaches the host unchanged and finds nothing.
+      {"MA?S\\X.KAZ", DosCause::kPathNotFound},
+      {"M*\\X.KAZ", DosCause::kPathNotFound},
+      // A file is no folder, a folder no file.
+      {"FILE.KAZ\\X.KAZ", DosCause::kPathNotFound},
+      {"MAPS", DosCause::kAccessDenied},
+      {"Q:\\X.KAZ", DosCause::kPathNotFound},
+      {"Q:X.KAZ", DosCause::kNoDrive},
+      {"MAP.DAT.KAZ", DosCause::kBadName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(files_.CheckWritable(c.name), c.cause);
+    std::unique_ptr<DosFile> file;
+    EXPECT_EQ(files_.OpenForWriting(c.name, &file), c.cause);
+    EXPECT_EQ(file, nullptr);
+  }
+  EXPECT_EQ(Names(a_), (std::set<std::string>{"FILE.KAZ", "MAPS"}));
+  EXPECT_EQ(ReadAll(a_ / "FILE.KAZ"), "x");
+  // A drive whose folder has gone has no disk.
+  fs::remove_all(b_);
+  EXPECT_EQ(files_.CheckWritable("B:\\X.KAZ"), DosCause::kNotReady);
+}
+
+TEST_F(DosFilesTest, ReplacesAtTheNewLengthKeepingPermissionBits) {
+  const fs::path target = a_ / "STAGE1.KAZ";
+  WriteAll(target, std::string(5000, 'o'));
+  fs::permissions(target, fs::perms(0640));
+  ASSERT_EQ(Save("STAGE1.KAZ", "short"), DosCause::kNone);
+  EXPECT_EQ(ReadAll(target), "short");
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
+  EXPECT_EQ(Names(a_), (std::set<std::string>{"STAGE1.KAZ"}));
+}
+
+TEST_F(DosFilesTest, NothingReachesTheTargetBeforeCommit) {
+  const fs::path target = a_ / "STAGE1.KAZ";
+  WriteAll(target, "old");
+  {
+    std::unique_ptr<DosFile> file;
+    ASSERT_EQ(files_.OpenForWriting("STAGE1.KAZ", &file), DosCause::kNone);
+    ASSERT_EQ(file->Write(reinterpret_cast<const std::uint8_t*>("new"), 3),
+              DosCause::kNone);
+    EXPECT_EQ(ReadAll(target), "old");
+    // The bytes sit in a temporary file beside the target.
+    EXPECT_EQ(fs::path(file->temporary()).parent_path(), fs::canonical(a_));
+    EXPECT_EQ(ReadAll(file->temporary()), "new");
+    // Destroyed without a commit, as when the host stops the run.
+  }
+  EXPECT_EQ(ReadAll(target), "old");
+  EXPECT_EQ(Names(a_), (std::set<std::string>{"STAGE1.KAZ"}));
+
+  std::unique_ptr<DosFile> file;
+  ASSERT_EQ(files_.OpenForWriting("NEW.KAZ", &file), DosCause::kNone);
+  file->Discard();
+  EXPECT_FALSE(file->open());
+  EXPECT_EQ(Names(a_), (std::set<std::string>{"STAGE1.KAZ"}));
+}
+
+TEST_F(DosFilesTest, ReadOnlyFileAndFolderAreRefused) {
+  // Root may write anything, so the read-only mark is the mode's write
+  // bits, not what access(2) says.
+  const fs::path target = a_ / "STAGE1.KAZ";
+  WriteAll(target, "old");
+  fs::permissions(target, fs::perms(0444));
+  EXPECT_EQ(files_.CheckWritable("STAGE1.KAZ"), DosCause::kReadOnly);
+  EXPECT_EQ(Save("STAGE1.KAZ", "new"), DosCause::kReadOnly);
+  EXPECT_EQ(ReadAll(target), "old");
+
+  fs::create_directories(a_ / "LOCKED");
+  fs::permissions(a_ / "LOCKED", fs::perms(0555));
+  EXPECT_EQ(files_.CheckWritable("LOCKED\\X.KAZ"), DosCause::kCreateRefused);
+  EXPECT_EQ(Save("LOCKED\\X.KAZ", "new"), DosCause::kCreateRefused);
+  EXPECT_TRUE(fs::is_empty(a_ / "LOCKED"));
+  EXPECT_EQ(Names(a_), (std::set<std::string>{"LOCKED", "STAGE1.KAZ"}));
+}
+
+TEST_F(DosFilesTest, CheckWritableChangesNothing) {
+  WriteAll(a_ / "OLD.KAZ", "old");
+  const auto before = fs::last_write_time(a_ / "OLD.KAZ");
+  EXPECT_EQ(files_.CheckWritable("NEW.KAZ"), DosCause::kNone);
+  EXPECT_EQ(files_.CheckWritable("old.kaz"), DosCause::kNone);
+  EXPECT_EQ(Names(a_), (std::set<std::string>{"OLD.KAZ"}));
+  EXPECT_EQ(ReadAll(a_ / "OLD.KAZ"), "old");
+  EXPECT_EQ(fs::last_write_time(a_ / "OLD.KAZ"), before);
+  // The same host answers as the open: here the folder refuses writing.
+  faulty_.FailAt(Call::kAccess, EROFS);
+  EXPECT_EQ(files_.CheckWritable("NEW.KAZ"), DosCause::kWriteProtected);
+}
+
+TEST_F(DosFilesTest, SymbolicLinksStayOnTheDrive) {
+  const fs::path outside = root_ / "outside";
+  fs::create_directories(outside);
+  WriteAll(outside / "SECRET.KAZ", "secret");
+  fs::create_directories(a_ / "real");
+  WriteAll(a_ / "real" / "data.kaz", "old");
+  fs::create_directory_symlink(a_ / "real", a_ / "inside");
+  fs::create_directory_symlink(outside, a_ / "escape");
+  fs::create_symlink(outside / "SECRET.KAZ", a_ / "LEAK.KAZ");
+  fs::create_symlink("real/data.kaz", a_ / "LINK.KAZ");
+
+  EXPECT_EQ(Save("ESCAPE\\SECRET.KAZ", "x"), DosCause::kPathNotFound);
+  EXPECT_EQ(Save("ESCAPE\\NEW.KAZ", "x"), DosCause::kPathNotFound);
+  EXPECT_EQ(Save("LEAK.KAZ", "x"), DosCause::kAccessDenied);
+  EXPECT_EQ(ReadAll(outside / "SECRET.KAZ"), "secret");
+  EXPECT_EQ(Names(outside), (std::set<std::string>{"SECRET.KAZ"}));
+
+  // A link within the drive leads to its folder; a link to a file is
+  // written through, and stays a link.
+  ASSERT_EQ(Save("INSIDE\\NEW.KAZ", "new"), DosCause::kNone);
+  EXPECT_EQ(ReadAll(a_ / "real" / "NEW.KAZ"), "new");
+  ASSERT_EQ(Save("LINK.KAZ", "through"), DosCause::kNone);
+  EXPECT_TRUE(fs::is_symlink(a_ / "LINK.KAZ"));
+  EXPECT_EQ(ReadAll(a_ / "real" / "data.kaz"), "through");
+  EXPECT_EQ(Names(a_ / "real"), (std::set<std::string>{"NEW.KAZ", "data.kaz"}));
+}
+
+TEST_F(DosFilesTest, HostNamesWithoutShiftJisAreInvisible) {
+  // "é" has no Shift-JIS form; its "?" must not make it a match.
+  fs::create_directories(a_ / "M\xC3\xA9");
+  EXPECT_EQ(files_.CheckWritable("M?\\X.KAZ"), DosCause::kPathNotFound);
+  fs::create_directories(a_ / "\xE5\x9C\xB0\xE5\x9B\xB3");  // 地図
+  ASSERT_EQ(Save("\x92\x6E\x90\x7D\\X.KAZ", "x"), DosCause::kNone);
+  EXPECT_EQ(ReadAll(a_ / "\xE5\x9C\xB0\xE5\x9B\xB3" / "X.KAZ"), "x");
+  // "ヂ" is 83 61: its trail byte is no letter to upper-case.
+  WriteAll(a_ / "\xE3\x83\x82.kaz", "old");
+  ASSERT_EQ(Save("\x83\x61.KAZ", "new"), DosCause::kNone);
+  EXPECT_EQ(ReadAll(a_ / "\xE3\x83\x82.kaz"), "new");
+  EXPECT_FALSE(fs::exists(a_ / "\xE3\x83\x82.KAZ"));
+}
+
+// Each stage of a save failing on the host: the cause comes back, the old
+// file is as it was and no temporary file is left.
+TEST_F(DosFilesTest, HostFailuresLeaveThePreviousFile) {
+  struct Case {
+    Call call;
+    int err;
+    int nth;
+    DosCause cause;
+  } cases[] = {
+      {Call::kList, ENOMEDIUM, 1, DosCause::kNotReady},
+      {Call::kList, EMEDIUMTYPE, 1, DosCause::kUnknownMedia},
+      {Call::kStat, ENXIO, 1, DosCause::kUnknownUnit},
+      {Call::kRealPath, ENOENT, 2, DosCause::kPathNotFound},
+      {Call::kAccess, EACCES, 1, DosCause::kAccessDenied},
+      {Call::kAccess, ETXTBSY, 1, DosCause::kSharing},
+      {Call::kAccess, EACCES, 2, DosCause::kCreateRefused},
+      {Call::kCreate, EROFS, 1, DosCause::kWriteProtected},
+      {Call::kCreate, ENOSPC, 1, DosCause::kDirectoryFull},
+      {Call::kCreate, EACCES, 1, DosCause::kCreateRefused},
+      {Call::kCreate, EMFILE, 1, DosCause::kNoHandle},
+      {Call::kCreate, EINVAL, 1, DosCause::kNoHandle},
+      {Call::kCreate, ENOMEM, 1, DosCause::kNoMemory},
+      {Call::kChangeMode, EPERM, 1, DosCause::kCreateRefused},
+      {Call::kWrite, ENOSPC, 1, DosCause::kDiskFull},
+      {Call::kWrite, EDQUOT, 1, DosCause::kDiskFull},
+      {Call::kWrite, EIO, 1, DosCause::kWriteFault},
+      {Call::kWrite, EAGAIN, 1, DosCause::kSharing},
+      {Call::kWrite, EINVAL, 1, DosCause::kWriteOther},
+      {Call::kSync, EIO, 1, DosCause::kWriteFault},
+      {Call::kSync, ENOSPC, 1, DosCause::kDiskFull},
+      {Call::kSync, EUCLEAN, 1, DosCause::kCriticalOther},
+      {Call::kClose, EIO, 1, DosCause::kWriteFault},
+      {Call::kRename, EXDEV, 1, DosCause::kWriteOther},
+      {Call::kRename, EROFS, 1, DosCause::kWriteProtected},
+  };
+  const fs::path target = a_ / "STAGE1.KAZ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(CauseName(c.cause)) + " from errno " +
+                 std::to_string(c.err));
+    WriteAll(target, "previous content");
+    faulty_.FailAt(c.call, c.err, c.nth);
+    EXPECT_EQ(Save("STAGE1.KAZ", "new"), c.cause);
+    EXPECT_EQ(ReadAll(target), "previous content");
+    EXPECT_EQ(Names(a_), (std::set<std::string>{"STAGE1.KAZ"}));
+  }
+  // Where there was no file, none is left.
+  fs::remove(target);
+  faulty_.FailAt(Call::kWrite, ENOSPC);
+  EXPECT_EQ(Save("STAGE1.KAZ", "new"), DosCause::kDiskFull);
+  EXPECT_TRUE(fs::is_empty(a_));
+}
+
+TEST_F(DosFilesTest, FailedFileKeepsItsAnswer) {
+  std::unique_ptr<DosFile> file;
+  ASSERT_EQ(files_.OpenForWriting("X.KAZ", &file), DosCause::kNone);
+  faulty_.FailAt(Call::kWrite, EIO);
+  const std::uint8_t byte = 'x';
+  EXPECT_EQ(file->Write(&byte, 1), DosCause::kWriteFault);
+  EXPECT_FALSE(file->open());
+  EXPECT_EQ(file->Write(&byte, 1), DosCause::kWriteFault);
+  EXPECT_EQ(file->Commit(), DosCause::kWriteFault);
+  EXPECT_TRUE(fs::is_empty(a_));
+}
+
+TEST_F(DosFilesTest, FolderFlushFailureIsReportedAfterTheRename) {
+  WriteAll(a_ / "X.KAZ", "old");
+  faulty_.FailAt(Call::kSyncFolder, EIO);
+  EXPECT_EQ(Save("X.KAZ", "new"), DosCause::kWriteFault);
+  // The rename has happened; the report says it may not be on the disk.
+  EXPECT_EQ(ReadAll(a_ / "X.KAZ"), "new");
+  EXPECT_EQ(Names(a_), (std::set<std::string>{"X.KAZ"}));
+}
+
+// A file size limit stands in for a full disk: the write stores fewer
+// bytes than asked.
+TEST_F(DosFilesTest, SizeLimitIsAFullDisk) {
+  WriteAll(a_ / "X.KAZ", std::string(100, 'o'));
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const DosCause cause = Save("X.KAZ", std::string(4096, 'n'));
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(cause, DosCause::kDiskFull);
+  EXPECT_EQ(ReadAll(a_ / "X.KAZ"), std::string(100, 'o'));
+  EXPECT_EQ(Names(a_), (std::set<std::string>{"X.KAZ"}));
+}
+
+TEST(CauseFromErrnoTest, NoSpaceDependsOnTheCall) {
+  EXPECT_EQ(CauseFromErrno(HostOp::kCreate, ENOSPC), DosCause::kDirectoryFull);
+  EXPECT_EQ(CauseFromErrno(HostOp::kWrite, ENOSPC), DosCause::kDiskFull);
+  EXPECT_EQ(CauseFromErrno(HostOp::kWrite, EFBIG), DosCause::kDiskFull);
+  EXPECT_EQ(CauseFromErrno(HostOp::kOpen, EACCES), DosCause::kAccessDenied);
+  EXPECT_EQ(CauseFromErrno(HostOp::kCreate, EACCES), DosCause::kCreateRefused);
+  EXPECT_EQ(CauseFromErrno(HostOp::kOpen, 0), DosCause::kNone);
+}
+
+}  // namespace
+}  // namespace kazmap::pc98
