@@ -14,115 +14,24 @@
 #include <string>
 #include <vector>
 
+#include "pc98/dos_files_testing.h"
+
 namespace kazmap::pc98 {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-// The names in a folder (temporary files included).
-std::set<std::string> Names(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) {
-    names.insert(e.path().filename().string());
-  }
-  return names;
-}
-
-// The real file system with one call made to fail.
-class FaultyFileSystem : public HostFileSystem {
- public:
-  enum class Call {
-    kNone,
-    kList,
-    kStat,
-    kRealPath,
-    kAccess,
-    kCreate,
-    kWrite,
-    kSync,
-    kChangeMode,
-    kClose,
-    kRename,
-    kSyncFolder
-  };
-
-  // The nth call (from 1) of that kind fails with err.
-  void FailAt(Call call, int err, int nth = 1) {
-    call_ = call;
-    err_ = err;
-    nth_ = nth;
-    seen_ = 0;
-  }
-  std::vector<std::size_t> writes;  // the size of each write asked for
-
-  int ListFolder(const std::string& p, std::vector<std::string>* n) override {
-    return Hit(Call::kList) ? err_ : HostFileSystem::ListFolder(p, n);
-  }
-  int Stat(const std::string& p, struct stat* st) override {
-    return Hit(Call::kStat) ? err_ : HostFileSystem::Stat(p, st);
-  }
-  int RealPath(const std::string& p, std::string* r) override {
-    return Hit(Call::kRealPath) ? err_ : HostFileSystem::RealPath(p, r);
-  }
-  int Access(const std::string& p, int mode) override {
-    return Hit(Call::kAccess) ? err_ : HostFileSystem::Access(p, mode);
-  }
-  int CreateExclusive(const std::string& p, mode_t mode, int* fd) override {
-    return Hit(Call::kCreate) ? err_
-                              : HostFileSystem::CreateExclusive(p, mode, fd);
-  }
-  int Write(int fd, const std::uint8_t* data, std::size_t size,
-            std::size_t* written) override {
-    writes.push_back(size);
-    return Hit(Call::kWrite) ? err_
-                             : HostFileSystem::Write(fd, data, size, written);
-  }
-  int Sync(int fd) override {
-    return Hit(Call::kSync) ? err_ : HostFileSystem::Sync(fd);
-  }
-  int ChangeMode(int fd, mode_t mode) override {
-    return Hit(Call::kChangeMode) ? err_ : HostFileSystem::ChangeMode(fd, mode);
-  }
-  int Close(int fd) override {
-    // The descriptor is released even when close reports a failure.
-    const int err = HostFileSystem::Close(fd);
-    return Hit(Call::kClose) ? err_ : err;
-  }
-  int Rename(const std::string& from, const std::string& to) override {
-    return Hit(Call::kRename) ? err_ : HostFileSystem::Rename(from, to);
-  }
-  int SyncFolder(const std::string& p) override {
-    return Hit(Call::kSyncFolder) ? err_ : HostFileSystem::SyncFolder(p);
-  }
-
- private:
-  bool Hit(Call call) { return call == call_ && ++seen_ == nth_; }
-
-  Call call_ = Call::kNone;
-  int err_ = 0;
-  int nth_ = 1;
-  int seen_ = 0;
-};
-
+using dos_testing::FaultyFileSystem;
+using dos_testing::Names;
+using dos_testing::ReadAll;
+using dos_testing::WriteAll;
 using Call = FaultyFileSystem::Call;
 
 // Drive A and drive B (current directory \MAPS) in a scratch folder.
 class DosFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kazmap_dos_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(scratch_.path().empty());
+    root_ = scratch_.path();
     a_ = root_ / "a";
     b_ = root_ / "b";
     fs::create_directories(a_);
@@ -131,10 +40,6 @@ class DosFilesTest : public ::testing::Test {
     files_.SetDrive('B', b_.string());
     ASSERT_EQ(files_.SetCurrentDirectory('B', "\\MAPS"), DosCause::kNone);
     files_.SetHostFileSystem(&faulty_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   // Opens, writes and commits; the first cause that is not kNone.
@@ -148,6 +53,7 @@ class DosFilesTest : public ::testing::Test {
     return file->Commit();
   }
 
+  dos_testing::ScratchFolder scratch_;
   fs::path root_, a_, b_;
   FaultyFileSystem faulty_;
   DosFiles files_;

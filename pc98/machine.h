@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "pc98/console.h"
+#include "pc98/dos_files.h"
 #include "pc98/dos_system.h"
 #include "pc98/graphics_plane.h"
 #include "pc98/keyboard.h"
@@ -49,6 +50,8 @@ class Machine {
   Console console;
   MouseDriver mouse;
   DosSystem dos;
+  // Drives, current directory and the files written to them.
+  DosFiles files;
   // The printer of the echo; empty when the machine has none.
   std::function<void(std::uint8_t)> printer;
 

@@ -1,0 +1,141 @@
+#include "platform/file_channel.h"
+
+#include <utility>
+
+#include "platform/frame.h"
+
+namespace kazmap::platform {
+
+namespace {
+
+using pc98::DosCause;
+
+constexpr int kBadFileNumber = 52;
+constexpr int kFileAlreadyOpen = 55;
+
+}  // namespace
+
+// The one table from DOS causes to run-time errors.
+int FileErrorNumber(DosCause cause) {
+  switch (cause) {
+    case DosCause::kNone:
+      return 0;
+    case DosCause::kBadName:
+      return 64;
+    case DosCause::kNoDrive:
+      return 68;
+    case DosCause::kUnknownUnit:
+      return 68;
+    case DosCause::kPathNotFound:
+      return 76;
+    case DosCause::kAccessDenied:
+      return 75;
+    case DosCause::kReadOnly:
+      return 75;
+    case DosCause::kCreateRefused:
+      return 75;
+    case DosCause::kWriteOther:
+      return 75;
+    case DosCause::kSharing:
+      return 70;
+    case DosCause::kWriteProtected:
+      return 70;
+    case DosCause::kNotReady:
+      return 71;
+    case DosCause::kWriteFault:
+      return 25;
+    case DosCause::kUnknownMedia:
+      return 72;
+    case DosCause::kCriticalOther:
+      return 57;
+    case DosCause::kDirectoryFull:
+      return 67;
+    case DosCause::kNoHandle:
+      return 67;
+    case DosCause::kNoMemory:
+      return 7;
+    case DosCause::kDiskFull:
+      return 61;
+  }
+  return 75;
+}
+
+std::unique_ptr<FileChannel> FileChannel::Open(Frame& frame, int number,
+                                               std::string_view sjis_name,
+                                               CallSite site) {
+  ChannelTable& table = frame.runtime.channels();
+  if (number <= 0 || number >= ChannelTable::kCount) {
+    frame.runtime.RaiseError(kBadFileNumber, site);
+  }
+  if (table.Get(number) != nullptr) {
+    frame.runtime.RaiseError(kFileAlreadyOpen, site);
+  }
+  std::unique_ptr<pc98::DosFile> file;
+  const DosCause cause = frame.machine.files.OpenForWriting(sjis_name, &file);
+  if (cause != DosCause::kNone) {
+    frame.runtime.RaiseError(FileErrorNumber(cause), site);
+  }
+  std::unique_ptr<FileChannel> channel(
+      new FileChannel(frame, number, std::move(file), site));
+  table.Attach(number, channel.get());
+  return channel;
+}
+
+FileChannel::FileChannel(Frame& frame, int number,
+                         std::unique_ptr<pc98::DosFile> file, CallSite site)
+    : frame_(frame), number_(number), file_(std::move(file)), site_(site) {}
+
+FileChannel::~FileChannel() { LeaveTable(); }
+
+void FileChannel::LeaveTable() {
+  ChannelTable& table = frame_.runtime.channels();
+  if (table.Get(number_) == this) table.Detach(number_);
+}
+
+void FileChannel::Fail(DosCause cause) {
+  // The file is closed before the error is raised, so that the end
+  // sequence the error starts finds nothing left to close.
+  file_.reset();
+  buffered_ = 0;
+  LeaveTable();
+  frame_.runtime.RaiseError(FileErrorNumber(cause), site_);
+}
+
+void FileChannel::WriteOut() {
+  // The temporary file starts empty, so the first write-out needs no cut:
+  // whatever the previous file held is replaced whole at the close.
+  const DosCause cause = file_->Write(buffer_.data(), buffered_);
+  buffered_ = 0;
+  if (cause != DosCause::kNone) Fail(cause);
+}
+
+void FileChannel::WriteByte(std::uint8_t b) {
+  if (file_ == nullptr) frame_.runtime.RaiseError(kBadFileNumber, site_);
+  if (buffered_ == kBufferBytes) WriteOut();
+  buffer_[buffered_++] = b;
+}
+
+void FileChannel::Close() {
+  if (file_ == nullptr) return;
+  LeaveTable();
+  if (frame_.runtime.ending().kind != Ending::Kind::kNormal) {
+    // An error or a break: what was printed is incomplete, so the previous
+    // file is kept.
+    file_.reset();
+    buffered_ = 0;
+    return;
+  }
+  if (buffered_ > 0) WriteOut();
+  const DosCause cause = file_->Commit();
+  if (cause != DosCause::kNone) Fail(cause);
+  file_.reset();
+}
+
+void CheckWritable(Frame& frame, std::string_view sjis_name, CallSite site) {
+  const DosCause cause = frame.machine.files.CheckWritable(sjis_name);
+  if (cause != DosCause::kNone) {
+    frame.runtime.RaiseError(FileErrorNumber(cause), site);
+  }
+}
+
+}  // namespace kazmap::platform

@@ -1,0 +1,83 @@
+// A disk file opened for sequential output as a numbered channel. Printed
+// bytes collect in a 512-byte buffer and go out a block at a time to the
+// machine's DOS file layer, which holds them in a temporary file until the
+// normal end of the program renames it over the target. Every failure
+// raises the run-time error of its cause; none leaves the previous file
+// changed or a temporary file behind.
+#ifndef KAZMAP_PLATFORM_FILE_CHANNEL_H_
+#define KAZMAP_PLATFORM_FILE_CHANNEL_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "pc98/dos_files.h"
+#include "platform/call_site.h"
+#include "platform/channel.h"
+
+namespace kazmap::platform {
+
+class Frame;
+
+// The run-time error number of a DOS cause (kNone gives 0).
+int FileErrorNumber(pc98::DosCause cause);
+
+class FileChannel : public OutputChannel {
+ public:
+  static constexpr std::size_t kBufferBytes = 512;
+
+  // Opens the file named by sjis_name for output as channel `number` and
+  // attaches it to the frame's channel table: an existing file is replaced
+  // from empty, a missing one created. A refused name or file raises its
+  // run-time error (a number outside 1 to 15: 52; one already open: 55).
+  // The returned channel must live until the program has ended.
+  static std::unique_ptr<FileChannel> Open(Frame& frame, int number,
+                                           std::string_view sjis_name,
+                                           CallSite site = CallSite::Here());
+
+  FileChannel(const FileChannel&) = delete;
+  FileChannel& operator=(const FileChannel&) = delete;
+  // Without a successful Close (the host stopped the run) the channel
+  // leaves the table and the previous file stays as it was.
+  ~FileChannel() override;
+
+  // Buffers the byte; when the buffer is already full its 512 bytes go out
+  // first. A failed write-out closes the file at once, leaving the previous
+  // one as it was, and raises the error (disk full: 61).
+  void WriteByte(std::uint8_t b) override;
+  // At the normal end: writes out what the buffer holds and puts the file
+  // in place of the previous one; a failure raises its error. At the end
+  // after an error or a break the new content is dropped and the previous
+  // file stays. A second call does nothing.
+  void Close() override;
+
+  bool open() const { return file_ != nullptr; }
+  int number() const { return number_; }
+
+ private:
+  FileChannel(Frame& frame, int number, std::unique_ptr<pc98::DosFile> file,
+              CallSite site);
+  // Writes out the buffer; raises on failure.
+  void WriteOut();
+  [[noreturn]] void Fail(pc98::DosCause cause);
+  void LeaveTable();
+
+  Frame& frame_;
+  int number_;
+  std::unique_ptr<pc98::DosFile> file_;
+  CallSite site_;
+  std::array<std::uint8_t, kBufferBytes> buffer_{};
+  std::size_t buffered_ = 0;
+};
+
+// Raises the run-time error that opening sjis_name for output would raise,
+// by the same checks and host answers, without creating or changing
+// anything; returns when the name could be opened.
+void CheckWritable(Frame& frame, std::string_view sjis_name,
+                   CallSite site = CallSite::Here());
+
+}  // namespace kazmap::platform
+
+#endif  // KAZMAP_PLATFORM_FILE_CHANNEL_H_

@@ -1,0 +1,302 @@
+#include "platform/file_channel.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pc98/dos_files_testing.h"
+#include "pc98/machine.h"
+#include "pc98/sjis.h"
+#include "platform/frame.h"
+#include "platform/frame_test_support.h"
+#include "platform/runtime.h"
+
+namespace kazmap::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using frame_testing::EndingOf;
+using frame_testing::ErrorEnding;
+using pc98::dos_testing::FaultyFileSystem;
+using pc98::dos_testing::Names;
+using pc98::dos_testing::ReadAll;
+using pc98::dos_testing::WriteAll;
+using Call = FaultyFileSystem::Call;
+
+// A keystroke at every step, so that the key prompt after an error ends.
+class KeyEveryStep : public pc98::HostPort {
+ public:
+  void Step(pc98::Machine& m) override {
+    pc98::Keystroke k;
+    k.bytes[0] = ' ';
+    k.length = 1;
+    m.keyboard.Arrive(k);
+  }
+};
+
+class FileChannelTest : public ::testing::Test {
+ protected:
+  FileChannelTest() {
+    machine_.SetHost(&host_);
+    machine_.files.SetDrive('A', folder_.string());
+    machine_.files.SetHostFileSystem(&faulty_);
+    frame_.surface.InitSurface();
+  }
+
+  // Opens channel 1, prints the bytes to it and ends the program normally;
+  // how it ended.
+  Ending SaveAndEnd(std::string_view name, const std::string& bytes) {
+    return EndingOf([&] {
+      channel_ = FileChannel::Open(frame_, 1, name);
+      for (char c : bytes) channel_->WriteByte(static_cast<std::uint8_t>(c));
+      frame_.runtime.EndProgram();
+    });
+  }
+
+  pc98::dos_testing::ScratchFolder scratch_;
+  fs::path folder_ = scratch_.path();
+  FaultyFileSystem faulty_;
+  KeyEveryStep host_;
+  pc98::Machine machine_;
+  Frame frame_{machine_};
+  std::unique_ptr<FileChannel> channel_;
+};
+
+TEST_F(FileChannelTest, PrintedLinesReachTheFileAtTheNormalEnd) {
+  const Ending ending = EndingOf([&] {
+    channel_ = FileChannel::Open(frame_, 1, "STAGE1.KAZ");
+    frame_.print.SelectPrintFile(1);
+    frame_.print.PrintString(pc98::Utf8ToSjis("●"), Sep::kSemicolon);
+    frame_.print.PrintString(",", Sep::kSemicolon);
+    frame_.print.PrintInteger(240, Sep::kSemicolon);
+    frame_.print.PrintString(",", Sep::kSemicolon);
+    frame_.print.PrintInteger(173, Sep::kLineEnd);
+    // Nothing is on the disk before the end.
+    EXPECT_FALSE(fs::exists(folder_ / "STAGE1.KAZ"));
+    frame_.runtime.EndProgram();
+  });
+  EXPECT_EQ(ending, Ending{});
+  EXPECT_EQ(ReadAll(folder_ / "STAGE1.KAZ"), "\x81\x9C, 240 , 173 \r\n");
+  EXPECT_EQ(Names(folder_), (std::set<std::string>{"STAGE1.KAZ"}));
+  EXPECT_FALSE(channel_->open());
+  EXPECT_EQ(frame_.runtime.channels().Get(1), nullptr);
+}
+
+TEST_F(FileChannelTest, BufferGoesOutInBlocksOf512) {
+  struct Case {
+    std::size_t bytes;
+    std::vector<std::size_t> while_printing;
+    std::vector<std::size_t> at_close;
+  } cases[] = {
+      {0, {}, {}},
+      {511, {}, {511}},
+      // A full buffer goes out only when the next byte arrives.
+      {512, {}, {512}},
+      {513, {512}, {1}},
+      {1100, {512, 512}, {76}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    std::string bytes;
+    for (std::size_t i = 0; i < c.bytes; ++i) {
+      bytes.push_back(static_cast<char>('A' + i % 26));
+    }
+    std::vector<std::size_t> before_end;
+    const Ending ending = EndingOf([&] {
+      channel_ = FileChannel::Open(frame_, 1, "BLOCKS.KAZ");
+      faulty_.writes.clear();
+      for (char ch : bytes) channel_->WriteByte(static_cast<std::uint8_t>(ch));
+      before_end = faulty_.writes;
+      frame_.runtime.EndProgram();
+    });
+    EXPECT_EQ(ending, Ending{});
+    EXPECT_EQ(before_end, c.while_printing);
+    std::vector<std::size_t> all = c.while_printing;
+    all.insert(all.end(), c.at_close.begin(), c.at_close.end());
+    EXPECT_EQ(faulty_.writes, all);
+    EXPECT_EQ(ReadAll(folder_ / "BLOCKS.KAZ"), bytes);
+  }
+}
+
+TEST_F(FileChannelTest, LargerFileIsReplacedAtTheNewLength) {
+  WriteAll(folder_ / "STAGE1.KAZ", std::string(6000, 'o'));
+  EXPECT_EQ(SaveAndEnd("stage1.kaz", "new\r\n"), Ending{});
+  EXPECT_EQ(ReadAll(folder_ / "STAGE1.KAZ"), "new\r\n");
+  EXPECT_EQ(Names(folder_), (std::set<std::string>{"STAGE1.KAZ"}));
+}
+
+TEST_F(FileChannelTest, ErrorOrBreakEndKeepsThePreviousFile) {
+  for (bool is_break : {false, true}) {
+    SCOPED_TRACE(is_break ? "break" : "error");
+    WriteAll(folder_ / "STAGE1.KAZ", "previous");
+    const Ending ending = EndingOf([&] {
+      channel_ = FileChannel::Open(frame_, 1, "STAGE1.KAZ");
+      // More than a block, so that some of it reached the temporary file.
+      for (int i = 0; i < 700; ++i) channel_->WriteByte('x');
+      if (is_break) frame_.runtime.Break();
+      frame_.runtime.RaiseError(9);
+    });
+    EXPECT_EQ(ending.kind,
+              is_break ? Ending::Kind::kBreak : Ending::Kind::kError);
+    EXPECT_EQ(ReadAll(folder_ / "STAGE1.KAZ"), "previous");
+    EXPECT_EQ(Names(folder_), (std::set<std::string>{"STAGE1.KAZ"}));
+  }
+  // Where there was no file, none appears.
+  fs::remove(folder_ / "STAGE1.KAZ");
+  EndingOf([&] {
+    channel_ = FileChannel::Open(frame_, 1, "STAGE1.KAZ");
+    channel_->WriteByte('x');
+    frame_.runtime.Break();
+  });
+  EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+TEST_F(FileChannelTest, ChannelDestroyedWithoutCloseLeavesNoTrace) {
+  WriteAll(folder_ / "STAGE1.KAZ", "previous");
+  channel_ = FileChannel::Open(frame_, 1, "STAGE1.KAZ");
+  for (int i = 0; i < 600; ++i) channel_->WriteByte('x');
+  EXPECT_EQ(frame_.runtime.channels().Get(1), channel_.get());
+  // As when the host stops the run: the stack unwinds past the channel.
+  channel_.reset();
+  EXPECT_EQ(frame_.runtime.channels().Get(1), nullptr);
+  EXPECT_EQ(ReadAll(folder_ / "STAGE1.KAZ"), "previous");
+  EXPECT_EQ(Names(folder_), (std::set<std::string>{"STAGE1.KAZ"}));
+}
+
+TEST_F(FileChannelTest, ChannelNumberMustBeFreeAndInRange) {
+  EXPECT_EQ(EndingOf([&] { FileChannel::Open(frame_, 0, "A.KAZ"); }),
+            ErrorEnding(52));
+  EXPECT_EQ(EndingOf([&] { FileChannel::Open(frame_, 16, "A.KAZ"); }),
+            ErrorEnding(52));
+  std::unique_ptr<FileChannel> second;
+  EXPECT_EQ(EndingOf([&] {
+              channel_ = FileChannel::Open(frame_, 1, "A.KAZ");
+              second = FileChannel::Open(frame_, 1, "B.KAZ");
+            }),
+            ErrorEnding(55));
+  EXPECT_EQ(second, nullptr);
+  EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+// Every row of the failure table, forced through the machine's file layer
+// where the host cannot make it: the error number, the previous file as it
+// was, and no temporary file left. Bytes are printed past one block so
+// that a failing write can strike while printing or at the close.
+TEST_F(FileChannelTest, EachFailureRaisesItsErrorAndKeepsThePreviousFile) {
+  struct Case {
+    const char* what;
+    const char* name;
+    Call call;
+    int err;
+    int nth;
+    int error;
+  } cases[] = {
+      {"bad name", "MAP.DAT.KAZ", Call::kNone, 0, 1, 64},
+      {"drive without a separator", "Q:STAGE1.KAZ", Call::kNone, 0, 1, 68},
+      {"missing folder", "NONE\\STAGE1.KAZ", Call::kNone, 0, 1, 76},
+      {"missing folder on a missing drive", "Q:\\STAGE1.KAZ", Call::kNone, 0, 1,
+       76},
+      {"file refuses writing", "STAGE1.KAZ", Call::kAccess, EACCES, 1, 75},
+      {"sharing violation", "STAGE1.KAZ", Call::kAccess, ETXTBSY, 1, 70},
+      {"write-protected", "STAGE1.KAZ", Call::kCreate, EROFS, 1, 70},
+      {"not ready", "STAGE1.KAZ", Call::kList, ENOMEDIUM, 1, 71},
+      {"write fault", "STAGE1.KAZ", Call::kWrite, EIO, 1, 25},
+      {"unknown unit", "STAGE1.KAZ", Call::kStat, ENXIO, 1, 68},
+      {"unknown media", "STAGE1.KAZ", Call::kList, EMEDIUMTYPE, 1, 72},
+      {"other critical error", "STAGE1.KAZ", Call::kSync, EUCLEAN, 1, 57},
+      {"directory full", "STAGE1.KAZ", Call::kCreate, ENOSPC, 1, 67},
+      {"create refused", "STAGE1.KAZ", Call::kCreate, EACCES, 1, 75},
+      {"folder refuses a new file", "STAGE1.KAZ", Call::kAccess, EACCES, 2, 75},
+      {"no free handle", "STAGE1.KAZ", Call::kCreate, EMFILE, 1, 67},
+      {"other open failure", "STAGE1.KAZ", Call::kCreate, EINVAL, 1, 67},
+      {"no memory", "STAGE1.KAZ", Call::kCreate, ENOMEM, 1, 7},
+      {"disk full while printing", "STAGE1.KAZ", Call::kWrite, ENOSPC, 1, 61},
+      {"disk full at the close", "STAGE1.KAZ", Call::kWrite, ENOSPC, 2, 61},
+      {"disk full at the flush", "STAGE1.KAZ", Call::kSync, ENOSPC, 1, 61},
+      {"other write failure", "STAGE1.KAZ", Call::kWrite, EINVAL, 2, 75},
+      {"lock violation on a write", "STAGE1.KAZ", Call::kWrite, EAGAIN, 1, 70},
+      {"rename refused", "STAGE1.KAZ", Call::kRename, EXDEV, 1, 75},
+  };
+  const fs::path target = folder_ / "STAGE1.KAZ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteAll(target, "previous content\r\n");
+    faulty_.FailAt(c.call, c.err, c.nth);
+    EXPECT_EQ(SaveAndEnd(c.name, std::string(600, 'n')), ErrorEnding(c.error));
+    EXPECT_EQ(ReadAll(target), "previous content\r\n");
+    EXPECT_EQ(Names(folder_), (std::set<std::string>{"STAGE1.KAZ"}));
+    EXPECT_EQ(frame_.runtime.channels().Get(1), nullptr);
+  }
+}
+
+TEST_F(FileChannelTest, ErrorAtTheCloseIsReportedAfterWhatWasShown) {
+  faulty_.FailAt(Call::kWrite, ENOSPC);
+  const Ending ending = EndingOf([&] {
+    channel_ = FileChannel::Open(frame_, 1, "STAGE1.KAZ");
+    channel_->WriteByte('x');
+    frame_.surface.PutString("shown");
+    frame_.runtime.EndProgram();
+  });
+  EXPECT_EQ(ending, ErrorEnding(61));
+  const auto& record = machine_.console.output_record();
+  const std::string console(record.begin(), record.end());
+  EXPECT_NE(console.find(Runtime::MessageText(61)), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+TEST_F(FileChannelTest, RealHostFaults) {
+  const fs::path target = folder_ / "STAGE1.KAZ";
+  WriteAll(target, "previous");
+  // A read-only file: its mode, since root may write anything.
+  fs::permissions(target, fs::perms(0444));
+  EXPECT_EQ(SaveAndEnd("STAGE1.KAZ", "new"), ErrorEnding(75));
+  EXPECT_EQ(ReadAll(target), "previous");
+  fs::permissions(target, fs::perms(0644));
+
+  // A size limit standing in for a full disk.
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const Ending ending = SaveAndEnd("STAGE1.KAZ", std::string(3000, 'n'));
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(ending, ErrorEnding(61));
+  EXPECT_EQ(ReadAll(target), "previous");
+  EXPECT_EQ(Names(folder_), (std::set<std::string>{"STAGE1.KAZ"}));
+}
+
+TEST_F(FileChannelTest, CheckWritableRaisesTheOpensErrorsAndCreatesNothing) {
+  fs::create_directories(folder_ / "maps");
+  WriteAll(folder_ / "maps" / "OLD.KAZ", "old");
+  fs::permissions(folder_ / "maps" / "OLD.KAZ", fs::perms(0444));
+  struct Case {
+    const char* name;
+    int error;  // 0: passes
+  } cases[] = {
+      {"STAGE1.KAZ", 0},     {"MAPS\\STAGE1.KAZ", 0}, {"ABCDEFGHI.KAZ", 64},
+      {"MAPS\\", 64},        {"Q:STAGE1.KAZ", 68},    {"NONE\\STAGE1.KAZ", 76},
+      {"MAPS\\OLD.KAZ", 75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ending ending = EndingOf([&] {
+      CheckWritable(frame_, c.name);
+      frame_.runtime.EndProgram();
+    });
+    EXPECT_EQ(ending, c.error == 0 ? Ending{} : ErrorEnding(c.error));
+    EXPECT_EQ(Names(folder_), (std::set<std::string>{"maps"}));
+    EXPECT_EQ(Names(folder_ / "maps"), (std::set<std::string>{"OLD.KAZ"}));
+  }
+}
+
+}  // namespace
+}  // namespace kazmap::platform
