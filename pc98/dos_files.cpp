@@ -572,6 +572,19 @@ DosCause DosFiles::Locate(std::string_view sjis_name, Target* target) const {
   cause = FindEntry(folder, file_name, &host_name, &found);
   if (cause != DosCause::kNone) return cause;
   int err = 0;
+  if (!found) {
+    // A new file gets the name as DOS spells it.
+    host_name = SjisToUtf8(file_name);
+    if (host_name.find('/') != std::string::npos ||
+        host_name.find('\0') != std::string::npos) {
+      return DosCause::kBadName;
+    }
+    // A host file of just that name which no DOS name matched (a name
+    // with a character that has no Shift-JIS form) is still the file this
+    // name makes, so it gets the checks of an existing file.
+    struct stat st {};
+    found = fs_->Stat(Join(folder, host_name), &st) == 0;
+  }
   if (found) {
     // Through a symbolic link to the file it names, if that is on the
     // drive.
@@ -585,12 +598,6 @@ DosCause DosFiles::Locate(std::string_view sjis_name, Target* target) const {
     target->path = real;
     target->folder = ParentFolder(real);
   } else {
-    // A new file gets the name as DOS spells it.
-    host_name = SjisToUtf8(file_name);
-    if (host_name.find('/') != std::string::npos ||
-        host_name.find('\0') != std::string::npos) {
-      return DosCause::kBadName;
-    }
     target->exists = false;
     target->folder = folder;
     target->path = Join(folder, host_name);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pc98/dos_files_testing.h"
+#include "pc98/sjis.h"
 
 namespace kazmap::pc98 {
 namespace {
@@ -346,6 +347,14 @@ TEST_F(DosFilesTest, HostNamesWithoutShiftJisAreInvisible) {
   ASSERT_EQ(Save("\x83\x61.KAZ", "new"), DosCause::kNone);
   EXPECT_EQ(ReadAll(a_ / "\xE3\x83\x82.kaz"), "new");
   EXPECT_FALSE(fs::exists(a_ / "\xE3\x83\x82.KAZ"));
+  // 85 40 has no character: its host name holds U+FFFD, which no DOS name
+  // matches, yet the file is that name's and keeps its read-only mark.
+  const std::string unmatched = SjisToUtf8("\x85\x40.KAZ");
+  ASSERT_NE(unmatched.find("\xEF\xBF\xBD"), std::string::npos);
+  WriteAll(a_ / unmatched, "old");
+  fs::permissions(a_ / unmatched, fs::perms(0444));
+  EXPECT_EQ(Save("\x85\x40.KAZ", "new"), DosCause::kReadOnly);
+  EXPECT_EQ(ReadAll(a_ / unmatched), "old");
 }
 
 // Each stage of a save failing on the host: the cause comes back, the old
