@@ -4,6 +4,7 @@
 
 #include "editor/texts.h"
 #include "pc98/text_plane.h"
+#include "platform/file_channel.h"
 
 namespace kazmap::editor {
 
@@ -15,6 +16,7 @@ constexpr int kGridColor = 1;
 constexpr int kBackgroundColor = 0;
 constexpr int kPointColor = 6;
 constexpr std::uint16_t kSolid = 0xFFFF;
+constexpr int kFileChannel = 1;
 
 }  // namespace
 
@@ -61,6 +63,10 @@ void Editor::MainFlow() {
     Poll();
     frame_.runtime.EndProgram();
   }
+  // A name that cannot become a file is refused now, before any point is
+  // placed, with the error the open after editing would give.
+  Poll();
+  platform::CheckWritable(frame_, base_name_ + ".KAZ");
   Poll();
   DrawEditingScreen();
   Poll();
@@ -190,8 +196,33 @@ void Editor::WaitRelease() {
 }
 
 void Editor::WriteFlightSpaceFile() {
-  // The flight-space file is written by the file writer; until then the
-  // run ends normally once editing is over.
+  platform::Print& print = frame_.print;
+  const Texts& t = GetTexts();
+  Poll();
+  base_name_ += ".KAZ";
+  Poll();
+  file_ = platform::FileChannel::Open(frame_, kFileChannel, base_name_);
+  Poll();
+  float index = 0;
+  Poll();
+  print.SelectPrintFile(kFileChannel);
+  print.PrintString(t.file_title + base_name_ + t.file_note, Sep::kLineEnd);
+  points_.Walk([&](Point p) {
+    Poll();
+    print.SelectPrintFile(kFileChannel);
+    print.PrintString(t.marker, Sep::kSemicolon);
+    print.PrintString(",", Sep::kSemicolon);
+    print.PrintInteger(p.x, Sep::kSemicolon);
+    print.PrintString(",", Sep::kSemicolon);
+    print.PrintInteger(p.y, Sep::kLineEnd);
+    Poll();
+    index += 1;
+  });
+  Poll();
+  frame_.surface.ClearScreen();
+  Poll();
+  print.PrintString(base_name_, Sep::kSemicolon);
+  print.PrintString(t.closing, Sep::kLineEnd);
   Poll();
   frame_.runtime.EndProgram();
 }

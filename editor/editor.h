@@ -6,10 +6,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "editor/point_list.h"
 #include "mouse/mouse_module.h"
+#include "platform/file_channel.h"
 #include "platform/frame.h"
 
 namespace kazmap::editor {
@@ -51,6 +53,8 @@ class Editor {
   std::string base_name_;
   // The counter of the grid loop, which the redraw loop uses again.
   float counter_ = 0;
+  // The flight-space file, open from its writing to the program's end.
+  std::unique_ptr<platform::FileChannel> file_;
 };
 
 }  // namespace kazmap::editor

@@ -96,8 +96,9 @@ TEST(EditorRunTest, NoDriverEndsWithError68BeforeTheScreenIsCleared) {
 }
 
 TEST(EditorRunTest, EditingScreenPanelGridAndStartUpTraffic) {
-  ScriptRun run = RunScript({"stage1"}, "key space\n");
-  EXPECT_EQ(run.Ending(), "normal");
+  // The script ends in the capture loop: the screen stays as it stands.
+  ScriptRun run = RunScript({"stage1"}, "wait 1\n");
+  EXPECT_EQ(run.Ending(), "script-ended");
   pc98::Machine& m = run.machine();
   EXPECT_EQ(run.Row(2), RowWith(65, "[航跡図描画装置]"));
   EXPECT_EQ(run.Row(4), RowWith(66, "　▲私家版▲　"));
@@ -126,7 +127,7 @@ TEST(EditorRunTest, EditingScreenPanelGridAndStartUpTraffic) {
 }
 
 TEST(EditorRunTest, StatusRowKeepsTheEndOfALongerOldText) {
-  ScriptRun run = RunScript({"a"}, "move 100 100\nmove 5 5\nkey space\n");
+  ScriptRun run = RunScript({"a"}, "move 100 100\nmove 5 5\nwait 1\n");
   EXPECT_EQ(run.Row(8), RowWith(67, "X= 5 Y= 5 100 "));
 }
 
@@ -136,8 +137,7 @@ TEST(EditorRunTest, PointsArePlacedTakenBackAndRedrawn) {
                             "move 50 50\nclick left\n"
                             "move 50 50\nclick left\n"
                             "move 32 24\nclick left\n"
-                            "click right\nclick right\n"
-                            "key space\n");
+                            "click right\nclick right\nwait 1\n");
   pc98::Machine& m = run.machine();
   EXPECT_EQ(m.graphics.Get(50, 50), 6);  // redrawn from the earlier point
   EXPECT_EQ(m.graphics.Get(32, 24), 0);  // the grid is not redrawn
@@ -147,8 +147,8 @@ TEST(EditorRunTest, PointsArePlacedTakenBackAndRedrawn) {
 }
 
 TEST(EditorRunTest, RightClickWithNoPointsDoesNotWait) {
-  ScriptRun run = RunScript({"a"}, "press right\nkey space\n");
-  EXPECT_EQ(run.Ending(), "normal");
+  ScriptRun run = RunScript({"a"}, "press right\nwait 1\n");
+  EXPECT_EQ(run.Ending(), "script-ended");
   EXPECT_EQ(run.Row(10), RowWith(67, "No. 1 "));
 }
 
@@ -156,8 +156,8 @@ TEST(EditorRunTest, BothButtonsAddOnePointAndAHeldButtonActsOnce) {
   ScriptRun run = RunScript({"a"},
                             "move 60 70\npress left\npress right\nwait 5\n"
                             "release left\nwait 3\nrelease right\n"
-                            "wait 2\nkey space\n");
-  EXPECT_EQ(run.Ending(), "normal");
+                            "wait 2\n");
+  EXPECT_EQ(run.Ending(), "script-ended");
   EXPECT_EQ(run.Row(10), RowWith(67, "No. 2 "));
   EXPECT_EQ(run.machine().graphics.Get(60, 70), 6);
 }
@@ -168,9 +168,9 @@ TEST(EditorRunTest, FiveHundredPointsAndOneMore) {
     script += "move " + std::to_string(i % 512) + " " +
               std::to_string(100 + i / 512) + "\nclick left\n";
   }
-  script += "key space\n";
+  script += "wait 1\n";
   ScriptRun run = RunScript({"a"}, script);
-  EXPECT_EQ(run.Ending(), "normal");
+  EXPECT_EQ(run.Ending(), "script-ended");
   EXPECT_EQ(run.Row(10), RowWith(67, "No. 501 "));
   pc98::Machine& m = run.machine();
   EXPECT_EQ(m.graphics.Get(499, 100), 6);

@@ -18,6 +18,7 @@ const Texts& GetTexts() {
     t.file_title = Utf8ToSjis("［ＫＡＺくん］飛行空間 ");
     t.file_note = Utf8ToSjis(" （一行目は注釈　x: 0-511 y: 0-383）");
     t.closing = Utf8ToSjis("ができました。      HAYATE & QRW-kobo (o!o) ");
+    t.marker = Utf8ToSjis("●");
     return t;
   }();
   return texts;

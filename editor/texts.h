@@ -17,6 +17,7 @@ struct Texts {
   std::string file_title;
   std::string file_note;
   std::string closing;
+  std::string marker;
 };
 
 // Converted once, on first use.

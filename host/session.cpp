@@ -10,6 +10,7 @@
 #include "host/command_tail.h"
 #include "host/dumps.h"
 #include "host/script_host.h"
+#include "pc98/sjis.h"
 
 namespace kazmap::host {
 
@@ -34,6 +35,22 @@ std::unique_ptr<Session> Session::Create(const Settings& settings,
   std::unique_ptr<Session> s(new Session(settings));
   pc98::Machine& m = *s->machine_;
   m.dos.SetCommandTail(FormCommandTail(words));
+  for (int d = 0; d < 26; ++d) {
+    if (!settings.drives[d].empty()) {
+      m.files.SetDrive(static_cast<char>('A' + d), settings.drives[d]);
+    }
+  }
+  if (m.files.SetCurrentDrive(settings.current_drive) !=
+          pc98::DosCause::kNone ||
+      m.files.SetCurrentDirectory(settings.current_drive,
+                                  settings.current_dir) !=
+          pc98::DosCause::kNone) {
+    *error = std::string("KAZMAP_CURDIR: ") + settings.current_drive + ":" +
+             pc98::SjisToUtf8(settings.current_dir) +
+             " is not a folder of its drive; it takes an existing directory "
+             "such as A:\\ or B:\\MAPS";
+    return nullptr;
+  }
   m.mouse.EnableLog(settings.dump.has_value());
   if (settings.stdin_file) {
     std::ifstream in(*settings.stdin_file, std::ios::binary);
