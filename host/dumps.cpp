@@ -37,7 +37,22 @@ std::string RowBytes(const pc98::TextPlane& text, int row) {
 }
 
 std::string RowUtf8(const pc98::TextPlane& text, int row) {
-  return pc98::SjisToUtf8(RowBytes(text, row));
+  static constexpr std::string_view kNoCharacter = "\xEF\xBF\xBD";
+  std::string bytes = RowBytes(text, row);
+  std::string utf8 = pc98::SjisToUtf8(bytes);
+  if (utf8.find(kNoCharacter) == std::string::npos) return utf8;
+  // A lead byte and a second byte that make no character hold no character:
+  // two blanks, so that the row keeps its 80 columns.
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+    if (!pc98::IsLeadByte(static_cast<std::uint8_t>(bytes[i]))) continue;
+    if (pc98::SjisToUtf8(bytes.substr(i, 2)).find(kNoCharacter) !=
+        std::string::npos) {
+      bytes[i] = ' ';
+      bytes[i + 1] = ' ';
+    }
+    ++i;
+  }
+  return pc98::SjisToUtf8(bytes);
 }
 
 bool MakeFolder(const std::string& folder, std::string* error) {

@@ -39,6 +39,24 @@ std::string UpperSjis(const std::string& s) {
   return out;
 }
 
+// The refusal is one line on a terminal: a control byte of the refused
+// value (a line feed, an escape) is shown as \xNN instead.
+std::string OneLine(const std::string& message) {
+  std::string out;
+  for (char c : message) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<Settings> ReadSettings(
@@ -51,7 +69,7 @@ std::optional<Settings> ReadSettings(
     return std::string(v);
   };
   auto refuse = [&](const std::string& message) -> std::optional<Settings> {
-    *error = message;
+    *error = OneLine(message);
     return std::nullopt;
   };
 
