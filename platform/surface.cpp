@@ -1,6 +1,7 @@
 #include "platform/surface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -131,19 +132,56 @@ void Surface::PutString(std::string_view bytes) {
 void Surface::DrawLine(int x1, int y1, int x2, int y2, int color,
                        std::uint16_t style) {
   FirstUse();
+  long long ax = x1, ay = y1, bx = x2, by = y2;
+  // A line that reaches far beyond the plane is first cut to the part near
+  // it, so that its cost and its arithmetic stay small.
+  constexpr long long kNear = 4096;
+  auto far = [](long long v, long long size) {
+    return v < -kNear || v > size + kNear;
+  };
+  if (far(ax, pc98::kGraphicsWidth) || far(ay, pc98::kGraphicsHeight) ||
+      far(bx, pc98::kGraphicsWidth) || far(by, pc98::kGraphicsHeight)) {
+    const double dx = static_cast<double>(bx - ax);
+    const double dy = static_cast<double>(by - ay);
+    double t0 = 0, t1 = 1;
+    // Each edge of the box around the plane as p * t <= q.
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {static_cast<double>(ax) + 1,
+                         pc98::kGraphicsWidth - static_cast<double>(ax),
+                         static_cast<double>(ay) + 1,
+                         pc98::kGraphicsHeight - static_cast<double>(ay)};
+    for (int i = 0; i < 4; ++i) {
+      if (p[i] == 0) {
+        if (q[i] < 0) return;
+      } else {
+        const double t = q[i] / p[i];
+        if (p[i] < 0) {
+          t0 = std::max(t0, t);
+        } else {
+          t1 = std::min(t1, t);
+        }
+      }
+    }
+    if (t0 > t1) return;
+    const long long cx1 = std::llround(static_cast<double>(ax) + t0 * dx);
+    const long long cy1 = std::llround(static_cast<double>(ay) + t0 * dy);
+    const long long cx2 = std::llround(static_cast<double>(ax) + t1 * dx);
+    const long long cy2 = std::llround(static_cast<double>(ay) + t1 * dy);
+    ax = cx1, ay = cy1, bx = cx2, by = cy2;
+  }
   pc98::GraphicsPlane& g = m_.graphics;
-  const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
-  const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
-  int err = dx + dy;
-  int x = x1, y = y1;
+  const long long dx = std::llabs(bx - ax), sx = ax < bx ? 1 : -1;
+  const long long dy = -std::llabs(by - ay), sy = ay < by ? 1 : -1;
+  long long err = dx + dy;
+  long long x = ax, y = ay;
   for (unsigned step = 0;; ++step) {
     const bool on = (style & (0x8000u >> (step % 16))) != 0;
     if (on && x >= 0 && x < pc98::kGraphicsWidth && y >= 0 &&
         y < pc98::kGraphicsHeight) {
-      g.Set(x, y, color);
+      g.Set(static_cast<int>(x), static_cast<int>(y), color);
     }
-    if (x == x2 && y == y2) break;
-    const int e2 = 2 * err;
+    if (x == bx && y == by) break;
+    const long long e2 = 2 * err;
     if (e2 >= dy) {
       err += dy;
       x += sx;

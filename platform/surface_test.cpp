@@ -572,7 +572,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Wholly outside.
         LineCase{-10, -10, -1, -100, 0, 0, 0, 0, 0},
         LineCase{640, 0, 900, 399, 0, 0, 0, 0, 0},
-        LineCase{0, 400, 639, 400, 0, 0, 0, 0, 0}),
+        LineCase{0, 400, 639, 400, 0, 0, 0, 0, 0},
+        // Reaching far beyond the plane: cut first, same pixels inside.
+        LineCase{-2000000000, 5, 2000000000, 5, 640, 0, 5, 639, 5},
+        LineCase{100, -2147483647, 100, 2147483647, 400, 100, 0, 100, 399},
+        LineCase{-2000000000, -2000000000, 2000000000, 2000000000, 400, 0, 0,
+                 399, 399},
+        LineCase{-2000000000, 0, -1000000000, 399, 0, 0, 0, 0, 0}),
     [](const auto& p) { return "Case" + std::to_string(p.index); });
 
 // --- Palettes -------------------------------------------------------------
