@@ -10,6 +10,7 @@
 
 #include "host/script.h"
 #include "host/script_host.h"
+#include "host/sdl_window.h"
 #include "host/session.h"
 #include "host/settings.h"
 
@@ -57,7 +58,20 @@ int main(int argc, char** argv) {
     std::cerr << "kazmap: " << error << "\n";
     return 2;
   }
-  ScriptHost host(std::move(commands));
-  const Outcome outcome = session->Run(host);
+  Outcome outcome;
+  if (settings->script) {
+    ScriptHost host(std::move(commands));
+    outcome = session->Run(host);
+  } else {
+    try {
+      // The window closes when the run ends, before the screen goes to the
+      // terminal.
+      SdlWindow window(*settings);
+      outcome = session->Run(window);
+    } catch (const WindowUnavailable& e) {
+      std::cerr << "kazmap: " << e.message << "\n";
+      return 2;
+    }
+  }
   return session->Finish(outcome);
 }

@@ -33,6 +33,8 @@ class DosSystem {
     if (stdin_pos_ >= stdin_.size()) return std::nullopt;
     return stdin_[stdin_pos_++];
   }
+  // How many bytes of redirected standard input have been read.
+  std::size_t input_read() const { return stdin_pos_; }
 
   // The program segment prefix: the tail's length at 0x80, its bytes from
   // 0x81 on, ended by a carriage return. At most 126 bytes are kept.

@@ -1,0 +1,568 @@
+#include "host/sdl_window.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#if __has_include(<X11/Xlib.h>) && __has_include(<X11/Xproto.h>)
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#define KAZMAP_HAVE_XLIB 1
+#endif
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+
+#include "host/png_writer.h"
+#include "host/render.h"
+#include "host/window_frame.h"
+#include "host/window_logic.h"
+
+namespace kazmap::host {
+
+namespace {
+
+constexpr const char* kTitle = "KAZMAP";
+
+PcKey ToPcKey(const SDL_Keysym& keysym) {
+  switch (keysym.scancode) {
+    case SDL_SCANCODE_RETURN:
+      return PcKey::kReturn;
+    case SDL_SCANCODE_KP_ENTER:
+      return PcKey::kKeypadEnter;
+    case SDL_SCANCODE_ESCAPE:
+      return PcKey::kEscape;
+    case SDL_SCANCODE_TAB:
+      return PcKey::kTab;
+    case SDL_SCANCODE_BACKSPACE:
+      return PcKey::kBackspace;
+    case SDL_SCANCODE_INSERT:
+      return PcKey::kInsert;
+    case SDL_SCANCODE_DELETE:
+      return PcKey::kDelete;
+    case SDL_SCANCODE_HOME:
+      return PcKey::kHome;
+    case SDL_SCANCODE_END:
+      return PcKey::kEnd;
+    case SDL_SCANCODE_PAGEUP:
+      return PcKey::kPageUp;
+    case SDL_SCANCODE_PAGEDOWN:
+      return PcKey::kPageDown;
+    case SDL_SCANCODE_UP:
+      return PcKey::kUp;
+    case SDL_SCANCODE_DOWN:
+      return PcKey::kDown;
+    case SDL_SCANCODE_LEFT:
+      return PcKey::kLeft;
+    case SDL_SCANCODE_RIGHT:
+      return PcKey::kRight;
+    case SDL_SCANCODE_PAUSE:
+      return PcKey::kPause;
+    case SDL_SCANCODE_PRINTSCREEN:
+      return PcKey::kPrintScreen;
+    default:
+      break;
+  }
+  if (keysym.scancode >= SDL_SCANCODE_F1 &&
+      keysym.scancode <= SDL_SCANCODE_F12) {
+    return static_cast<PcKey>(static_cast<int>(PcKey::kF1) +
+                              (keysym.scancode - SDL_SCANCODE_F1));
+  }
+  if (keysym.sym >= 0x20 && keysym.sym <= 0x7E) return PcKey::kCharacter;
+  return PcKey::kOther;
+}
+
+PcMods ToPcMods(Uint16 mod) {
+  PcMods m;
+  m.shift = (mod & KMOD_SHIFT) != 0;
+  m.ctrl = (mod & KMOD_CTRL) != 0;
+  m.alt = (mod & KMOD_ALT) != 0;
+  return m;
+}
+
+int ToButton(Uint8 sdl_button) {
+  switch (sdl_button) {
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    default:
+      return -1;
+  }
+}
+
+#ifdef KAZMAP_HAVE_XLIB
+using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
+XErrorHandlerFn previous_x_error_handler = nullptr;
+
+// SDL wakes its own event wait with a message sent to the window over a
+// second display connection; when the program ends right after a wake, the
+// window can be gone before the display reads that message, and Xlib's
+// default handler would end the process over it. Such an error changes
+// nothing; every other error goes on to the handler before.
+int XErrorHandler(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) {
+    return 0;
+  }
+  return previous_x_error_handler != nullptr
+             ? previous_x_error_handler(display, error)
+             : 0;
+}
+
+void TolerateLateWakeups() {
+  if (previous_x_error_handler != nullptr) return;
+  // libX11 as SDL loaded it; nothing is loaded when SDL did not.
+  void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (xlib == nullptr) return;
+  using SetHandlerFn = XErrorHandlerFn (*)(XErrorHandlerFn);
+  auto set = reinterpret_cast<SetHandlerFn>(::dlsym(xlib, "XSetErrorHandler"));
+  if (set != nullptr) previous_x_error_handler = set(&XErrorHandler);
+  ::dlclose(xlib);
+}
+#else
+void TolerateLateWakeups() {}
+#endif
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// kazmap-YYYYMMDD-HHMMSS.png in the working folder, with -2, -3 ... when
+// that name is taken.
+std::string ScreenshotName() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::string name = std::string("kazmap-") + stamp + ".png";
+  for (int n = 2; FileExists(name) && n < 1000; ++n) {
+    name = std::string("kazmap-") + stamp + "-" + std::to_string(n) + ".png";
+  }
+  return name;
+}
+
+}  // namespace
+
+struct SdlWindow::Impl {
+  explicit Impl(const Settings& s)
+      : requested_scale(s.scale),
+        fullscreen(s.fullscreen),
+        aspect_4_3(s.aspect_4_3) {}
+  ~Impl() { Close(); }
+
+  void Open(const pc98::Machine& m);
+  void Close();
+  void Step(pc98::Machine& m);
+
+  void Pump();
+  void Handle(const SDL_Event& e);
+  void HandleWindowEvent(const SDL_WindowEvent& e);
+  void MouseAt(int x, int y);
+  void WaitForInput();
+  void FollowProgramPointer(const pc98::Machine& m);
+  void WarpTo(int plane_x, int plane_y);
+  void Layout();
+  void PresentIfDue();
+  void Present();
+  void DrawAll(SDL_Surface* surface);
+  void SaveScreenshot();
+  void ToggleFullscreen();
+
+  // Settings.
+  int requested_scale;
+  bool fullscreen;
+  bool aspect_4_3;
+
+  bool open = false;
+  SDL_Window* window = nullptr;
+  // The machine whose steps this window serves; it stands still while the
+  // window waits.
+  const pc98::Machine* machine = nullptr;
+  // The picture the window's pixels show, and room for the next one.
+  Image shown{PixelFormat::kRgba8};
+  Image frame{PixelFormat::kRgba8};
+
+  // Where the picture stands in the window.
+  Rect picture;
+
+  InputQueue input;
+  ChangeTracker tracker;
+  IdleCounter idle;
+  PcMods mods;  // as the latest key event left them
+
+  // The last plane position handed to the input queue, to skip motion that
+  // stays within one plane pixel.
+  int last_move_x = -1, last_move_y = -1;
+  // The pointer position as the host's input left it; a different position
+  // at the next step was set by the program.
+  int expected_x = 0, expected_y = 0;
+  // The program set the pointer while the window could not follow: the
+  // host pointer goes there when the window gains focus, unless the host
+  // mouse moves first.
+  bool warp_pending = true;
+  bool focused = false;
+  bool cursor_hidden = false;
+
+  bool dirty = true;     // the machine shows what the window does not yet
+  bool exposed = false;  // the window must be drawn again, bars and all
+  Uint64 next_present_ms = 0;
+  Uint64 frame_ms = 16;
+};
+
+void SdlWindow::Impl::Open(const pc98::Machine& m) {
+  // Ctrl+C and termination signals end the process as for any command
+  // rather than arriving as a window close.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The window's pixels go to the display as they are: no GL driver is
+  // loaded (tens of MiB and a thread per core) to show a picture that is
+  // mostly still and changes in small places.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Only the drivers of a desktop: without one SDL would fall back to a
+  // window that nobody sees. SDL_VIDEODRIVER still chooses any driver.
+  const std::string help =
+      "run kazmap on a desktop or set DISPLAY (or WAYLAND_DISPLAY), or run "
+      "it headless with KAZMAP_SCRIPT=FILE";
+  if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    std::string drivers;
+    if (std::getenv("DISPLAY") != nullptr) drivers = "x11";
+    if (std::getenv("WAYLAND_DISPLAY") != nullptr) {
+      drivers += drivers.empty() ? "wayland" : ",wayland";
+    }
+    if (drivers.empty()) {
+      throw WindowUnavailable{"no display to open a window on: " + help};
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
+  // Video alone: with the joystick subsystem left out, SDL's event wait
+  // blocks in the display connection instead of polling for devices.
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    throw WindowUnavailable{std::string("no display to open a window on (") +
+                            SDL_GetError() + "): " + help};
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::string(driver) == "x11") TolerateLateWakeups();
+  SDL_Rect usable{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+    SDL_GetDisplayBounds(0, &usable);
+  }
+  SDL_DisplayMode mode;
+  if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {
+    frame_ms = static_cast<Uint64>(std::max(1, 1000 / mode.refresh_rate));
+  }
+  const int scale =
+      ChooseScale(requested_scale, {usable.w, usable.h}, aspect_4_3);
+  const Size base = BasePicture(aspect_4_3);
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window =
+      SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       base.width * scale, base.height * scale, flags);
+  if (window == nullptr || SDL_GetWindowSurface(window) == nullptr) {
+    const std::string why = SDL_GetError();
+    Close();
+    throw WindowUnavailable{"cannot open a window (" + why +
+                            "): check the display, or run kazmap headless "
+                            "with KAZMAP_SCRIPT=FILE"};
+  }
+  open = true;
+  mods = ToPcMods(static_cast<Uint16>(SDL_GetModState()));
+  // The program placed the pointer before the window existed.
+  expected_x = m.mouse.x();
+  expected_y = m.mouse.y();
+  warp_pending = true;
+  Layout();
+}
+
+void SdlWindow::Impl::Close() {
+  if (window != nullptr) SDL_DestroyWindow(window);
+  window = nullptr;
+  if (open || SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_Quit();
+  open = false;
+}
+
+void SdlWindow::Impl::Layout() {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  picture = PictureRect({w, h}, aspect_4_3);
+  exposed = true;
+}
+
+void SdlWindow::Impl::Step(pc98::Machine& m) {
+  if (!open) Open(m);
+  machine = &m;
+  FollowProgramPointer(m);
+  Pump();
+  if (idle.idle() && input.empty()) WaitForInput();
+  const bool delivered = input.Deliver(m);
+  expected_x = m.mouse.x();
+  expected_y = m.mouse.y();
+  const ChangeTracker::Changes changes = tracker.Update(m);
+  if (changes.picture) dirty = true;
+  if (dirty || exposed) PresentIfDue();
+  idle.Observe(delivered || changes.picture || changes.other);
+}
+
+void SdlWindow::Impl::Pump() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e) != 0) Handle(e);
+}
+
+void SdlWindow::Impl::WaitForInput() {
+  while (input.empty()) {
+    int timeout = -1;
+    if (dirty || exposed) {
+      const Uint64 now = SDL_GetTicks64();
+      if (now >= next_present_ms || exposed) {
+        Present();
+        continue;
+      }
+      timeout = static_cast<int>(next_present_ms - now);
+    }
+    SDL_Event e;
+    const int got =
+        timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout);
+    if (got != 0) {
+      Handle(e);
+      Pump();
+    }
+  }
+}
+
+void SdlWindow::Impl::Handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      input.Close();
+      break;
+    case SDL_MOUSEMOTION:
+      MouseAt(e.motion.x, e.motion.y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const int button = ToButton(e.button.button);
+      if (button < 0) break;
+      MouseAt(e.button.x, e.button.y);
+      if (e.type == SDL_MOUSEBUTTONDOWN) {
+        input.Press(button);
+      } else {
+        input.Release(button);
+      }
+      break;
+    }
+    case SDL_KEYDOWN: {
+      mods = ToPcMods(e.key.keysym.mod);
+      PcKeyDown down;
+      down.key = ToPcKey(e.key.keysym);
+      down.character = static_cast<char32_t>(e.key.keysym.sym);
+      down.mods = mods;
+      down.repeat = e.key.repeat != 0;
+      const KeyAction action = MapKeyDown(down);
+      switch (action.kind) {
+        case KeyAction::Kind::kKeystroke:
+          input.Key(action.keystroke);
+          break;
+        case KeyAction::Kind::kToggleFullscreen:
+          ToggleFullscreen();
+          break;
+        case KeyAction::Kind::kScreenshot:
+          SaveScreenshot();
+          break;
+        case KeyAction::Kind::kNone:
+          break;
+      }
+      break;
+    }
+    case SDL_KEYUP:
+      mods = ToPcMods(e.key.keysym.mod);
+      break;
+    case SDL_TEXTINPUT:
+      for (const pc98::Keystroke& k : TextKeystrokes(e.text.text, mods)) {
+        input.Key(k);
+      }
+      break;
+    case SDL_WINDOWEVENT:
+      HandleWindowEvent(e.window);
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlWindow::Impl::HandleWindowEvent(const SDL_WindowEvent& e) {
+  switch (e.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESIZED:
+      Layout();
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      exposed = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      focused = true;
+      if (warp_pending) {
+        warp_pending = false;
+        WarpTo(expected_x, expected_y);
+      }
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      focused = false;
+      // Buttons let go while another window has the mouse would hold the
+      // program in its wait for release.
+      input.ReleaseAll();
+      break;
+    case SDL_WINDOWEVENT_LEAVE:
+      if (cursor_hidden) {
+        SDL_ShowCursor(SDL_ENABLE);
+        cursor_hidden = false;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlWindow::Impl::MouseAt(int x, int y) {
+  if (picture.width <= 0 || picture.height <= 0) return;
+  const PlanePoint p = WindowToPlane(picture, x, y);
+  if (p.inside != cursor_hidden) {
+    SDL_ShowCursor(p.inside ? SDL_DISABLE : SDL_ENABLE);
+    cursor_hidden = p.inside;
+  }
+  warp_pending = false;
+  if (p.x == last_move_x && p.y == last_move_y) return;
+  last_move_x = p.x;
+  last_move_y = p.y;
+  input.Move(p.x, p.y);
+}
+
+void SdlWindow::Impl::FollowProgramPointer(const pc98::Machine& m) {
+  if (m.mouse.x() == expected_x && m.mouse.y() == expected_y) return;
+  // The program moved the pointer (a set position, or new limits).
+  expected_x = m.mouse.x();
+  expected_y = m.mouse.y();
+  if (focused) {
+    WarpTo(expected_x, expected_y);
+  } else {
+    warp_pending = true;
+  }
+}
+
+void SdlWindow::Impl::WarpTo(int plane_x, int plane_y) {
+  if (picture.width <= 0 || picture.height <= 0) return;
+  const WindowPoint w = PlaneToWindow(picture, plane_x, plane_y);
+  // The motion this causes maps back to the same plane position.
+  last_move_x = plane_x;
+  last_move_y = plane_y;
+  SDL_WarpMouseInWindow(window, w.x, w.y);
+}
+
+void SdlWindow::Impl::PresentIfDue() {
+  if (exposed || SDL_GetTicks64() >= next_present_ms) Present();
+}
+
+// Sends the window what changed since it was last drawn: only the changed
+// parts of the picture, or everything after an exposure or a new size.
+void SdlWindow::Impl::Present() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) return;
+  const bool changed = dirty && machine != nullptr;
+  if (changed) RenderDisplay(*machine, frame);
+  const Size size{surface->w, surface->h};
+  // The surface has the window's size; lay the picture out on it.
+  if (picture != PictureRect(size, aspect_4_3)) {
+    picture = PictureRect(size, aspect_4_3);
+    exposed = true;
+  }
+  if (changed) std::swap(frame, shown);
+  if (exposed || surface->format->BytesPerPixel != 4) {
+    DrawAll(surface);
+  } else if (changed) {
+    // frame now holds the picture the window shows, shown the new one.
+    const std::vector<Rect> regions = ChangedRegions(frame, shown);
+    if (!regions.empty()) {
+      const SDL_PixelFormat& f = *surface->format;
+      const PixelLayout layout{f.Rshift, f.Gshift, f.Bshift, f.Amask};
+      std::vector<SDL_Rect> rects;
+      if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+      for (const Rect& region : regions) {
+        const Rect d = ScaleRegion(shown, region, picture, layout, size,
+                                   static_cast<std::uint8_t*>(surface->pixels),
+                                   surface->pitch);
+        if (d.width > 0) rects.push_back({d.x, d.y, d.width, d.height});
+      }
+      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+      if (!rects.empty()) {
+        SDL_UpdateWindowSurfaceRects(window, rects.data(),
+                                     static_cast<int>(rects.size()));
+      }
+    }
+  }
+  dirty = false;
+  exposed = false;
+  next_present_ms = SDL_GetTicks64() + frame_ms;
+}
+
+void SdlWindow::Impl::DrawAll(SDL_Surface* surface) {
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  const Rect whole{0, 0, pc98::kGraphicsWidth, pc98::kGraphicsHeight};
+  if (shown.width() != pc98::kGraphicsWidth) {
+    // Nothing rendered yet: bars only.
+  } else if (surface->format->BytesPerPixel == 4) {
+    const SDL_PixelFormat& f = *surface->format;
+    const PixelLayout layout{f.Rshift, f.Gshift, f.Bshift, f.Amask};
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    ScaleRegion(shown, whole, picture, layout, {surface->w, surface->h},
+                static_cast<std::uint8_t*>(surface->pixels), surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  } else if (picture.width > 0) {
+    // Surfaces of other depths: SDL converts and scales.
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        shown.data(), shown.width(), shown.height(), 32, shown.stride(),
+        SDL_PIXELFORMAT_RGBA32);
+    if (source != nullptr) {
+      SDL_Rect dst{picture.x, picture.y, picture.width, picture.height};
+      SDL_BlitScaled(source, nullptr, surface, &dst);
+      SDL_FreeSurface(source);
+    }
+  }
+  SDL_UpdateWindowSurface(window);
+}
+
+void SdlWindow::Impl::SaveScreenshot() {
+  if (machine == nullptr) return;
+  Image picture_now;
+  RenderDisplay(*machine, picture_now);
+  const std::string name = ScreenshotName();
+  std::string error;
+  if (WritePng(name, picture_now, &error)) {
+    std::cerr << "kazmap: the picture is saved as " << name << "\n";
+  } else {
+    std::cerr << "kazmap: " << error << "\n";
+  }
+}
+
+void SdlWindow::Impl::ToggleFullscreen() {
+  const bool on =
+      (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+  SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  Layout();
+}
+
+SdlWindow::SdlWindow(const Settings& settings)
+    : impl_(std::make_unique<Impl>(settings)) {}
+
+SdlWindow::~SdlWindow() = default;
+
+void SdlWindow::Step(pc98::Machine& machine) { impl_->Step(machine); }
+
+}  // namespace kazmap::host

@@ -1,0 +1,43 @@
+// The window front end: presents the machine in an SDL2 window and feeds
+// it the host's mouse and keyboard. The window opens at the machine's first
+// step (a program that never waits for input opens none), shows the picture
+// at a whole-number scale with bars around it, and sleeps in SDL's blocking
+// wait once the program's polling has gone quiet.
+#ifndef KAZMAP_HOST_SDL_WINDOW_H_
+#define KAZMAP_HOST_SDL_WINDOW_H_
+
+#include <memory>
+#include <string>
+
+#include "host/settings.h"
+#include "pc98/machine.h"
+
+namespace kazmap::host {
+
+// Thrown from a step when no window can be opened (no display); message is
+// one line saying why and what to do.
+struct WindowUnavailable {
+  std::string message;
+};
+
+class SdlWindow : public pc98::HostPort {
+ public:
+  // Takes the window settings (scale, full screen, aspect); opens nothing.
+  explicit SdlWindow(const Settings& settings);
+  ~SdlWindow() override;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  // Opens the window at the first call (throws WindowUnavailable when it
+  // cannot), hands the machine the input that arrived, presents the picture
+  // when it changed, and waits for input while the program is idle.
+  void Step(pc98::Machine& machine) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kazmap::host
+
+#endif  // KAZMAP_HOST_SDL_WINDOW_H_

@@ -1,0 +1,193 @@
+#include "host/window_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "pc98/machine.h"
+#include "pc98/registers.h"
+
+namespace kazmap::host {
+namespace {
+
+void Paint(Image& image, int x, int y, std::uint8_t r, std::uint8_t g,
+           std::uint8_t b) {
+  std::uint8_t* p = image.data() + y * image.stride() + x * 4;
+  p[0] = r;
+  p[1] = g;
+  p[2] = b;
+}
+
+Image Blank() {
+  Image image(PixelFormat::kRgba8);
+  image.Reset(640, 400);
+  std::memset(image.data(), 0, static_cast<std::size_t>(image.stride()) * 400);
+  return image;
+}
+
+TEST(ChangedRegionsTest, RunsOfChangedRowsAsWideAsTheirChanges) {
+  const Image before = Blank();
+  Image after = Blank();
+  EXPECT_TRUE(ChangedRegions(before, after).empty());
+
+  // Two separate places, and a third whose rows touch the second.
+  Paint(after, 100, 50, 1, 0, 0);
+  Paint(after, 110, 60, 1, 0, 0);
+  Paint(after, 600, 200, 0, 1, 0);
+  Paint(after, 520, 201, 0, 0, 1);
+  const std::vector<Rect> regions = ChangedRegions(before, after);
+  ASSERT_EQ(regions.size(), 3u);
+  EXPECT_EQ(regions[0], (Rect{100, 50, 1, 1}));
+  EXPECT_EQ(regions[1], (Rect{110, 60, 1, 1}));
+  EXPECT_EQ(regions[2], (Rect{520, 200, 81, 2}));
+
+  // The corners of the frame.
+  Image corners = Blank();
+  Paint(corners, 0, 0, 9, 9, 9);
+  Paint(corners, 639, 399, 9, 9, 9);
+  const std::vector<Rect> edge = ChangedRegions(before, corners);
+  ASSERT_EQ(edge.size(), 2u);
+  EXPECT_EQ(edge[0], (Rect{0, 0, 1, 1}));
+  EXPECT_EQ(edge[1], (Rect{639, 399, 1, 1}));
+
+  // Nothing drawn yet: all of it.
+  const Image empty(PixelFormat::kRgba8);
+  const std::vector<Rect> all = ChangedRegions(empty, after);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0], (Rect{0, 0, 640, 400}));
+}
+
+TEST(ChangedRegionsTest, MovingTheShownPointerChangesOnlyAroundIt) {
+  pc98::Machine m;
+  pc98::Registers show;
+  show.ax = 1;
+  m.Interrupt(0x33, show);
+  m.graphics.Fill(1);  // so that the pointer's black outline shows too
+  m.mouse.Move(100, 100);
+  Image before, after;
+  before.Reset(640, 400, PixelFormat::kRgba8);
+  after.Reset(640, 400, PixelFormat::kRgba8);
+  RenderDisplay(m, before);
+  m.mouse.Move(300, 200);
+  RenderDisplay(m, after);
+  const std::vector<Rect> regions = ChangedRegions(before, after);
+  ASSERT_EQ(regions.size(), 2u);
+  EXPECT_EQ(regions[0], (Rect{100, 100, kPointerWidth, kPointerHeight}));
+  EXPECT_EQ(regions[1], (Rect{300, 200, kPointerWidth, kPointerHeight}));
+}
+
+// A 32-bit surface in memory, filled with a marker the scaler must not
+// touch outside what it reports.
+struct Surface {
+  Surface(int w, int h)
+      : size{w, h},
+        pitch(w * 4 + 8),
+        pixels(static_cast<std::size_t>(pitch) * h, 0xEE) {}
+  std::uint32_t At(int x, int y) const {
+    std::uint32_t v;
+    std::memcpy(&v, pixels.data() + y * pitch + x * 4, 4);
+    return v;
+  }
+  Size size;
+  int pitch;
+  std::vector<std::uint8_t> pixels;
+};
+
+constexpr std::uint32_t kUntouched = 0xEEEEEEEE;
+
+// A frame in which every pixel tells where it is.
+Image Numbered() {
+  Image image = Blank();
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      Paint(image, x, y, static_cast<std::uint8_t>(x),
+            static_cast<std::uint8_t>(x >> 8), static_cast<std::uint8_t>(y));
+    }
+  }
+  return image;
+}
+
+std::uint32_t Expected(const PixelLayout& l, int x, int y) {
+  return std::uint32_t{static_cast<std::uint8_t>(x)} << l.red_shift |
+         std::uint32_t{static_cast<std::uint8_t>(x >> 8)} << l.green_shift |
+         std::uint32_t{static_cast<std::uint8_t>(y)} << l.blue_shift |
+         l.fixed_bits;
+}
+
+TEST(ScaleRegionTest, EveryWindowPixelShowsTheFramePixelItMapsTo) {
+  const Image frame = Numbered();
+  const PixelLayout xrgb{16, 8, 0, 0xFF000000u};
+  const PixelLayout abgr{0, 8, 16, 0xFF000000u};
+  struct Case {
+    Size window;
+    bool aspect_4_3;
+    PixelLayout layout;
+  };
+  const Case cases[] = {
+      {{640, 400}, false, xrgb},   // scale 1
+      {{1300, 900}, false, xrgb},  // scale 2 with bars
+      {{640, 480}, true, abgr},    // 4:3, rows stretched
+      {{200, 90}, false, xrgb},    // smaller than the plane
+  };
+  for (const Case& c : cases) {
+    const Rect picture = PictureRect(c.window, c.aspect_4_3);
+    Surface s(c.window.width, c.window.height);
+    const Rect drawn = ScaleRegion(frame, {0, 0, 640, 400}, picture, c.layout,
+                                   s.size, s.pixels.data(), s.pitch);
+    EXPECT_EQ(drawn, picture);
+    for (int y = 0; y < s.size.height; ++y) {
+      for (int x = 0; x < s.size.width; ++x) {
+        const PlanePoint p = WindowToPlane(picture, x, y);
+        const std::uint32_t want =
+            p.inside ? Expected(c.layout, p.x, p.y) : kUntouched;
+        ASSERT_EQ(s.At(x, y), want) << c.window.width << "x" << c.window.height
+                                    << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(ScaleRegionTest, APartDrawsExactlyWhatTheWholeWouldThere) {
+  const Image frame = Numbered();
+  const PixelLayout xrgb{16, 8, 0, 0};
+  // 4:3 at scale 2: neither axis maps evenly for every part.
+  const Rect picture = PictureRect({1280, 960}, true);
+  Surface whole(1280, 960);
+  ScaleRegion(frame, {0, 0, 640, 400}, picture, xrgb, whole.size,
+              whole.pixels.data(), whole.pitch);
+  const Rect parts[] = {
+      {3, 7, 5, 11}, {639, 399, 1, 1}, {0, 0, 1, 1}, {100, 101, 200, 3}};
+  for (const Rect& part : parts) {
+    Surface s(1280, 960);
+    const Rect drawn = ScaleRegion(frame, part, picture, xrgb, s.size,
+                                   s.pixels.data(), s.pitch);
+    EXPECT_EQ(drawn, ScaledRegion(part, picture));
+    for (int y = 0; y < 960; ++y) {
+      for (int x = 0; x < 1280; ++x) {
+        const bool in = x >= drawn.x && x < drawn.x + drawn.width &&
+                        y >= drawn.y && y < drawn.y + drawn.height;
+        ASSERT_EQ(s.At(x, y), in ? whole.At(x, y) : kUntouched)
+            << part.x << "," << part.y << " at " << x << "," << y;
+      }
+    }
+  }
+  // At scale 2 a pixel is a 2 x 2 block.
+  EXPECT_EQ(ScaledRegion({240, 173, 1, 1}, {10, 50, 1280, 800}),
+            (Rect{490, 396, 2, 2}));
+}
+
+TEST(ScaleRegionTest, CutToASurfaceSmallerThanThePicture) {
+  const Image frame = Numbered();
+  Surface s(100, 50);
+  const Rect drawn =
+      ScaleRegion(frame, {0, 0, 640, 400}, {0, 0, 640, 400}, {16, 8, 0, 0},
+                  s.size, s.pixels.data(), s.pitch);
+  EXPECT_EQ(drawn, (Rect{0, 0, 100, 50}));
+  EXPECT_EQ(s.At(99, 49), Expected({16, 8, 0, 0}, 99, 49));
+  EXPECT_TRUE(ScaleRegion(frame, {0, 0, 640, 400}, {}, {16, 8, 0, 0}, s.size,
+                          s.pixels.data(), s.pitch) == Rect{});
+}
+
+}  // namespace
+}  // namespace kazmap::host
