@@ -2,6 +2,7 @@
 // run is headless, driven by the script; otherwise a window presents it.
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -26,6 +27,9 @@ std::string WorkingFolder() {
 
 int main(int argc, char** argv) {
   using namespace kazmap::host;
+  // A file-size limit must show as a full disk (error 61), not end the
+  // process.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::string error;
   const auto settings =
       ReadSettings([](const char* name) { return std::getenv(name); },

@@ -79,6 +79,18 @@ std::optional<int> Button(std::string_view s) {
 
 }  // namespace
 
+Keystroke CloseKeystroke(bool awaiting_key) {
+  Keystroke k;
+  if (awaiting_key) {
+    k.key = Key::kReturn;
+    k.bytes[0] = 0x0D;
+    k.length = 1;
+  } else {
+    k.key = Key::kStop;
+  }
+  return k;
+}
+
 std::optional<Keystroke> ParseKeyName(std::string_view name) {
   std::uint8_t mods = 0;
   // Modifiers stand before the name, joined by "+"; a name of one
@@ -168,20 +180,7 @@ std::optional<std::vector<ScriptCommand>> ParseScript(std::string_view text,
       const std::size_t at = line.find("type") + 4;
       std::string_view body = line.substr(at);
       body.remove_prefix(1);
-      const std::string sjis = pc98::Utf8ToSjis(body);
-      for (std::size_t i = 0; i < sjis.size();) {
-        Keystroke k;
-        k.key = Key::kChar;
-        const auto b = static_cast<std::uint8_t>(sjis[i]);
-        k.bytes[0] = b;
-        k.length = 1;
-        if (pc98::IsLeadByte(b) && i + 1 < sjis.size()) {
-          k.bytes[1] = static_cast<std::uint8_t>(sjis[i + 1]);
-          k.length = 2;
-        }
-        i += k.length;
-        c.keys.push_back(k);
-      }
+      c.keys = pc98::KeystrokesFromSjis(pc98::Utf8ToSjis(body));
       c.kind = ScriptCommand::Kind::kType;
       ok = true;
     } else if (verb == "wait" && words.size() == 2) {

@@ -39,20 +39,9 @@ void ScriptHost::Step(pc98::Machine& m) {
         if (c.count == 0) continue;
         waiting_ = c.count - 1;
         return;
-      case Kind::kClose: {
-        // Closing the window is the STOP key, except at a key prompt,
-        // where it is the keystroke the prompt waits for.
-        pc98::Keystroke k;
-        if (m.console.awaiting_key()) {
-          k.key = pc98::Key::kReturn;
-          k.bytes[0] = 0x0D;
-          k.length = 1;
-        } else {
-          k.key = pc98::Key::kStop;
-        }
-        m.keyboard.Arrive(k);
+      case Kind::kClose:
+        m.keyboard.Arrive(CloseKeystroke(m.console.awaiting_key()));
         return;
-      }
     }
   }
 }

@@ -178,34 +178,12 @@ std::vector<Keystroke> TextKeystrokes(std::string_view utf8,
                                       const PcMods& mods) {
   std::vector<Keystroke> keys;
   if (mods.ctrl || mods.alt) return keys;
-  const std::string sjis = pc98::Utf8ToSjis(utf8);
-  for (std::size_t i = 0; i < sjis.size();) {
-    const auto b = static_cast<std::uint8_t>(sjis[i]);
-    Keystroke k;
-    k.key = Key::kChar;
-    k.bytes[0] = b;
-    k.length = 1;
-    if (pc98::IsLeadByte(b) && i + 1 < sjis.size()) {
-      k.bytes[1] = static_cast<std::uint8_t>(sjis[i + 1]);
-      k.length = 2;
-    }
-    i += k.length;
+  for (const Keystroke& k : pc98::KeystrokesFromSjis(pc98::Utf8ToSjis(utf8))) {
+    const std::uint8_t b = k.bytes[0];
     if (k.length == 1 && (b < 0x20 || b == 0x7F)) continue;
     keys.push_back(k);
   }
   return keys;
-}
-
-Keystroke CloseKeystroke(bool awaiting_key) {
-  Keystroke k;
-  if (awaiting_key) {
-    k.key = Key::kReturn;
-    k.bytes[0] = 0x0D;
-    k.length = 1;
-  } else {
-    k.key = Key::kStop;
-  }
-  return k;
 }
 
 void InputQueue::Move(int x, int y) {

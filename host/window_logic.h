@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/script.h"
 #include "pc98/keyboard.h"
 #include "pc98/machine.h"
 #include "pc98/text_plane.h"
@@ -162,9 +163,7 @@ KeyAction MapKeyDown(const PcKeyDown& down);
 std::vector<pc98::Keystroke> TextKeystrokes(std::string_view utf8,
                                             const PcMods& mods);
 
-// Closing the window: the STOP key, except while the program waits at its
-// key prompt, where it is the keystroke that the prompt waits for.
-pc98::Keystroke CloseKeystroke(bool awaiting_key);
+// Closing the window is the script's close: CloseKeystroke (host/script.h).
 
 // ---- Input, step by step ----
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string_view>
+#include <vector>
 
 namespace kazmap::pc98 {
 
@@ -55,6 +57,10 @@ struct Keystroke {
   std::uint8_t length = 0;
   bool operator==(const Keystroke&) const = default;
 };
+
+// Text as the input method delivers it: each Shift-JIS character one
+// keystroke of its one or two bytes.
+std::vector<Keystroke> KeystrokesFromSjis(std::string_view sjis);
 
 // The keyboard buffer. A keystroke that arrives passes the chained handler
 // first, which may take it out; the STOP key goes to the STOP handler only.
