@@ -6,16 +6,41 @@
 #define KAZMAP_PLATFORM_CALL_SITE_H_
 
 #include <cstdint>
+#include <version>
+#if defined(__cpp_lib_source_location)
 #include <source_location>
+#endif
 
 namespace kazmap::platform {
+
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+// Where the library has no std::source_location (clang 14 over libstdc++,
+// used for the fuzz build): the file and routine from the compiler.
+class SourceLocation {
+ public:
+  static constexpr SourceLocation current(
+      const char* file = __builtin_FILE(),
+      const char* function = __builtin_FUNCTION()) {
+    return SourceLocation(file, function);
+  }
+  constexpr const char* file_name() const { return file_; }
+  constexpr const char* function_name() const { return function_; }
+
+ private:
+  constexpr SourceLocation(const char* file, const char* function)
+      : file_(file), function_(function) {}
+  const char* file_;
+  const char* function_;
+};
+#endif
 
 enum class Module : std::uint8_t { kMain, kMouse };
 
 class CallSite {
  public:
-  static CallSite Here(
-      std::source_location where = std::source_location::current()) {
+  static CallSite Here(SourceLocation where = SourceLocation::current()) {
     return CallSite(where);
   }
 
@@ -27,8 +52,8 @@ class CallSite {
   std::uint16_t offset() const;
 
  private:
-  explicit CallSite(std::source_location where) : where_(where) {}
-  std::source_location where_;
+  explicit CallSite(SourceLocation where) : where_(where) {}
+  SourceLocation where_;
 };
 
 }  // namespace kazmap::platform
