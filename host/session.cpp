@@ -45,27 +45,44 @@ std::unique_ptr<Session> Session::Create(const Settings& settings,
       m.files.SetCurrentDirectory(settings.current_drive,
                                   settings.current_dir) !=
           pc98::DosCause::kNone) {
-    *error = std::string("KAZMAP_CURDIR: ") + settings.current_drive + ":" +
-             pc98::SjisToUtf8(settings.current_dir) +
-             " is not a folder of its drive; it takes an existing directory "
-             "such as A:\\ or B:\\MAPS";
+    // The folder is the user's text: one line, whatever it holds.
+    *error =
+        OneLine(std::string("KAZMAP_CURDIR: ") + settings.current_drive + ":" +
+                pc98::SjisToUtf8(settings.current_dir) +
+                " is not a folder of its drive; it takes an existing directory "
+                "such as A:\\ or B:\\MAPS");
     return nullptr;
   }
   m.mouse.EnableLog(settings.dump.has_value());
   if (settings.stdin_file) {
-    std::ifstream in(*settings.stdin_file, std::ios::binary);
-    if (!in) {
-      *error = "KAZMAP_STDIN: cannot read " + *settings.stdin_file;
+    // Read with stdio, whose read errors (a folder: EISDIR) are reported
+    // rather than thrown as the stream library's would be.
+    std::vector<std::uint8_t> bytes;
+    int err = 0;
+    if (std::FILE* in = std::fopen(settings.stdin_file->c_str(), "rb")) {
+      std::uint8_t block[4096];
+      std::size_t n;
+      errno = 0;
+      while ((n = std::fread(block, 1, sizeof block, in)) > 0) {
+        bytes.insert(bytes.end(), block, block + n);
+      }
+      if (std::ferror(in)) err = errno != 0 ? errno : EIO;
+      std::fclose(in);
+    } else {
+      err = errno;
+    }
+    if (err != 0) {
+      *error = OneLine("KAZMAP_STDIN: cannot read " + *settings.stdin_file +
+                       ": " + std::strerror(err));
       return nullptr;
     }
-    m.dos.RedirectInput(std::vector<std::uint8_t>(
-        std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    m.dos.RedirectInput(std::move(bytes));
   }
   if (settings.stdout_file) {
     s->stdout_file_ = std::fopen(settings.stdout_file->c_str(), "wb");
     if (s->stdout_file_ == nullptr) {
-      *error = "KAZMAP_STDOUT: cannot write " + *settings.stdout_file + ": " +
-               std::strerror(errno);
+      *error = OneLine("KAZMAP_STDOUT: cannot write " + *settings.stdout_file +
+                       ": " + std::strerror(errno));
       return nullptr;
     }
     std::FILE* f = s->stdout_file_;
@@ -74,8 +91,8 @@ std::unique_ptr<Session> Session::Create(const Settings& settings,
   if (settings.printer_file) {
     s->printer_file_ = std::fopen(settings.printer_file->c_str(), "ab");
     if (s->printer_file_ == nullptr) {
-      *error = "KAZMAP_PRINTER: cannot write " + *settings.printer_file + ": " +
-               std::strerror(errno);
+      *error = OneLine("KAZMAP_PRINTER: cannot write " +
+                       *settings.printer_file + ": " + std::strerror(errno));
       return nullptr;
     }
     std::FILE* f = s->printer_file_;

@@ -124,13 +124,28 @@ TEST_F(SessionTest, HostFilesThatCannotBeUsedAreRefused) {
       {"KAZMAP_PRINTER",
        [](Settings& s, const std::string& p) { s.printer_file = p; }},
   };
+  // A missing file, and a folder (which opens for reading but cannot be
+  // read).
+  const fs::path paths[] = {dir_ / "no" / "such" / "file", dir_};
   for (const Case& c : cases) {
-    Settings s = Base();
-    c.set(s, (dir_ / "no" / "such" / "file").string());
-    std::string error;
-    EXPECT_EQ(Session::Create(s, {}, &error), nullptr) << c.variable;
-    EXPECT_EQ(error.rfind(c.variable, 0), 0u) << error;
+    for (const fs::path& path : paths) {
+      Settings s = Base();
+      c.set(s, path.string());
+      std::string error;
+      EXPECT_EQ(Session::Create(s, {}, &error), nullptr) << c.variable;
+      EXPECT_EQ(error.rfind(c.variable, 0), 0u) << error;
+    }
   }
+}
+
+TEST_F(SessionTest, RefusedCurrentDirectoryIsOneLine) {
+  Settings s = Base();
+  s.current_dir = "\\NO\nNE\x1B";
+  std::string error;
+  EXPECT_EQ(Session::Create(s, {}, &error), nullptr);
+  EXPECT_EQ(error.rfind("KAZMAP_CURDIR", 0), 0u) << error;
+  EXPECT_EQ(error.find_first_of("\n\x1B"), std::string::npos) << error;
+  EXPECT_NE(error.find("\\NO\\x0ANE\\x1B"), std::string::npos) << error;
 }
 
 TEST_F(SessionTest, RedirectedOutputGetsTheConsoleBytes) {

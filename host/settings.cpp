@@ -39,8 +39,8 @@ std::string UpperSjis(const std::string& s) {
   return out;
 }
 
-// The refusal is one line on a terminal: a control byte of the refused
-// value (a line feed, an escape) is shown as \xNN instead.
+}  // namespace
+
 std::string OneLine(const std::string& message) {
   std::string out;
   for (char c : message) {
@@ -56,8 +56,6 @@ std::string OneLine(const std::string& message) {
   }
   return out;
 }
-
-}  // namespace
 
 std::optional<Settings> ReadSettings(
     const std::function<const char*(const char*)>& getenv_fn,

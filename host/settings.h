@@ -41,6 +41,10 @@ std::optional<Settings> ReadSettings(
     const std::function<const char*(const char*)>& getenv_fn,
     const std::string& working_folder, std::string* error);
 
+// The message as one line on a terminal: a control byte of a refused value
+// (a line feed, an escape) is shown as \xNN instead.
+std::string OneLine(const std::string& message);
+
 }  // namespace kazmap::host
 
 #endif  // KAZMAP_HOST_SETTINGS_H_
