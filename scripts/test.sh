@@ -22,3 +22,10 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKAZMAP_SANITIZE=ON \
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+# ---- fuzz targets ------------------------------------------------------
+# clang builds the libFuzzer targets in build-fuzz; each runs a fixed 2000
+# inputs, its seed corpus first, so that a regression shows at once.
+# `bench/fuzz.sh SECONDS` runs them for longer and prints the figures.
+echo "== fuzz targets (short runs over the seed corpora)"
+bench/fuzz.sh --runs 2000
