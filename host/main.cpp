@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -41,12 +42,14 @@ int main(int argc, char** argv) {
   std::vector<ScriptCommand> commands;
   if (settings->script) {
     std::ifstream in(*settings->script, std::ios::binary);
-    if (!in) {
-      std::cerr << "kazmap: KAZMAP_SCRIPT: cannot read " << *settings->script
-                << "\n";
+    std::stringstream text;
+    std::error_code ec;
+    // A folder opens as a stream but cannot be read.
+    if (!in || std::filesystem::is_directory(*settings->script, ec)) {
+      std::cerr << "kazmap: KAZMAP_SCRIPT: cannot read "
+                << OneLine(*settings->script) << "\n";
       return 2;
     }
-    std::stringstream text;
     text << in.rdbuf();
     auto parsed = ParseScript(text.str(), &error);
     if (!parsed) {

@@ -216,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSetting{"KAZMAP_DRIVE_C", "/no/such/folder"},
                       BadSetting{"KAZMAP_CURDIR", "Q:\\"},
                       BadSetting{"KAZMAP_STDIN", "no-such-input"},
-                      BadSetting{"KAZMAP_SCRIPT", "no-such-script"}),
+                      BadSetting{"KAZMAP_SCRIPT", "no-such-script"},
+                      BadSetting{"KAZMAP_SCRIPT", "/tmp"}),
     [](const auto& p) { return "Case" + std::to_string(p.index); });
 
 TEST_F(BinaryTest, UnreadableScriptLineIsRefusedWithItsNumberAndText) {
