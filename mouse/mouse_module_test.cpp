@@ -11,6 +11,7 @@
 #include "pc98/mouse_driver.h"
 #include "pc98/sjis.h"
 #include "platform/frame.h"
+#include "platform/frame_test_support.h"
 #include "platform/runtime.h"
 
 namespace kazmap::mouse {
@@ -18,16 +19,7 @@ namespace {
 
 using platform::Ending;
 
-// A keystroke at every step, so that the key prompt after an error ends.
-class KeyEveryStep : public pc98::HostPort {
- public:
-  void Step(pc98::Machine& m) override {
-    pc98::Keystroke k;
-    k.bytes[0] = ' ';
-    k.length = 1;
-    m.keyboard.Arrive(k);
-  }
-};
+using platform::frame_testing::KeyEveryStep;
 
 pc98::MachineConfig Config(bool mouse_present) {
   pc98::MachineConfig c;

@@ -29,16 +29,7 @@ using pc98::dos_testing::ReadAll;
 using pc98::dos_testing::WriteAll;
 using Call = FaultyFileSystem::Call;
 
-// A keystroke at every step, so that the key prompt after an error ends.
-class KeyEveryStep : public pc98::HostPort {
- public:
-  void Step(pc98::Machine& m) override {
-    pc98::Keystroke k;
-    k.bytes[0] = ' ';
-    k.length = 1;
-    m.keyboard.Arrive(k);
-  }
-};
+using frame_testing::KeyEveryStep;
 
 class FileChannelTest : public ::testing::Test {
  protected:

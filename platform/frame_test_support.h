@@ -53,6 +53,17 @@ class StepHost : public pc98::HostPort {
 };
 
 // Keystrokes as the keyboard delivers them.
+// A keystroke at every step, so that the key prompt after an error ends.
+class KeyEveryStep : public pc98::HostPort {
+ public:
+  void Step(pc98::Machine& m) override {
+    pc98::Keystroke k;
+    k.bytes[0] = ' ';
+    k.length = 1;
+    m.keyboard.Arrive(k);
+  }
+};
+
 inline pc98::Keystroke CharKey(std::uint8_t c, std::uint8_t mods = 0) {
   pc98::Keystroke k;
   k.key = pc98::Key::kChar;

@@ -10,21 +10,13 @@
 #include "pc98/sjis.h"
 #include "platform/channel.h"
 #include "platform/frame.h"
+#include "platform/frame_test_support.h"
 #include "platform/runtime.h"
 
 namespace kazmap::platform {
 namespace {
 
-// A keystroke at every step, so that the key prompt after an error ends.
-class KeyEveryStep : public pc98::HostPort {
- public:
-  void Step(pc98::Machine& m) override {
-    pc98::Keystroke k;
-    k.bytes[0] = ' ';
-    k.length = 1;
-    m.keyboard.Arrive(k);
-  }
-};
+using frame_testing::KeyEveryStep;
 
 // An output file kept in memory.
 class MemoryChannel : public OutputChannel {
