@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor/script_run_testing.h"
+#include "pc98/dos_files_testing.h"
 #include "pc98/sjis.h"
 
 namespace kazmap::editor {
@@ -17,9 +18,7 @@ using testing::ScratchFolder;
 using testing::ScriptRun;
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in),
-                     std::istreambuf_iterator<char>());
+  return pc98::dos_testing::ReadAll(path);
 }
 
 std::string Header(const std::string& name) {

@@ -17,17 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "pc98/dos_files_testing.h"
 #include "pc98/sjis.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in),
-                     std::istreambuf_iterator<char>());
-}
+using kazmap::pc98::dos_testing::ReadAll;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

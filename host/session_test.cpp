@@ -14,6 +14,7 @@
 #include "host/script.h"
 #include "host/script_host.h"
 #include "host/settings.h"
+#include "pc98/dos_files_testing.h"
 #include "pc98/sjis.h"
 
 namespace kazmap::host {
@@ -21,11 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in),
-                     std::istreambuf_iterator<char>());
-}
+using kazmap::pc98::dos_testing::ReadAll;
 
 class SessionTest : public ::testing::Test {
  protected:
