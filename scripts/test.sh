@@ -14,14 +14,16 @@ git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 echo "== build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+summary="$(mktemp)"
+trap 'rm -f "$summary"' EXIT
+ctest --test-dir build --output-on-failure -j"$jobs" | tee -a "$summary"
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKAZMAP_SANITIZE=ON \
   -DKAZMAP_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" | tee -a "$summary"
 
 # ---- fuzz targets ------------------------------------------------------
 # clang builds the libFuzzer targets in build-fuzz; each runs a fixed 2000
@@ -29,3 +31,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # `bench/fuzz.sh SECONDS` runs them for longer and prints the figures.
 echo "== fuzz targets (short runs over the seed corpora)"
 bench/fuzz.sh --runs 2000
+
+# One closing line over both test runs (the fuzz runs report above).
+total=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2 \1/p' \
+  "$summary" | awk '{t += $1; f += $2} END {print t - f, f}')
+echo "tests: ${total% *} passed, ${total#* } failed"
