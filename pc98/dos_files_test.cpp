@@ -1,11 +1,9 @@
 #include "pc98/dos_files.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using dos_testing::FaultyFileSystem;
+using dos_testing::FileSizeLimit;
 using dos_testing::Names;
 using dos_testing::ReadAll;
 using dos_testing::WriteAll;
@@ -434,15 +433,12 @@ TEST_F(DosFilesTest, FolderFlushFailureIsReportedAfterTheRename) {
 // bytes than asked.
 TEST_F(DosFilesTest, SizeLimitIsAFullDisk) {
   WriteAll(a_ / "X.KAZ", std::string(100, 'o'));
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const DosCause cause = Save("X.KAZ", std::string(4096, 'n'));
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, old_handler);
+  DosCause cause;
+  {
+    FileSizeLimit limit(1000);
+    ASSERT_TRUE(limit.ok());
+    cause = Save("X.KAZ", std::string(4096, 'n'));
+  }
   EXPECT_EQ(cause, DosCause::kDiskFull);
   EXPECT_EQ(ReadAll(a_ / "X.KAZ"), std::string(100, 'o'));
   EXPECT_EQ(Names(a_), (std::set<std::string>{"X.KAZ"}));

@@ -1,10 +1,8 @@
 #include "platform/file_channel.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cerrno>
-#include <csignal>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,6 +22,7 @@ namespace fs = std::filesystem;
 using frame_testing::EndingOf;
 using frame_testing::ErrorEnding;
 using pc98::dos_testing::FaultyFileSystem;
+using pc98::dos_testing::FileSizeLimit;
 using pc98::dos_testing::Names;
 using pc98::dos_testing::ReadAll;
 using pc98::dos_testing::WriteAll;
@@ -251,15 +250,12 @@ TEST_F(FileChannelTest, RealHostFaults) {
   fs::permissions(target, fs::perms(0644));
 
   // A size limit standing in for a full disk.
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const Ending ending = SaveAndEnd("STAGE1.KAZ", std::string(3000, 'n'));
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, old_handler);
+  Ending ending;
+  {
+    FileSizeLimit limit(1000);
+    ASSERT_TRUE(limit.ok());
+    ending = SaveAndEnd("STAGE1.KAZ", std::string(3000, 'n'));
+  }
   EXPECT_EQ(ending, ErrorEnding(61));
   EXPECT_EQ(ReadAll(target), "previous");
   EXPECT_EQ(Names(folder_), (std::set<std::string>{"STAGE1.KAZ"}));
