@@ -40,6 +40,6 @@ int main(int argc, char** argv) {
       passes, seconds, static_cast<double>(passes) / seconds);
   std::printf("peak memory: %.1f MiB (goal <= 16)\n",
               static_cast<double>(usage.ru_maxrss) / 1024.0);
-  std::printf("ended by script: %s\n", outcome.script_ended ? "yes" : "no");
+  std::printf("ended by script: %s\n", outcome.script_ended() ? "yes" : "no");
   return 0;
 }

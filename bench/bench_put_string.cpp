@@ -25,6 +25,7 @@ double NsPerPass(long long passes, Body body) {
 
 int main(int argc, char** argv) {
   using namespace kazmap;
+  constexpr platform::CallSite kSite{platform::Routine::kCapturePoints};
   const long long passes = argc > 1 ? std::atoll(argv[1]) : 20'000'000;
   pc98::Machine machine;
   platform::Frame frame(machine);
@@ -35,14 +36,14 @@ int main(int argc, char** argv) {
   static_assert(kText.size() == 14);
 
   const double locate =
-      NsPerPass(passes, [&] { surface.LocateCursor(24, 66); });
+      NsPerPass(passes, [&] { surface.LocateCursor(24, 66, kSite); });
   const double both = NsPerPass(passes, [&] {
-    surface.LocateCursor(24, 66);
+    surface.LocateCursor(24, 66, kSite);
     surface.PutString(kText);
   });
   // A string that crosses the row's end goes byte by byte.
   const double split = NsPerPass(passes / 10, [&] {
-    surface.LocateCursor(23, 74);
+    surface.LocateCursor(23, 74, kSite);
     surface.PutString(kText);
   });
   std::printf("LocateCursor alone:          %7.1f ns\n", locate);

@@ -41,7 +41,7 @@ fi
 
 build=build-fuzz
 mkdir -p "$build"
-if ! { CXX="${CXX_FUZZ:-clang++}" cmake -S . -B "$build" -DKAZMAP_FUZZ=ON \
+if ! { CXX="${CXX_FUZZ:-clang++}" cmake -S . -B "$build" -DKAZMAP_FUZZ=ON -DKAZMAP_WERROR=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
   cmake --build "$build" -j"$(nproc)" --target "${targets[@]/%/_fuzz}"; } \
   >"$build/fuzz-build.log" 2>&1; then

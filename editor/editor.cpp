@@ -18,6 +18,14 @@ constexpr int kPointColor = 6;
 constexpr std::uint16_t kSolid = 0xFFFF;
 constexpr int kFileChannel = 1;
 
+// The routines whose calls can fail, for the error reports.
+using platform::CallSite;
+using platform::Routine;
+constexpr CallSite kMainFlow{Routine::kMainFlow};
+constexpr CallSite kDrawEditingScreen{Routine::kDrawEditingScreen};
+constexpr CallSite kCapturePoints{Routine::kCapturePoints};
+constexpr CallSite kWriteFlightSpaceFile{Routine::kWriteFlightSpaceFile};
+
 }  // namespace
 
 std::string ReadCommandTail(const std::array<std::uint8_t, 256>& psp) {
@@ -66,7 +74,7 @@ void Editor::MainFlow() {
   // A name that cannot become a file is refused now, before any point is
   // placed, with the error the open after editing would give.
   Poll();
-  platform::CheckWritable(frame_, base_name_ + ".KAZ");
+  platform::CheckWritable(frame_, base_name_ + ".KAZ", kMainFlow);
   Poll();
   DrawEditingScreen();
   Poll();
@@ -110,7 +118,7 @@ void Editor::DrawEditingScreen() {
   };
   for (const PanelText& p : panel) {
     Poll();
-    surface.LocateCursor(p.row, p.col);
+    surface.LocateCursor(p.row, p.col, kDrawEditingScreen);
     Poll();
     print.PrintString(p.text, p.sep);
   }
@@ -122,12 +130,12 @@ void Editor::StatusRows(std::int16_t vertical, std::int16_t horizontal) {
   platform::Surface& surface = frame_.surface;
   platform::Print& print = frame_.print;
   Poll();
-  surface.LocateCursor(10, 67);
+  surface.LocateCursor(10, 67, kCapturePoints);
   Poll();
   print.PrintString("No.", Sep::kSemicolon);
   print.PrintSingle(points_.point_count() + 1, Sep::kLineEnd);
   Poll();
-  surface.LocateCursor(8, 67);
+  surface.LocateCursor(8, 67, kCapturePoints);
   Poll();
   print.PrintString("X=", Sep::kSemicolon);
   print.PrintInteger(horizontal, Sep::kSemicolon);
@@ -138,7 +146,7 @@ void Editor::StatusRows(std::int16_t vertical, std::int16_t horizontal) {
 void Editor::CapturePoints() {
   platform::Surface& surface = frame_.surface;
   Poll();
-  points_.ClearPoints();
+  points_.ClearPoints(kCapturePoints);
   for (;;) {
     std::int16_t v = 0, h = 0, left = 0, right = 0;
     Poll();
@@ -149,7 +157,7 @@ void Editor::CapturePoints() {
       Poll();
       // A full list refuses the point: nothing is drawn, but the click
       // still waits for the buttons' release.
-      if (points_.AppendPoint(h, v)) {
+      if (points_.AppendPoint(h, v, kCapturePoints)) {
         Poll();
         mouse_.MouseHide();
         Poll();
@@ -161,7 +169,7 @@ void Editor::CapturePoints() {
       WaitRelease();
     } else if (points_.point_count() > 0 && right != 0) {
       Poll();
-      const Point removed = points_.RemoveLastPoint();
+      const Point removed = points_.RemoveLastPoint(kCapturePoints);
       Poll();
       mouse_.MouseHide();
       Poll();
@@ -170,7 +178,7 @@ void Editor::CapturePoints() {
       const float last = points_.point_count() - 1;
       for (counter_ = 0; counter_ <= last; counter_ += 1) {
         Poll();
-        const Point p = points_.PointAt(counter_);
+        const Point p = points_.PointAt(counter_, kCapturePoints);
         surface.SetPixel(p.x, p.y, kPointColor);
       }
       Poll();
@@ -201,23 +209,26 @@ void Editor::WriteFlightSpaceFile() {
   Poll();
   base_name_ += ".KAZ";
   Poll();
-  file_ = platform::FileChannel::Open(frame_, kFileChannel, base_name_);
+  file_ = platform::FileChannel::Open(frame_, kFileChannel, base_name_,
+                                      kWriteFlightSpaceFile);
   Poll();
   float index = 0;
   Poll();
-  print.SelectPrintFile(kFileChannel);
+  print.SelectPrintFile(kFileChannel, kWriteFlightSpaceFile);
   print.PrintString(t.file_title + base_name_ + t.file_note, Sep::kLineEnd);
-  points_.Walk([&](Point p) {
-    Poll();
-    print.SelectPrintFile(kFileChannel);
-    print.PrintString(t.marker, Sep::kSemicolon);
-    print.PrintString(",", Sep::kSemicolon);
-    print.PrintInteger(p.x, Sep::kSemicolon);
-    print.PrintString(",", Sep::kSemicolon);
-    print.PrintInteger(p.y, Sep::kLineEnd);
-    Poll();
-    index += 1;
-  });
+  points_.Walk(
+      [&](Point p) {
+        Poll();
+        print.SelectPrintFile(kFileChannel, kWriteFlightSpaceFile);
+        print.PrintString(t.marker, Sep::kSemicolon);
+        print.PrintString(",", Sep::kSemicolon);
+        print.PrintInteger(p.x, Sep::kSemicolon);
+        print.PrintString(",", Sep::kSemicolon);
+        print.PrintInteger(p.y, Sep::kLineEnd);
+        Poll();
+        index += 1;
+      },
+      kWriteFlightSpaceFile);
   Poll();
   frame_.surface.ClearScreen();
   Poll();

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/script_run_testing.h"
 #include "host/dumps.h"
 #include "pc98/sjis.h"
+#include "tests/support/error_reports.h"
+#include "tests/support/script_run.h"
 
 namespace kazmap::editor {
 namespace {
@@ -86,9 +87,7 @@ TEST(EditorRunTest, NoDriverEndsWithError68BeforeTheScreenIsCleared) {
                             [](host::Settings& s) { s.mouse_present = false; });
   EXPECT_EQ(run.Ending(), "error 68");
   const std::string console = run.ConsoleUtf8();
-  EXPECT_NE(console.find("\r\nデバイスが準備されていません(ERR=68)\r\n"
-                         "module=mouse    at address "),
-            std::string::npos)
+  EXPECT_NE(console.find(testing::kError68Report), std::string::npos)
       << console;
   EXPECT_EQ(console.find("line="), std::string::npos);
   EXPECT_EQ(console.find("[航跡図"), std::string::npos);
@@ -190,10 +189,7 @@ TEST(EditorRunTest, TwentyLinesMeetError5AtTheRightButtonText) {
       RunScript({"a"}, "key return\n", [](host::Settings& s) { s.lines = 20; });
   EXPECT_EQ(run.Ending(), "error 5");
   const std::string console = run.ConsoleUtf8();
-  EXPECT_NE(console.find("\r\n引数が許される範囲ではありません(ERR=5)\r\n"
-                         "line=[No line number]  module=KAZMAP   at address "),
-            std::string::npos)
-      << console;
+  EXPECT_NE(console.find(testing::kError5Report), std::string::npos) << console;
 }
 
 }  // namespace

@@ -1,35 +1,32 @@
 // The failure table of the flight-space file, row by row, in whole runs of
-// the program: each cause forced through the machine's host file system
-// (or by the name, or by a real read-only file), at the moment the file is
-// saved after editing. Every row must end the run with its run-time error,
+// the program: each cause forced through the machine's file system (or by
+// the name, or by a read-only file), at the moment the file is saved after
+// editing. Every row must end the run with its run-time error,
 // report it on the console, keep the previous file byte for byte and leave
 // no temporary file. The table is printed as it ran.
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "editor/script_run_testing.h"
 #include "host/script.h"
 #include "host/script_host.h"
 #include "host/session.h"
-#include "pc98/dos_files_testing.h"
-#include "platform/runtime.h"
+#include "pc98/fault_file_system.h"
+#include "pc98/memory_file_system.h"
+#include "platform/errors.h"
+#include "tests/support/script_run.h"
 
 namespace kazmap::editor {
 namespace {
 
-namespace fs = std::filesystem;
-using pc98::dos_testing::FaultyFileSystem;
-using pc98::dos_testing::Names;
-using pc98::dos_testing::ReadAll;
-using pc98::dos_testing::WriteAll;
-using Call = FaultyFileSystem::Call;
+using pc98::FaultFileSystem;
+using Call = FaultFileSystem::Call;
+using Names = std::set<std::string>;
 
 // Plays the script and, from the step that delivers the space key on, lets
 // the host file system fail: so the fault strikes the save after editing,
@@ -37,7 +34,7 @@ using Call = FaultyFileSystem::Call;
 class ArmAtSave : public pc98::HostPort {
  public:
   ArmAtSave(std::vector<host::ScriptCommand> commands, int arm_step,
-            FaultyFileSystem& fs, Call call, int err, int nth)
+            FaultFileSystem& fs, Call call, int err, int nth)
       : script_(std::move(commands)),
         arm_step_(arm_step),
         fs_(fs),
@@ -58,7 +55,7 @@ class ArmAtSave : public pc98::HostPort {
  private:
   host::ScriptHost script_;
   int arm_step_;
-  FaultyFileSystem& fs_;
+  FaultFileSystem& fs_;
   Call call_;
   int err_;
   int nth_;
@@ -100,39 +97,39 @@ const Row kRows[] = {
      "none\\stage1", Call::kNone, 0, 1, false, 76},
     {"existing file cannot be opened for writing", "file mode 0444", "stage1",
      Call::kNone, 0, 1, true, 75},
-    {"another program holds the file", "access(2): ETXTBSY", "stage1",
+    {"another program holds the file", "access: ETXTBSY", "stage1",
      Call::kAccess, ETXTBSY, 1, false, 70},
-    {"the disk is write-protected", "create: EROFS", "stage1", Call::kCreate,
-     EROFS, 1, false, 70},
+    {"the disk is write-protected", "create: EROFS", "stage1",
+     Call::kCreateExclusive, EROFS, 1, false, 70},
     {"the drive is not ready", "folder listing: ENOMEDIUM", "stage1",
      Call::kList, ENOMEDIUM, 1, false, 71},
-    {"the drive reports a write fault", "write(2): EIO", "stage1", Call::kWrite,
+    {"the drive reports a write fault", "write: EIO", "stage1", Call::kWrite,
      EIO, 1, false, 25},
-    {"the drive reports an unknown unit", "stat(2): ENXIO", "stage1",
-     Call::kStat, ENXIO, 1, false, 68},
+    {"the drive reports an unknown unit", "stat: ENXIO", "stage1",
+     Call::kLookup, ENXIO, 1, false, 68},
     {"the disk's media type is unknown", "folder listing: EMEDIUMTYPE",
      "stage1", Call::kList, EMEDIUMTYPE, 1, false, 72},
-    {"any other critical disk error", "fsync(2): EUCLEAN", "stage1",
-     Call::kSync, EUCLEAN, 1, false, 57},
+    {"any other critical disk error", "fsync: EUCLEAN", "stage1", Call::kSync,
+     EUCLEAN, 1, false, 57},
     {"the directory has no room for a new entry", "create: ENOSPC", "stage1",
-     Call::kCreate, ENOSPC, 1, false, 67},
+     Call::kCreateExclusive, ENOSPC, 1, false, 67},
     {"creating the file is refused for another cause", "create: EACCES",
-     "stage1", Call::kCreate, EACCES, 1, false, 75},
-    {"no file handle is free", "create: EMFILE", "stage1", Call::kCreate,
-     EMFILE, 1, false, 67},
+     "stage1", Call::kCreateExclusive, EACCES, 1, false, 75},
+    {"no file handle is free", "create: EMFILE", "stage1",
+     Call::kCreateExclusive, EMFILE, 1, false, 67},
     {"any other failure to open or create", "create: EINVAL", "stage1",
-     Call::kCreate, EINVAL, 1, false, 67},
+     Call::kCreateExclusive, EINVAL, 1, false, 67},
     {"no memory for the file's buffer", "create: ENOMEM", "stage1",
-     Call::kCreate, ENOMEM, 1, false, 7},
-    {"the disk is full (while printing)", "1st write(2): ENOSPC", "stage1",
+     Call::kCreateExclusive, ENOMEM, 1, false, 7},
+    {"the disk is full (while printing)", "1st write: ENOSPC", "stage1",
      Call::kWrite, ENOSPC, 1, false, 61},
-    {"the disk is full (at the close)", "2nd write(2): ENOSPC", "stage1",
+    {"the disk is full (at the close)", "2nd write: ENOSPC", "stage1",
      Call::kWrite, ENOSPC, 2, false, 61},
-    {"any other failure of a write", "2nd write(2): EINVAL", "stage1",
+    {"any other failure of a write", "2nd write: EINVAL", "stage1",
      Call::kWrite, EINVAL, 2, false, 75},
-    {"a lock violation on a write", "write(2): EAGAIN", "stage1", Call::kWrite,
+    {"a lock violation on a write", "write: EAGAIN", "stage1", Call::kWrite,
      EAGAIN, 1, false, 70},
-    {"any other failure of a write (the rename)", "rename(2): EXDEV", "stage1",
+    {"any other failure of a write (the rename)", "rename: EXDEV", "stage1",
      Call::kRename, EXDEV, 1, false, 75},
 };
 
@@ -143,18 +140,16 @@ TEST(FaultTableTest, EveryRowEndsInItsErrorAndKeepsThePreviousFile) {
            "file |\n|---|---|---|---|---|---|\n";
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.cause);
-    const std::string drive = testing::ScratchFolder();
-    const fs::path target = fs::path(drive) / "STAGE1.KAZ";
-    WriteAll(target, previous);
-    if (row.read_only) fs::permissions(target, fs::perms(0444));
+    pc98::MemoryFileSystem disk;
+    disk.MakeFolders("/a");
+    disk.WriteFile("/a/STAGE1.KAZ", previous, row.read_only ? 0444 : 0644);
+    FaultFileSystem faulty(disk);
 
     host::Settings settings;
-    settings.drives[0] = drive;
+    settings.drives[0] = "/a";
     std::string error;
-    auto session = host::Session::Create(settings, {row.word}, &error);
+    auto session = host::Session::Create(settings, {row.word}, &error, &faulty);
     ASSERT_TRUE(session) << error;
-    FaultyFileSystem faulty;
-    session->machine().files.SetHostFileSystem(&faulty);
     auto commands = host::ParseScript(Script(), &error);
     ASSERT_TRUE(commands) << error;
     ArmAtSave host(std::move(*commands), kSpaceStep, faulty, row.call, row.err,
@@ -165,11 +160,9 @@ TEST(FaultTableTest, EveryRowEndsInItsErrorAndKeepsThePreviousFile) {
     const auto& record = session->machine().console.output_record();
     const std::string console(record.begin(), record.end());
     const bool reported =
-        console.find(platform::Runtime::MessageText(row.error)) !=
-        std::string::npos;
-    const bool intact = ReadAll(target) == previous;
-    const bool no_temporary =
-        Names(drive) == std::set<std::string>{"STAGE1.KAZ"};
+        console.find(platform::MessageText(row.error)) != std::string::npos;
+    const bool intact = disk.ReadFile("/a/STAGE1.KAZ") == previous;
+    const bool no_temporary = disk.Names("/a") == Names{"STAGE1.KAZ"};
     // Faults strike the save after editing; the names are refused before.
     const bool at_save = row.call != Call::kNone;
     EXPECT_EQ(ending, "error " + std::to_string(row.error));
@@ -182,7 +175,7 @@ TEST(FaultTableTest, EveryRowEndsInItsErrorAndKeepsThePreviousFile) {
           << " | " << (at_save ? "at the save" : "before editing") << " | "
           << (intact ? "intact" : "CHANGED") << " | "
           << (no_temporary ? "none" : "LEFT") << " |\n";
-    if (row.read_only) fs::permissions(target, fs::perms(0644));
+    EXPECT_EQ(disk.open_handles(), 0u);
   }
   std::cout << table.str();
 }
@@ -190,11 +183,12 @@ TEST(FaultTableTest, EveryRowEndsInItsErrorAndKeepsThePreviousFile) {
 // The same run with nothing failing saves the new file in place of the
 // previous one, so the rows above fail for their cause alone.
 TEST(FaultTableTest, WithoutAFaultTheRunReplacesTheFile) {
-  const std::string drive = testing::ScratchFolder();
-  const fs::path target = fs::path(drive) / "STAGE1.KAZ";
-  WriteAll(target, "previous content\r\n");
+  pc98::MemoryFileSystem disk;
+  disk.MakeFolders("/a");
+  disk.WriteFile("/a/STAGE1.KAZ", "previous content\r\n");
   testing::ScriptRun run = testing::RunScript(
-      {"stage1"}, Script(), [&](host::Settings& s) { s.drives[0] = drive; });
+      {"stage1"}, Script(), [](host::Settings& s) { s.drives[0] = "/a"; },
+      &disk);
   EXPECT_EQ(run.Ending(), "normal");
   // The header line, then "●, X , Y " and CR LF for each point.
   std::size_t expected = 71;
@@ -202,11 +196,11 @@ TEST(FaultTableTest, WithoutAFaultTheRunReplacesTheFile) {
     expected +=
         10 + std::to_string(10 * i).size() + std::to_string(5 * i).size();
   }
-  const std::string saved = ReadAll(target);
+  const std::string saved = disk.ReadFile("/a/STAGE1.KAZ").value_or("");
   EXPECT_EQ(saved.size(), expected);
   // More than one block, so that the first write happens while printing.
   EXPECT_GT(saved.size(), 512u);
-  EXPECT_EQ(Names(drive), std::set<std::string>{"STAGE1.KAZ"});
+  EXPECT_EQ(disk.Names("/a"), Names{"STAGE1.KAZ"});
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <iterator>
 #include <string>
 
-#include "editor/script_run_testing.h"
-#include "pc98/dos_files_testing.h"
 #include "pc98/sjis.h"
+#include "tests/support/files.h"
+#include "tests/support/script_run.h"
 
 namespace kazmap::editor {
 namespace {
@@ -17,9 +17,7 @@ using testing::RunScript;
 using testing::ScratchFolder;
 using testing::ScriptRun;
 
-std::string ReadFile(const std::string& path) {
-  return pc98::dos_testing::ReadAll(path);
-}
+std::string ReadFile(const std::string& path) { return testing::ReadAll(path); }
 
 std::string Header(const std::string& name) {
   return pc98::Utf8ToSjis("［ＫＡＺくん］飛行空間 ") + name +

@@ -7,13 +7,15 @@ namespace kazmap::editor {
 std::int16_t PointList::ToIndex(float value, platform::CallSite site) {
   // nearbyint rounds in the default mode: to nearest, halfway to even.
   const float r = std::nearbyint(value);
-  if (!(r >= -32768.0f && r <= 32767.0f)) runtime_.RaiseError(6, site);
+  if (!(r >= -32768.0f && r <= 32767.0f))
+    runtime_.RaiseError(platform::ErrorNumber::kOverflow, site);
   return static_cast<std::int16_t>(r);
 }
 
 std::size_t PointList::Checked(float index, platform::CallSite site) {
   const std::int16_t i = ToIndex(index, site);
-  if (i < 0 || i >= kEntries) runtime_.RaiseError(9, site);
+  if (i < 0 || i >= kEntries)
+    runtime_.RaiseError(platform::ErrorNumber::kIndexOutOfRange, site);
   return static_cast<std::size_t>(i);
 }
 

@@ -28,21 +28,19 @@ class PointList {
   explicit PointList(platform::Runtime& runtime) : runtime_(runtime) {}
 
   // PointX[0] = -1, then PointCount = 0.
-  void ClearPoints(platform::CallSite site = platform::CallSite::Here());
+  void ClearPoints(platform::CallSite site);
   // Adds a point behind the last one and moves the end mark. A full list
   // (500 points) refuses the point and stays as it is: returns false.
-  bool AppendPoint(std::int16_t x, std::int16_t y,
-                   platform::CallSite site = platform::CallSite::Here());
+  bool AppendPoint(std::int16_t x, std::int16_t y, platform::CallSite site);
   // Takes the last point back (there must be one) and returns it.
-  Point RemoveLastPoint(platform::CallSite site = platform::CallSite::Here());
+  Point RemoveLastPoint(platform::CallSite site);
   // The point at a single-precision index.
-  Point PointAt(float index,
-                platform::CallSite site = platform::CallSite::Here());
+  Point PointAt(float index, platform::CallSite site);
 
   // The walk to the end mark: a single-precision running index from 0 while
   // PointX at it is not the end mark. PointCount plays no part.
   template <typename Visit>
-  void Walk(Visit visit, platform::CallSite site = platform::CallSite::Here()) {
+  void Walk(Visit visit, platform::CallSite site) {
     for (float i = 0; X(i, site) != kEndMark; i += 1) {
       visit(Point{X(i, site), Y(i, site)});
     }

@@ -10,6 +10,8 @@
 namespace kazmap::editor {
 namespace {
 
+constexpr platform::CallSite kSite{platform::Routine::kCapturePoints};
+
 class PointListTest : public ::testing::Test {
  protected:
   // Runs body inside the frame and returns how the program ended.
@@ -21,7 +23,7 @@ class PointListTest : public ::testing::Test {
   }
   std::vector<Point> Walked() {
     std::vector<Point> out;
-    list_.Walk([&](Point p) { out.push_back(p); });
+    list_.Walk([&](Point p) { out.push_back(p); }, kSite);
     return out;
   }
 
@@ -37,21 +39,21 @@ class PointListTest : public ::testing::Test {
 
 TEST_F(PointListTest, AppendRemoveAndWalkKeepTheEndMark) {
   Run([&](PointList& l) {
-    l.ClearPoints();
+    l.ClearPoints(kSite);
     EXPECT_EQ(l.point_x()[0], -1);
     EXPECT_TRUE(Walked().empty());
-    l.AppendPoint(240, 173);
-    l.AppendPoint(10, 20);
+    l.AppendPoint(240, 173, kSite);
+    l.AppendPoint(10, 20, kSite);
     EXPECT_EQ(l.point_count(), 2.0f);
     EXPECT_EQ(l.point_x()[0], 240);
     EXPECT_EQ(l.point_x()[1], 10);
     EXPECT_EQ(l.point_x()[2], -1);
     EXPECT_EQ(l.point_y()[1], 20);
-    EXPECT_EQ(l.RemoveLastPoint(), (Point{10, 20}));
+    EXPECT_EQ(l.RemoveLastPoint(kSite), (Point{10, 20}));
     EXPECT_EQ(l.point_count(), 1.0f);
     EXPECT_EQ(l.point_x()[1], -1);
     EXPECT_EQ(Walked(), (std::vector<Point>{{240, 173}}));
-    EXPECT_EQ(l.RemoveLastPoint(), (Point{240, 173}));
+    EXPECT_EQ(l.RemoveLastPoint(kSite), (Point{240, 173}));
     EXPECT_EQ(l.point_x()[0], -1);
     EXPECT_TRUE(Walked().empty());
   });
@@ -59,25 +61,25 @@ TEST_F(PointListTest, AppendRemoveAndWalkKeepTheEndMark) {
 
 TEST_F(PointListTest, FullListRefusesTheNextPointAndStaysIntact) {
   Run([&](PointList& l) {
-    l.ClearPoints();
+    l.ClearPoints(kSite);
     for (int i = 0; i < 500; ++i) {
       ASSERT_TRUE(l.AppendPoint(static_cast<std::int16_t>(i),
-                                static_cast<std::int16_t>(i % 384)));
+                                static_cast<std::int16_t>(i % 384), kSite));
     }
     EXPECT_EQ(l.point_x()[500], -1);
-    EXPECT_FALSE(l.AppendPoint(7, 7));
+    EXPECT_FALSE(l.AppendPoint(7, 7, kSite));
     EXPECT_EQ(l.point_count(), 500.0f);
     EXPECT_EQ(l.point_x()[500], -1);
     const auto walked = Walked();
     ASSERT_EQ(walked.size(), 500u);
     EXPECT_EQ(walked[499], (Point{499, 499 % 384}));
-    EXPECT_EQ(l.PointAt(250), (Point{250, 250}));
+    EXPECT_EQ(l.PointAt(250, kSite), (Point{250, 250}));
   });
 }
 
 TEST_F(PointListTest, IndexRoundsHalfToEven) {
   Run([&](PointList& l) {
-    const platform::CallSite site = platform::CallSite::Here();
+    const platform::CallSite site = kSite;
     const struct {
       float value;
       std::int16_t index;
@@ -92,7 +94,7 @@ TEST_F(PointListTest, IndexRoundsHalfToEven) {
 
 TEST_F(PointListTest, IndexOutsideSixteenBitsIsError6) {
   const platform::Ending e = Run([&](PointList& l) {
-    l.ToIndex(32768.0f, platform::CallSite::Here());
+    l.ToIndex(32768.0f, kSite);
     ADD_FAILURE() << "no error raised";
   });
   EXPECT_EQ(e, (platform::Ending{platform::Ending::Kind::kError, 6}));
@@ -103,9 +105,9 @@ class BadIndexTest : public PointListTest,
 
 TEST_P(BadIndexTest, IndexOutsideTheTablesIsError9BeforeAnyAccess) {
   const platform::Ending e = Run([&](PointList& l) {
-    l.ClearPoints();
-    l.AppendPoint(1, 2);
-    l.PointAt(GetParam());
+    l.ClearPoints(kSite);
+    l.AppendPoint(1, 2, kSite);
+    l.PointAt(GetParam(), kSite);
     ADD_FAILURE() << "no error raised";
   });
   EXPECT_EQ(e, (platform::Ending{platform::Ending::Kind::kError, 9}));

@@ -8,18 +8,18 @@
 // temporary file is left, and a file changed only by a successful commit.
 //
 // Input: byte 0 picks the failing host call (0 to 127: none), byte 1 its
-// errno value, byte 2 which call of that kind fails (bits 0-1) and the
-// current directory (bits 2-3), byte 3 the bytes written; the rest is the
+// errno value, byte 2 which call of that kind fails (bits 0-1), the
+// current directory (bits 2-3), the current drive (bit 4) and how folders
+// are found (bit 5: the walk), byte 3 the bytes written; the rest is the
 // Shift-JIS name.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -28,19 +28,22 @@
 #include <system_error>
 
 #include "fuzz/fuzz_support.h"
+#include "host/posix_file_system.h"
 #include "pc98/dos_files.h"
-#include "pc98/dos_files_testing.h"
+#include "pc98/fault_file_system.h"
+#include "pc98/sjis_bytes.h"
 #include "platform/file_channel.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kazmap::host::PosixFileSystem;
 using kazmap::pc98::DosCause;
 using kazmap::pc98::DosFile;
 using kazmap::pc98::DosFiles;
 using kazmap::pc98::DosPath;
-using kazmap::pc98::dos_testing::FaultyFileSystem;
-using Call = FaultyFileSystem::Call;
+using kazmap::pc98::FaultFileSystem;
+using Call = FaultFileSystem::Call;
 
 using kazmap::fuzz::Broken;
 using kazmap::fuzz::Require;
@@ -67,6 +70,16 @@ struct Entry {
 };
 using Tree = std::map<std::string, Entry>;
 
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
 Tree Scan(const fs::path& root) {
   Tree tree;
   std::error_code ec;
@@ -81,7 +94,7 @@ Tree Scan(const fs::path& root) {
       e.type = 'd';
     } else {
       e.type = 'f';
-      e.content = kazmap::pc98::dos_testing::ReadAll(it->path());
+      e.content = ReadAll(it->path());
     }
     tree[rel.string()] = e;
   }
@@ -105,7 +118,6 @@ struct World {
     a = root / "a";
     b = root / "b";
     outside = root / "outside";
-    using kazmap::pc98::dos_testing::WriteAll;
     fs::create_directories(a / "MAPS");
     fs::create_directories(a / "sub" / "deep");
     fs::create_directories(a / "LOCKED");
@@ -152,7 +164,7 @@ struct World {
         const fs::path p = root / rel;
         const bool read_only = rel == "a/RO.KAZ";
         if (read_only) fs::permissions(p, fs::perms(0644), ec);
-        kazmap::pc98::dos_testing::WriteAll(p, e.content);
+        WriteAll(p, e.content);
         if (read_only) fs::permissions(p, fs::perms(0444), ec);
       }
     }
@@ -174,12 +186,6 @@ bool Inside(const std::string& path, const fs::path& folder) {
          path[f.size()] == '/';
 }
 
-bool IsLead(std::uint8_t b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-// A lead byte before any other byte is a byte of its own.
-bool IsTrail(std::uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
-
 // A built path is a drive and 8.3 components in upper case.
 void CheckBuiltPath(const DosPath& path) {
   const std::string text = path.Text();
@@ -194,11 +200,8 @@ void CheckBuiltPath(const DosPath& path) {
     bool in_extension = false;
     for (std::size_t i = 0; i < part.size();) {
       const auto b = static_cast<std::uint8_t>(part[i]);
-      std::size_t n = 1;
-      if (IsLead(b) && i + 1 < part.size() &&
-          IsTrail(static_cast<std::uint8_t>(part[i + 1]))) {
-        n = 2;
-      } else {
+      const std::size_t n = kazmap::pc98::CharBytes(part, i);
+      if (n == 1) {
         Require(b >= 0x20 && kRefused.find(part[i]) == std::string_view::npos,
                 "refused byte in " + part);
         Require(!(b >= 'a' && b <= 'z'), "lower case in " + part);
@@ -217,10 +220,11 @@ void CheckBuiltPath(const DosPath& path) {
   }
 }
 
-constexpr Call kCalls[] = {Call::kList,   Call::kStat,       Call::kRealPath,
-                           Call::kAccess, Call::kCreate,     Call::kWrite,
-                           Call::kSync,   Call::kChangeMode, Call::kClose,
-                           Call::kRename, Call::kSyncFolder};
+constexpr Call kCalls[] = {
+    Call::kOpenRoot, Call::kOpenBeneath, Call::kResolveFile,     Call::kList,
+    Call::kLookup,   Call::kAccess,      Call::kCreateExclusive, Call::kWrite,
+    Call::kSync,     Call::kChangeMode,  Call::kChangeOwner,     Call::kClose,
+    Call::kRename,   Call::kSyncFolder};
 constexpr int kErrnos[] = {EACCES, EPERM,     EROFS,   ENOSPC,      EIO,
                            ENXIO,  ENOMEDIUM, EUCLEAN, EMEDIUMTYPE, EMFILE,
                            ENOMEM, ETXTBSY,   EAGAIN,  ENOENT,      ENOTDIR,
@@ -241,7 +245,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                               size - 4);
   const std::string content(static_cast<std::size_t>(data[3]) * 7 % 1500, 'n');
 
-  DosFiles files;
+  PosixFileSystem posix((data[2] & 0x20) != 0
+                            ? PosixFileSystem::Resolution::kWalk
+                            : PosixFileSystem::Resolution::kKernel);
+  FaultFileSystem host(posix);
+  DosFiles files(host);
   files.SetDrive('A', w.a.string());
   files.SetDrive('b', w.b.string());
   files.SetDrive('D', (w.root / "missing").string());
@@ -251,8 +259,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     Broken("cannot set the current directory");
   }
   if ((data[2] & 0x10) != 0) files.SetCurrentDrive('B');
-  FaultyFileSystem host;
-  files.SetHostFileSystem(&host);
   const auto arm = [&] {
     if (faulty) host.FailAt(call, err, nth);
   };
@@ -281,51 +287,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                    ", open said " +
                                    std::string(CauseName(opened)));
   }
-  std::string committed_target;
+  bool committed = false;
   if (opened != DosCause::kNone) {
     RequireTableError(opened, "open");
     Require(file == nullptr, "a refused open gave a file");
   } else {
     Require(file != nullptr && file->open(), "an accepted open gave no file");
-    const fs::path drive = path.drive == 'B' ? w.b : w.a;
-    Require(Inside(file->target(), drive),
-            "target outside its drive: " + file->target());
-    Require(Inside(file->temporary(), drive),
-            "temporary file outside its drive: " + file->temporary());
-    std::error_code ec;
-    const fs::path folder =
-        fs::canonical(fs::path(file->target()).parent_path(), ec);
-    Require(!ec && Inside(folder.string() + "/x", drive),
-            "target's folder outside its drive: " + folder.string());
     DosCause cause = file->Write(
         reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
     if (cause == DosCause::kNone) cause = file->Commit();
     if (cause == DosCause::kNone) {
-      committed_target = file->target();
+      committed = true;
     } else {
       RequireTableError(cause, "write");
       // Only the folder flush fails after the rename has put the file in
       // place.
-      if (faulty && call == Call::kSyncFolder) {
-        committed_target = file->target();
-      }
+      committed = faulty && call == Call::kSyncFolder && host.failed();
     }
   }
   file.reset();
 
-  // Nothing changed but the committed file; no temporary file anywhere.
+  // Nothing changed but the one committed file, inside a drive; no
+  // temporary file anywhere.
   const Tree now = Scan(w.root);
+  int changed = 0;
   for (const auto& [rel, e] : now) {
     const std::string full = (w.root / rel).string();
     Require(rel.find(".kazmap-") == std::string::npos,
             "temporary file left: " + rel);
     const auto it = w.baseline.find(rel);
     if (it != w.baseline.end() && it->second == e) continue;
-    Require(full == committed_target, "changed without a commit: " + rel);
+    ++changed;
+    Require(committed, "changed without a commit: " + rel);
     Require(e.type == 'f' && e.content == content, "committed bytes: " + rel);
     Require(Inside(full, w.a) || Inside(full, w.b),
             "written outside the drives: " + rel);
   }
+  Require(changed <= 1, "more than one file changed");
   for (const auto& [rel, e] : w.baseline) {
     Require(now.count(rel) != 0, "removed: " + rel);
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "host/front_end.h"
 #include "host/script.h"
 #include "host/script_host.h"
 #include "pc98/keyboard.h"
@@ -129,7 +130,7 @@ void Play(const std::vector<ScriptCommand>& commands) {
       // Keystrokes pile up with no program taking them.
       machine.keyboard.Clear();
     }
-  } catch (const kazmap::host::ScriptEnded&) {
+  } catch (const kazmap::host::HostStop&) {
   }
   Require(taken == steps, "the script ended after " + std::to_string(taken) +
                               " steps, not " + std::to_string(steps));

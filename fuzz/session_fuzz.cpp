@@ -25,10 +25,10 @@
 #include "host/script_host.h"
 #include "host/session.h"
 #include "host/settings.h"
-#include "pc98/dos_files_testing.h"
 #include "pc98/sjis.h"
 #include "pc98/text_plane.h"
 #include "platform/runtime.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -183,14 +183,10 @@ std::vector<ScriptCommand> Commands(Bytes& in, long long* steps) {
         c.kind = Kind::kType;
         const int length = in.Next() % 6 + 1;
         for (int i = 0; i < length; ++i) {
-          kazmap::pc98::Keystroke k;
-          k.bytes[0] = in.Next();
-          k.length = 1;
-          if (kazmap::pc98::IsLeadByte(k.bytes[0])) {
-            k.bytes[1] = in.Next();
-            k.length = 2;
-          }
-          c.keys.push_back(k);
+          const std::uint8_t b = in.Next();
+          c.keys.push_back(kazmap::pc98::IsLeadByte(b)
+                               ? kazmap::pc98::Keystroke::Double(b, in.Next())
+                               : kazmap::pc98::Keystroke::Char(b));
         }
         break;
       }
@@ -222,7 +218,7 @@ bool KnownError(int error) {
 // A flight-space file: the header line, then point lines "●, X , Y " in
 // the drawing area, every line ended by CR LF.
 void CheckFlightSpaceFile(const fs::path& path) {
-  const std::string bytes = kazmap::pc98::dos_testing::ReadAll(path);
+  const std::string bytes = kazmap::testing::ReadAll(path);
   const std::string title = kazmap::pc98::Utf8ToSjis("［ＫＡＺくん］飛行空間 ");
   Require(bytes.rfind(title, 0) == 0,
           "file without its title: " + path.string());
@@ -295,7 +291,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Require(m.steps() <= static_cast<std::uint64_t>(steps) + 1,
           "more steps than the script holds");
   using EndKind = kazmap::platform::Ending::Kind;
-  if (!outcome.script_ended) {
+  if (!outcome.script_ended()) {
     const auto& ending = outcome.ending;
     Require(ending.kind == EndKind::kNormal || ending.kind == EndKind::kBreak ||
                 (ending.kind == EndKind::kError && KnownError(ending.error)),
@@ -304,7 +300,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const int dos_version = settings.dos_major * 100 + settings.dos_minor;
   if (dos_version < 210) {
     // Too old a system: the program leaves before anything else.
-    Require(!outcome.script_ended &&
+    Require(!outcome.script_ended() &&
                 outcome.ending == kazmap::platform::Ending{} && m.steps() == 0,
             "ran on an old system: " + kazmap::host::EndingName(outcome));
   } else if (!settings.mouse_present) {
@@ -313,10 +309,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     const auto& record = m.console.output_record();
     const std::string console(record.begin(), record.end());
     const bool reported =
-        console.find(kazmap::platform::Runtime::MessageText(68)) !=
-        std::string::npos;
+        console.find(kazmap::platform::MessageText(68)) != std::string::npos;
     Require(
-        outcome.script_ended
+        outcome.script_ended()
             ? m.console.awaiting_key() && reported
             : outcome.ending == kazmap::platform::Ending{EndKind::kError, 68},
         "ran without a mouse driver: " + kazmap::host::EndingName(outcome));

@@ -21,7 +21,7 @@
 #include "host/script_host.h"
 #include "host/session.h"
 #include "host/settings.h"
-#include "pc98/dos_files_testing.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ struct Scratch {
     root = pattern;
     fs::create_directories(root / "a" / "MAPS");
     fs::create_directories(root / "b");
-    kazmap::pc98::dos_testing::WriteAll(root / "in.txt", "abc ");
+    kazmap::testing::WriteAll(root / "in.txt", "abc ");
     paths = {(root / "a").string(),       (root / "b").string(),
              (root / "in.txt").string(),  (root / "missing").string(),
              (root / "out.bin").string(), (root / "none" / "out.bin").string(),
@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   kazmap::host::ScriptHost host({});
   const kazmap::host::Outcome outcome = session->Run(host);
   using Kind = kazmap::platform::Ending::Kind;
-  Require(outcome.script_ended || outcome.ending.kind != Kind::kBreak,
+  Require(outcome.script_ended() || outcome.ending.kind != Kind::kBreak,
           "a break with no key pressed");
   session.reset();
   std::error_code ec;

@@ -3,13 +3,11 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/file_read.h"
 #include "host/script.h"
 #include "host/script_host.h"
 #include "host/sdl_window.h"
@@ -41,20 +39,17 @@ int main(int argc, char** argv) {
   }
   std::vector<ScriptCommand> commands;
   if (settings->script) {
-    std::ifstream in(*settings->script, std::ios::binary);
-    std::stringstream text;
-    std::error_code ec;
-    // A folder opens as a stream but cannot be read.
-    if (!in || std::filesystem::is_directory(*settings->script, ec)) {
+    std::string text;
+    std::string why;
+    if (!ReadWholeFile(*settings->script, &text, &why)) {
       std::cerr << "kazmap: KAZMAP_SCRIPT: cannot read "
-                << OneLine(*settings->script) << "\n";
+                << OneLine(*settings->script) << ": " << why << "\n";
       return 2;
     }
-    text << in.rdbuf();
-    auto parsed = ParseScript(text.str(), &error);
+    auto parsed = ParseScript(text, &error);
     if (!parsed) {
-      std::cerr << "kazmap: KAZMAP_SCRIPT " << *settings->script << ": "
-                << error << "\n";
+      std::cerr << "kazmap: KAZMAP_SCRIPT " << OneLine(*settings->script)
+                << ": " << OneLine(error) << "\n";
       return 2;
     }
     commands = std::move(*parsed);
@@ -70,15 +65,10 @@ int main(int argc, char** argv) {
     ScriptHost host(std::move(commands));
     outcome = session->Run(host);
   } else {
-    try {
-      // The window closes when the run ends, before the screen goes to the
-      // terminal.
-      SdlWindow window(*settings);
-      outcome = session->Run(window);
-    } catch (const WindowUnavailable& e) {
-      std::cerr << "kazmap: " << e.message << "\n";
-      return 2;
-    }
+    // The window closes when the run ends, before the screen goes to the
+    // terminal.
+    SdlWindow window(*settings);
+    outcome = session->Run(window);
   }
   return session->Finish(outcome);
 }

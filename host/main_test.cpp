@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "pc98/dos_files_testing.h"
 #include "pc98/sjis.h"
+#include "tests/support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using kazmap::pc98::dos_testing::ReadAll;
+using kazmap::testing::ReadAll;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

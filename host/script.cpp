@@ -16,37 +16,22 @@ using pc98::Keystroke;
 struct NamedKey {
   const char* name;
   Key key;
-  std::uint8_t byte;  // for the keys that send a byte of their own
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"space", Key::kChar, 0x20},
-    {"return", Key::kReturn, 0x0D},
-    {"esc", Key::kEsc, 0x1B},
-    {"tab", Key::kTab, 0x09},
-    {"bs", Key::kBs, 0x08},
-    {"ins", Key::kIns, 0},
-    {"del", Key::kDel, 0},
-    {"up", Key::kUp, 0},
-    {"down", Key::kDown, 0},
-    {"left", Key::kLeft, 0},
-    {"right", Key::kRight, 0},
-    {"home", Key::kHome, 0},
-    {"help", Key::kHelp, 0},
-    {"rollup", Key::kRollUp, 0},
-    {"rolldown", Key::kRollDown, 0},
-    {"f1", Key::kF1, 0},
-    {"f2", Key::kF2, 0},
-    {"f3", Key::kF3, 0},
-    {"f4", Key::kF4, 0},
-    {"f5", Key::kF5, 0},
-    {"f6", Key::kF6, 0},
-    {"f7", Key::kF7, 0},
-    {"f8", Key::kF8, 0},
-    {"f9", Key::kF9, 0},
-    {"f10", Key::kF10, 0},
-    {"stop", Key::kStop, 0},
-    {"copy", Key::kCopy, 0},
+    {"return", Key::kReturn}, {"esc", Key::kEsc},
+    {"tab", Key::kTab},       {"bs", Key::kBs},
+    {"ins", Key::kIns},       {"del", Key::kDel},
+    {"up", Key::kUp},         {"down", Key::kDown},
+    {"left", Key::kLeft},     {"right", Key::kRight},
+    {"home", Key::kHome},     {"help", Key::kHelp},
+    {"rollup", Key::kRollUp}, {"rolldown", Key::kRollDown},
+    {"f1", Key::kF1},         {"f2", Key::kF2},
+    {"f3", Key::kF3},         {"f4", Key::kF4},
+    {"f5", Key::kF5},         {"f6", Key::kF6},
+    {"f7", Key::kF7},         {"f8", Key::kF8},
+    {"f9", Key::kF9},         {"f10", Key::kF10},
+    {"stop", Key::kStop},     {"copy", Key::kCopy},
 };
 
 std::vector<std::string_view> Words(std::string_view line) {
@@ -79,18 +64,6 @@ std::optional<int> Button(std::string_view s) {
 
 }  // namespace
 
-Keystroke CloseKeystroke(bool awaiting_key) {
-  Keystroke k;
-  if (awaiting_key) {
-    k.key = Key::kReturn;
-    k.bytes[0] = 0x0D;
-    k.length = 1;
-  } else {
-    k.key = Key::kStop;
-  }
-  return k;
-}
-
 std::optional<Keystroke> ParseKeyName(std::string_view name) {
   std::uint8_t mods = 0;
   // Modifiers stand before the name, joined by "+"; a name of one
@@ -110,27 +83,16 @@ std::optional<Keystroke> ParseKeyName(std::string_view name) {
     }
     name.remove_prefix(plus + 1);
   }
-  Keystroke k;
-  k.mods = mods;
   if (name.size() == 1) {
     auto c = static_cast<std::uint8_t>(name[0]);
     if (c < 0x21 || c > 0x7E) return std::nullopt;
     if ((mods & pc98::kShift) != 0 && c >= 'a' && c <= 'z') c -= 0x20;
     if ((mods & pc98::kCtrl) != 0 && std::isalpha(c)) c &= 0x1F;
-    k.key = Key::kChar;
-    k.bytes[0] = c;
-    k.length = 1;
-    return k;
+    return Keystroke::Char(c, mods);
   }
+  if (name == "space") return Keystroke::Char(0x20, mods);
   for (const NamedKey& n : kNamedKeys) {
-    if (name == n.name) {
-      k.key = n.key;
-      if (n.byte != 0) {
-        k.bytes[0] = n.byte;
-        k.length = 1;
-      }
-      return k;
-    }
+    if (name == n.name) return Keystroke::Named(n.key, mods);
   }
   return std::nullopt;
 }

@@ -33,10 +33,6 @@ struct ScriptCommand {
   int line = 0;
 };
 
-// What closing the window means: the STOP key, except while a key prompt
-// waits, where it is the keystroke the prompt waits for.
-pc98::Keystroke CloseKeystroke(bool awaiting_key);
-
 // Parses a key name of the script ("a", "space", "shift+f1", "ctrl+c").
 std::optional<pc98::Keystroke> ParseKeyName(std::string_view name);
 

@@ -1,10 +1,12 @@
 #include "host/script_host.h"
 
+#include "host/front_end.h"
+
 namespace kazmap::host {
 
 void ScriptHost::Step(pc98::Machine& m) {
   if (release_pending_ >= 0) {
-    m.mouse.Release(release_pending_);
+    Deliver(InputEvent::Release(release_pending_), m);
     release_pending_ = -1;
     return;
   }
@@ -13,26 +15,31 @@ void ScriptHost::Step(pc98::Machine& m) {
     return;
   }
   for (;;) {
-    if (next_ >= commands_.size()) throw ScriptEnded{};
+    if (next_ >= commands_.size()) {
+      throw HostStop{HostStop::Reason::kScriptEnded,
+                     "the input script has ended"};
+    }
     const ScriptCommand& c = commands_[next_++];
     using Kind = ScriptCommand::Kind;
     switch (c.kind) {
       case Kind::kMove:
-        m.mouse.Move(c.x, c.y);
+        Deliver(InputEvent::Move(c.x, c.y), m);
         return;
       case Kind::kPress:
-        m.mouse.Press(c.button);
+        Deliver(InputEvent::Press(c.button), m);
         return;
       case Kind::kRelease:
-        m.mouse.Release(c.button);
+        Deliver(InputEvent::Release(c.button), m);
         return;
       case Kind::kClick:
-        m.mouse.Press(c.button);
+        Deliver(InputEvent::Press(c.button), m);
         release_pending_ = c.button;
         return;
       case Kind::kKey:
       case Kind::kType:
-        for (const pc98::Keystroke& k : c.keys) m.keyboard.Arrive(k);
+        for (const pc98::Keystroke& k : c.keys) {
+          Deliver(InputEvent::Key(k), m);
+        }
         return;
       case Kind::kWait:
         // A wait of no steps takes none: the next command acts now.
@@ -40,7 +47,7 @@ void ScriptHost::Step(pc98::Machine& m) {
         waiting_ = c.count - 1;
         return;
       case Kind::kClose:
-        m.keyboard.Arrive(CloseKeystroke(m.console.awaiting_key()));
+        Deliver(InputEvent::Close(), m);
         return;
     }
   }

@@ -1,5 +1,6 @@
 // The headless front end: input comes from a parsed script, one command at
-// each step of the machine; no window opens.
+// each step of the machine; no window opens. When a step comes and no
+// command is left, the run stops (HostStop, kScriptEnded).
 #ifndef KAZMAP_HOST_SCRIPT_HOST_H_
 #define KAZMAP_HOST_SCRIPT_HOST_H_
 
@@ -10,9 +11,6 @@
 #include "pc98/machine.h"
 
 namespace kazmap::host {
-
-// Thrown from a step when the script has no command left.
-struct ScriptEnded {};
 
 class ScriptHost : public pc98::HostPort {
  public:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/front_end.h"
 #include "host/script_host.h"
 #include "pc98/keyboard.h"
 #include "pc98/machine.h"
@@ -17,6 +18,17 @@
 
 namespace kazmap::host {
 namespace {
+
+// Whether fn stops the run because the script has no command left.
+template <typename Fn>
+bool ScriptEnds(Fn fn) {
+  try {
+    fn();
+  } catch (const HostStop& stop) {
+    return stop.reason == HostStop::Reason::kScriptEnded;
+  }
+  return false;
+}
 
 using pc98::kCtrl;
 using pc98::Key;
@@ -226,8 +238,8 @@ TEST(ScriptHostTest, OneCommandAtEachMouseReading) {
   EXPECT_EQ(ReadMouse(m), (Reading{2, 639, 0}));  // within the limits
   EXPECT_EQ(ReadMouse(m), (Reading{0, 639, 0}));
   EXPECT_EQ(m.steps(), 9u);
-  EXPECT_THROW(ReadMouse(m), ScriptEnded);
-  EXPECT_THROW(ReadMouse(m), ScriptEnded);
+  EXPECT_TRUE(ScriptEnds([&] { ReadMouse(m); }));
+  EXPECT_TRUE(ScriptEnds([&] { ReadMouse(m); }));
 }
 
 TEST(ScriptHostTest, ButtonCountsOfAClickAreReadByFunctionsFiveAndSix) {
@@ -246,7 +258,7 @@ TEST(ScriptHostTest, ButtonCountsOfAClickAreReadByFunctionsFiveAndSix) {
   m.Interrupt(0x33, release);  // step 2: up
   EXPECT_EQ(release.ax, 0);
   EXPECT_EQ(release.bx, 1);
-  EXPECT_THROW(ReadMouse(m), ScriptEnded);
+  EXPECT_TRUE(ScriptEnds([&] { ReadMouse(m); }));
 }
 
 TEST(ScriptHostTest, WaitZeroTakesNoStepAndTypeArrivesAtOnce) {
@@ -257,7 +269,7 @@ TEST(ScriptHostTest, WaitZeroTakesNoStepAndTypeArrivesAtOnce) {
   ReadMouse(m);
   EXPECT_EQ(m.keyboard.size(), 2u);
   // The last wait of no steps leaves nothing: the next step ends the run.
-  EXPECT_THROW(ReadMouse(m), ScriptEnded);
+  EXPECT_TRUE(ScriptEnds([&] { ReadMouse(m); }));
 }
 
 TEST(ScriptHostTest, LongWaitCountsItsSteps) {
@@ -265,7 +277,7 @@ TEST(ScriptHostTest, LongWaitCountsItsSteps) {
   ScriptHost host(Script("wait 100000\n"));
   m.SetHost(&host);
   for (int i = 0; i < 100000; ++i) m.Step();
-  EXPECT_THROW(m.Step(), ScriptEnded);
+  EXPECT_TRUE(ScriptEnds([&] { m.Step(); }));
   EXPECT_EQ(m.steps(), 100001u);
 }
 
@@ -317,7 +329,12 @@ TEST(ScriptHostTest, ScriptEndingAtTheKeyPromptLeavesTheRun) {
   ScriptHost host(Script("wait 2\n"));
   m.SetHost(&host);
   platform::Frame frame(m);
-  EXPECT_THROW(frame.Run([&] { frame.runtime.RaiseError(7); }), ScriptEnded);
+  EXPECT_TRUE(ScriptEnds([&] {
+    frame.Run([&] {
+      frame.runtime.RaiseError(
+          7, platform::CallSite(platform::Routine::kMainFlow));
+    });
+  }));
   EXPECT_EQ(m.steps(), 3u);
   // The machine stands as it was: the prompt shown, nothing restored.
   EXPECT_TRUE(m.graphics.display_on());

@@ -16,10 +16,13 @@
 #include <ctime>
 #include <iostream>
 
+#include "host/front_end.h"
+#include "host/key_table.h"
 #include "host/png_writer.h"
 #include "host/render.h"
 #include "host/window_frame.h"
-#include "host/window_logic.h"
+#include "host/window_geometry.h"
+#include "host/window_pacer.h"
 
 namespace kazmap::host {
 
@@ -150,27 +153,30 @@ std::string ScreenshotName() {
 
 }  // namespace
 
-struct SdlWindow::Impl {
+struct SdlWindow::Impl : WindowBackend {
   explicit Impl(const Settings& s)
       : requested_scale(s.scale),
         fullscreen(s.fullscreen),
-        aspect_4_3(s.aspect_4_3) {}
-  ~Impl() { Close(); }
+        aspect_4_3(s.aspect_4_3),
+        pacer(*this) {}
+  ~Impl() override { Close(); }
 
   void Open(const pc98::Machine& m);
   void Close();
   void Step(pc98::Machine& m);
 
-  void Pump();
+  // WindowBackend.
+  std::uint64_t NowMs() override { return SDL_GetTicks64(); }
+  void Poll(InputQueue& queue) override;
+  void Wait(int timeout_ms, InputQueue& queue) override;
+  void Present(const pc98::Machine& m, bool everything) override;
+
   void Handle(const SDL_Event& e);
   void HandleWindowEvent(const SDL_WindowEvent& e);
   void MouseAt(int x, int y);
-  void WaitForInput();
   void FollowProgramPointer(const pc98::Machine& m);
   void WarpTo(int plane_x, int plane_y);
   void Layout();
-  void PresentIfDue();
-  void Present();
   void DrawAll(SDL_Surface* surface);
   void SaveScreenshot();
   void ToggleFullscreen();
@@ -192,9 +198,8 @@ struct SdlWindow::Impl {
   // Where the picture stands in the window.
   Rect picture;
 
-  InputQueue input;
-  ChangeTracker tracker;
-  IdleCounter idle;
+  WindowPacer pacer;
+  InputQueue& input = pacer.input();
   PcMods mods;  // as the latest key event left them
 
   // The last plane position handed to the input queue, to skip motion that
@@ -209,11 +214,6 @@ struct SdlWindow::Impl {
   bool warp_pending = true;
   bool focused = false;
   bool cursor_hidden = false;
-
-  bool dirty = true;     // the machine shows what the window does not yet
-  bool exposed = false;  // the window must be drawn again, bars and all
-  Uint64 next_present_ms = 0;
-  Uint64 frame_ms = 16;
 };
 
 void SdlWindow::Impl::Open(const pc98::Machine& m) {
@@ -237,15 +237,17 @@ void SdlWindow::Impl::Open(const pc98::Machine& m) {
       drivers += drivers.empty() ? "wayland" : ",wayland";
     }
     if (drivers.empty()) {
-      throw WindowUnavailable{"no display to open a window on: " + help};
+      throw HostStop{HostStop::Reason::kNoWindow,
+                     "no display to open a window on: " + help};
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
   // Video alone: with the joystick subsystem left out, SDL's event wait
   // blocks in the display connection instead of polling for devices.
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    throw WindowUnavailable{std::string("no display to open a window on (") +
-                            SDL_GetError() + "): " + help};
+    throw HostStop{HostStop::Reason::kNoWindow,
+                   std::string("no display to open a window on (") +
+                       SDL_GetError() + "): " + help};
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver != nullptr && std::string(driver) == "x11") TolerateLateWakeups();
@@ -255,7 +257,8 @@ void SdlWindow::Impl::Open(const pc98::Machine& m) {
   }
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {
-    frame_ms = static_cast<Uint64>(std::max(1, 1000 / mode.refresh_rate));
+    pacer.SetFrameMs(
+        static_cast<std::uint64_t>(std::max(1, 1000 / mode.refresh_rate)));
   }
   const int scale =
       ChooseScale(requested_scale, {usable.w, usable.h}, aspect_4_3);
@@ -268,9 +271,10 @@ void SdlWindow::Impl::Open(const pc98::Machine& m) {
   if (window == nullptr || SDL_GetWindowSurface(window) == nullptr) {
     const std::string why = SDL_GetError();
     Close();
-    throw WindowUnavailable{"cannot open a window (" + why +
-                            "): check the display, or run kazmap headless "
-                            "with KAZMAP_SCRIPT=FILE"};
+    throw HostStop{HostStop::Reason::kNoWindow,
+                   "cannot open a window (" + why +
+                       "): check the display, or run kazmap headless "
+                       "with KAZMAP_SCRIPT=FILE"};
   }
   open = true;
   mods = ToPcMods(static_cast<Uint16>(SDL_GetModState()));
@@ -292,47 +296,30 @@ void SdlWindow::Impl::Layout() {
   int w = 0, h = 0;
   SDL_GetWindowSize(window, &w, &h);
   picture = PictureRect({w, h}, aspect_4_3);
-  exposed = true;
+  pacer.RedrawAll();
 }
 
 void SdlWindow::Impl::Step(pc98::Machine& m) {
   if (!open) Open(m);
   machine = &m;
   FollowProgramPointer(m);
-  Pump();
-  if (idle.idle() && input.empty()) WaitForInput();
-  const bool delivered = input.Deliver(m);
+  pacer.Step(m);
   expected_x = m.mouse.x();
   expected_y = m.mouse.y();
-  const ChangeTracker::Changes changes = tracker.Update(m);
-  if (changes.picture) dirty = true;
-  if (dirty || exposed) PresentIfDue();
-  idle.Observe(delivered || changes.picture || changes.other);
 }
 
-void SdlWindow::Impl::Pump() {
+void SdlWindow::Impl::Poll(InputQueue&) {
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) Handle(e);
 }
 
-void SdlWindow::Impl::WaitForInput() {
-  while (input.empty()) {
-    int timeout = -1;
-    if (dirty || exposed) {
-      const Uint64 now = SDL_GetTicks64();
-      if (now >= next_present_ms || exposed) {
-        Present();
-        continue;
-      }
-      timeout = static_cast<int>(next_present_ms - now);
-    }
-    SDL_Event e;
-    const int got =
-        timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout);
-    if (got != 0) {
-      Handle(e);
-      Pump();
-    }
+void SdlWindow::Impl::Wait(int timeout_ms, InputQueue& queue) {
+  SDL_Event e;
+  const int got =
+      timeout_ms < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout_ms);
+  if (got != 0) {
+    Handle(e);
+    Poll(queue);
   }
 }
 
@@ -405,7 +392,7 @@ void SdlWindow::Impl::HandleWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
-      exposed = true;
+      pacer.RedrawAll();
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       focused = true;
@@ -466,27 +453,22 @@ void SdlWindow::Impl::WarpTo(int plane_x, int plane_y) {
   SDL_WarpMouseInWindow(window, w.x, w.y);
 }
 
-void SdlWindow::Impl::PresentIfDue() {
-  if (exposed || SDL_GetTicks64() >= next_present_ms) Present();
-}
-
 // Sends the window what changed since it was last drawn: only the changed
 // parts of the picture, or everything after an exposure or a new size.
-void SdlWindow::Impl::Present() {
+void SdlWindow::Impl::Present(const pc98::Machine& m, bool everything) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) return;
-  const bool changed = dirty && machine != nullptr;
-  if (changed) RenderDisplay(*machine, frame);
+  RenderDisplay(m, frame);
   const Size size{surface->w, surface->h};
   // The surface has the window's size; lay the picture out on it.
   if (picture != PictureRect(size, aspect_4_3)) {
     picture = PictureRect(size, aspect_4_3);
-    exposed = true;
+    everything = true;
   }
-  if (changed) std::swap(frame, shown);
-  if (exposed || surface->format->BytesPerPixel != 4) {
+  std::swap(frame, shown);
+  if (everything || surface->format->BytesPerPixel != 4) {
     DrawAll(surface);
-  } else if (changed) {
+  } else {
     // frame now holds the picture the window shows, shown the new one.
     const std::vector<Rect> regions = ChangedRegions(frame, shown);
     if (!regions.empty()) {
@@ -507,9 +489,6 @@ void SdlWindow::Impl::Present() {
       }
     }
   }
-  dirty = false;
-  exposed = false;
-  next_present_ms = SDL_GetTicks64() + frame_ms;
 }
 
 void SdlWindow::Impl::DrawAll(SDL_Surface* surface) {

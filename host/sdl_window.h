@@ -14,12 +14,6 @@
 
 namespace kazmap::host {
 
-// Thrown from a step when no window can be opened (no display); message is
-// one line saying why and what to do.
-struct WindowUnavailable {
-  std::string message;
-};
-
 class SdlWindow : public pc98::HostPort {
  public:
   // Takes the window settings (scale, full screen, aspect); opens nothing.
@@ -28,7 +22,7 @@ class SdlWindow : public pc98::HostPort {
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
-  // Opens the window at the first call (throws WindowUnavailable when it
+  // Opens the window at the first call (throws HostStop, kNoWindow, when it
   // cannot), hands the machine the input that arrived, presents the picture
   // when it changed, and waits for input while the program is idle.
   void Step(pc98::Machine& machine) override;

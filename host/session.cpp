@@ -9,13 +9,20 @@
 #include "editor/main_flow.h"
 #include "host/command_tail.h"
 #include "host/dumps.h"
-#include "host/script_host.h"
+#include "host/file_read.h"
+#include "host/posix_file_system.h"
 #include "pc98/sjis.h"
 
 namespace kazmap::host {
 
-Session::Session(const Settings& settings) : settings_(settings) {
+Session::Session(const Settings& settings, pc98::FileSystem* file_system)
+    : settings_(settings) {
+  if (file_system == nullptr) {
+    own_file_system_ = std::make_unique<PosixFileSystem>();
+    file_system = own_file_system_.get();
+  }
   pc98::MachineConfig config;
+  config.file_system = file_system;
   config.lines = settings.lines;
   config.colors = settings.colors;
   config.mouse_present = settings.mouse_present;
@@ -31,8 +38,9 @@ Session::~Session() {
 
 std::unique_ptr<Session> Session::Create(const Settings& settings,
                                          const std::vector<std::string>& words,
-                                         std::string* error) {
-  std::unique_ptr<Session> s(new Session(settings));
+                                         std::string* error,
+                                         pc98::FileSystem* file_system) {
+  std::unique_ptr<Session> s(new Session(settings, file_system));
   pc98::Machine& m = *s->machine_;
   m.dos.SetCommandTail(FormCommandTail(words));
   for (int d = 0; d < 26; ++d) {
@@ -55,28 +63,14 @@ std::unique_ptr<Session> Session::Create(const Settings& settings,
   }
   m.mouse.EnableLog(settings.dump.has_value());
   if (settings.stdin_file) {
-    // Read with stdio, whose read errors (a folder: EISDIR) are reported
-    // rather than thrown as the stream library's would be.
-    std::vector<std::uint8_t> bytes;
-    int err = 0;
-    if (std::FILE* in = std::fopen(settings.stdin_file->c_str(), "rb")) {
-      std::uint8_t block[4096];
-      std::size_t n;
-      errno = 0;
-      while ((n = std::fread(block, 1, sizeof block, in)) > 0) {
-        bytes.insert(bytes.end(), block, block + n);
-      }
-      if (std::ferror(in)) err = errno != 0 ? errno : EIO;
-      std::fclose(in);
-    } else {
-      err = errno;
-    }
-    if (err != 0) {
+    std::string bytes;
+    std::string why;
+    if (!ReadWholeFile(*settings.stdin_file, &bytes, &why)) {
       *error = OneLine("KAZMAP_STDIN: cannot read " + *settings.stdin_file +
-                       ": " + std::strerror(err));
+                       ": " + why);
       return nullptr;
     }
-    m.dos.RedirectInput(std::move(bytes));
+    m.dos.RedirectInput(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
   }
   if (settings.stdout_file) {
     s->stdout_file_ = std::fopen(settings.stdout_file->c_str(), "wb");
@@ -102,20 +96,19 @@ std::unique_ptr<Session> Session::Create(const Settings& settings,
 }
 
 Outcome Session::Run(pc98::HostPort& host) {
-  machine_->SetHost(&host);
+  const HostBinding binding(*machine_, host);
   platform::Frame frame(*machine_);
   Outcome outcome;
   try {
     outcome.ending = frame.Run([&frame] { editor::MainFlow(frame); });
-  } catch (const ScriptEnded&) {
-    outcome.script_ended = true;
+  } catch (const HostStop& stop) {
+    outcome.stop = stop;
   }
-  machine_->SetHost(nullptr);
   return outcome;
 }
 
 std::string EndingName(const Outcome& outcome) {
-  if (outcome.script_ended) return "script-ended";
+  if (outcome.script_ended()) return "script-ended";
   switch (outcome.ending.kind) {
     case platform::Ending::Kind::kNormal:
       return "normal";
@@ -130,8 +123,12 @@ std::string EndingName(const Outcome& outcome) {
 int Session::Finish(const Outcome& outcome) {
   if (stdout_file_ != nullptr) std::fflush(stdout_file_);
   if (printer_file_ != nullptr) std::fflush(printer_file_);
-  if (outcome.script_ended) {
-    std::cerr << "kazmap: the input script has ended\n";
+  if (outcome.stop && outcome.stop->reason == HostStop::Reason::kNoWindow) {
+    std::cerr << "kazmap: " << outcome.stop->message << "\n";
+    return 2;
+  }
+  if (outcome.script_ended()) {
+    std::cerr << "kazmap: " << outcome.stop->message << "\n";
   }
   if (settings_.dump) {
     std::string error;
@@ -141,7 +138,7 @@ int Session::Finish(const Outcome& outcome) {
       return 2;
     }
   }
-  if (outcome.script_ended) return 3;
+  if (outcome.script_ended()) return 3;
   std::cout << ScreenForTerminal(*machine_) << std::flush;
   return 0;
 }

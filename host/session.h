@@ -5,45 +5,58 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/front_end.h"
 #include "host/settings.h"
+#include "pc98/file_system.h"
 #include "pc98/machine.h"
 #include "platform/frame.h"
 
 namespace kazmap::host {
 
 struct Outcome {
-  bool script_ended = false;
+  // How the program ended, when it did.
   platform::Ending ending;
+  // Why the host ended the run first, when it did.
+  std::optional<HostStop> stop;
+  bool script_ended() const {
+    return stop && stop->reason == HostStop::Reason::kScriptEnded;
+  }
 };
 
 class Session {
  public:
   // Sets the machine up: the command tail from the words, drives,
-  // redirections, printer. A host file that cannot be used gives nothing
-  // and a message in *error.
-  static std::unique_ptr<Session> Create(const Settings& settings,
-                                         const std::vector<std::string>& words,
-                                         std::string* error);
+  // redirections, printer. The drives are folders of `file_system` (it
+  // must outlive the session), or of the host's own folders when none is
+  // given. A host file that cannot be used gives nothing and a message in
+  // *error.
+  static std::unique_ptr<Session> Create(
+      const Settings& settings, const std::vector<std::string>& words,
+      std::string* error, pc98::FileSystem* file_system = nullptr);
   ~Session();
 
   pc98::Machine& machine() { return *machine_; }
   const Settings& settings() const { return settings_; }
 
-  // Runs the program with host as its front end.
+  // Runs the program with host as its front end, until the program ends or
+  // the host stops the run (the one place a HostStop is caught).
   Outcome Run(pc98::HostPort& host);
 
   // After the run: the dumps (when asked for) and the screen on the
-  // terminal. Returns the exit status: 0, 3 when the script ended, 2 when a
-  // dump could not be written (with a message on standard error).
+  // terminal. Returns the exit status: 0, 3 when the script ended, 2 when
+  // no window could open or a dump could not be written (with a message on
+  // standard error).
   int Finish(const Outcome& outcome);
 
  private:
-  explicit Session(const Settings& settings);
+  Session(const Settings& settings, pc98::FileSystem* file_system);
 
   Settings settings_;
+  std::unique_ptr<pc98::FileSystem> own_file_system_;
   std::unique_ptr<pc98::Machine> machine_;
   std::FILE* stdout_file_ = nullptr;
   std::FILE* printer_file_ = nullptr;

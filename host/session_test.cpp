@@ -14,15 +14,15 @@
 #include "host/script.h"
 #include "host/script_host.h"
 #include "host/settings.h"
-#include "pc98/dos_files_testing.h"
 #include "pc98/sjis.h"
+#include "tests/support/files.h"
 
 namespace kazmap::host {
 namespace {
 
 namespace fs = std::filesystem;
 
-using kazmap::pc98::dos_testing::ReadAll;
+using kazmap::testing::ReadAll;
 
 class SessionTest : public ::testing::Test {
  protected:
@@ -51,7 +51,7 @@ TEST_F(SessionTest, OldSystemRunEndsNormallyWithTheMessageAndAllDumps) {
   ASSERT_NE(session, nullptr) << error;
   ScriptHost host({});
   const Outcome outcome = session->Run(host);
-  EXPECT_FALSE(outcome.script_ended);
+  EXPECT_FALSE(outcome.script_ended());
   EXPECT_EQ(EndingName(outcome), "normal");
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(session->Finish(outcome), 0);
@@ -78,7 +78,8 @@ TEST_F(SessionTest, ScriptEndedGivesStatusThreeAndDumpsAsTheMachineStands) {
   ASSERT_NE(session, nullptr) << error;
   session->machine().text.PutByte('Z');
   Outcome outcome;
-  outcome.script_ended = true;
+  outcome.stop =
+      HostStop{HostStop::Reason::kScriptEnded, "the input script has ended"};
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(session->Finish(outcome), 3);
@@ -170,7 +171,7 @@ TEST(EndingNameTest, Names) {
   EXPECT_EQ(EndingName(o), "break");
   o.ending = {platform::Ending::Kind::kError, 68};
   EXPECT_EQ(EndingName(o), "error 68");
-  o.script_ended = true;
+  o.stop = HostStop{HostStop::Reason::kScriptEnded, "ended"};
   EXPECT_EQ(EndingName(o), "script-ended");
 }
 

@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "pc98/sjis.h"
-#include "pc98/text_plane.h"
+#include "pc98/sjis_bytes.h"
 
 namespace kazmap::host {
 
@@ -22,21 +22,6 @@ bool AllDigits(const std::string& s) {
     if (!std::isdigit(static_cast<unsigned char>(c))) return false;
   }
   return true;
-}
-
-// Upper-cases the letters a-z of a Shift-JIS text, leaving the second
-// bytes of double-byte characters alone.
-std::string UpperSjis(const std::string& s) {
-  std::string out = s;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const auto b = static_cast<std::uint8_t>(out[i]);
-    if (pc98::IsLeadByte(b)) {
-      ++i;
-    } else if (b >= 'a' && b <= 'z') {
-      out[i] = static_cast<char>(b - 0x20);
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -136,7 +121,7 @@ std::optional<Settings> ReadSettings(
     s.drives[0] = working_folder;
   }
   if (auto v = get("KAZMAP_CURDIR")) {
-    const std::string sjis = UpperSjis(pc98::Utf8ToSjis(*v));
+    const std::string sjis = pc98::UpperCaseName(pc98::Utf8ToSjis(*v));
     const bool shaped = sjis.size() >= 3 &&
                         std::isalpha(static_cast<unsigned char>(sjis[0])) &&
                         sjis[1] == ':' && sjis[2] == '\\';

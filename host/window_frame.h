@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/render.h"
-#include "host/window_logic.h"
+#include "host/window_geometry.h"
 
 namespace kazmap::host {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host/session.h"
-#include "host/window_logic.h"
+#include "host/window_pacer.h"
 #include "pc98/sjis.h"
 
 namespace kazmap::host {
@@ -25,46 +25,69 @@ namespace fs = std::filesystem;
 // Thrown when the program has gone quiet and no input is left.
 struct Stalled {};
 
-class QuietHost : public pc98::HostPort {
+// A display whose user gives the next batch of input each time the window
+// waits for input with nothing due; time moves on only while it waits.
+class BatchDisplay : public WindowBackend {
  public:
   using Batch = std::function<void(InputQueue&)>;
-  explicit QuietHost(std::vector<Batch> batches)
+  explicit BatchDisplay(std::vector<Batch> batches)
       : batches_(std::move(batches)) {}
 
-  void Step(pc98::Machine& m) override {
-    ++steps_since_batch_;
-    if (idle_.idle() && queue_.empty()) {
-      if (next_ == batches_.size()) throw Stalled{};
-      steps_to_quiet_.push_back(steps_since_batch_);
-      steps_since_batch_ = 0;
-      batches_[next_++](queue_);
+  std::uint64_t NowMs() override { return now_; }
+  void Poll(InputQueue&) override {}
+  void Wait(int timeout_ms, InputQueue& queue) override {
+    if (timeout_ms >= 0) {
+      now_ += static_cast<std::uint64_t>(timeout_ms);
+      return;
     }
-    const bool delivered = queue_.Deliver(m);
-    const ChangeTracker::Changes c = tracker_.Update(m);
-    idle_.Observe(delivered || c.picture || c.other);
+    if (next_ == batches_.size()) throw Stalled{};
+    steps_to_quiet_.push_back(steps_since_batch_);
+    steps_since_batch_ = 0;
+    batches_[next_++](queue);
   }
+  void Present(const pc98::Machine&, bool) override { ++presents_; }
 
+  void CountStep() { ++steps_since_batch_; }
   std::size_t batches_given() const { return next_; }
   // For each batch, the steps the program took after the previous one
-  // before the host found it quiet.
+  // before the window found it quiet.
   const std::vector<int>& steps_to_quiet() const { return steps_to_quiet_; }
+  int presents() const { return presents_; }
 
  private:
   std::vector<Batch> batches_;
   std::size_t next_ = 0;
-  InputQueue queue_;
-  ChangeTracker tracker_;
-  IdleCounter idle_;
+  std::uint64_t now_ = 1000;
   int steps_since_batch_ = 0;
   std::vector<int> steps_to_quiet_;
+  int presents_ = 0;
+};
+
+// The window's own pacing over that display.
+class QuietHost : public pc98::HostPort {
+ public:
+  using Batch = BatchDisplay::Batch;
+  explicit QuietHost(std::vector<Batch> batches)
+      : display_(std::move(batches)), pacer_(display_) {}
+
+  void Step(pc98::Machine& m) override {
+    display_.CountStep();
+    pacer_.Step(m);
+  }
+
+  std::size_t batches_given() const { return display_.batches_given(); }
+  const std::vector<int>& steps_to_quiet() const {
+    return display_.steps_to_quiet();
+  }
+  int presents() const { return display_.presents(); }
+
+ private:
+  BatchDisplay display_;
+  WindowPacer pacer_;
 };
 
 pc98::Keystroke Char(std::uint8_t b, std::uint8_t mods = 0) {
-  pc98::Keystroke k;
-  k.bytes[0] = b;
-  k.length = 1;
-  k.mods = mods;
-  return k;
+  return pc98::Keystroke::Char(b, mods);
 }
 
 QuietHost::Batch MoveClick(int x, int y, int button = 0) {

@@ -36,17 +36,19 @@ std::int16_t MouseModule::MouseExists() {
 }
 
 void MouseModule::RequireDriver(platform::CallSite site) {
-  if (MouseExists() == 0) frame_.runtime.RaiseError(kErrorNoDevice, site);
+  if (MouseExists() == 0) {
+    frame_.runtime.RaiseError(platform::ErrorNumber::kDeviceUnavailable, site);
+  }
 }
 
 void MouseModule::MouseReset() {
-  RequireDriver(platform::CallSite::Here());
+  RequireDriver(platform::CallSite(platform::Routine::kMouseReset));
   std::int16_t ax = 0, bx = 0, cx = 0, dx = 0;
   MouseCall(ax, bx, cx, dx);
 }
 
 void MouseModule::MouseShow() {
-  RequireDriver(platform::CallSite::Here());
+  RequireDriver(platform::CallSite(platform::Routine::kMouseShow));
   if (mouse_shown_ != 0) return;
   std::int16_t ax = 1, bx = 0, cx = 0, dx = 0;
   MouseCall(ax, bx, cx, dx);
@@ -54,7 +56,7 @@ void MouseModule::MouseShow() {
 }
 
 void MouseModule::MouseHide() {
-  RequireDriver(platform::CallSite::Here());
+  RequireDriver(platform::CallSite(platform::Routine::kMouseHide));
   if (mouse_shown_ == 0) return;
   std::int16_t ax = 2, bx = 0, cx = 0, dx = 0;
   MouseCall(ax, bx, cx, dx);
@@ -63,7 +65,7 @@ void MouseModule::MouseHide() {
 
 void MouseModule::MouseStatus(std::int16_t& vertical, std::int16_t& horizontal,
                               std::int16_t& left, std::int16_t& right) {
-  RequireDriver(platform::CallSite::Here());
+  RequireDriver(platform::CallSite(platform::Routine::kMouseStatus));
   std::int16_t ax = 3, bx = 0, cx = 0, dx = 0;
   MouseCall(ax, bx, cx, dx);
   vertical = dx;
@@ -74,7 +76,7 @@ void MouseModule::MouseStatus(std::int16_t& vertical, std::int16_t& horizontal,
 
 void MouseModule::MouseSetPos(std::int16_t& vertical,
                               std::int16_t& horizontal) {
-  RequireDriver(platform::CallSite::Here());
+  RequireDriver(platform::CallSite(platform::Routine::kMouseSetPos));
   std::int16_t ax = 4, bx = 0;
   MouseCall(ax, bx, horizontal, vertical);
 }
@@ -83,7 +85,7 @@ void MouseModule::MouseRange(std::int16_t& vertical_min,
                              std::int16_t& horizontal_min,
                              std::int16_t& vertical_max,
                              std::int16_t& horizontal_max) {
-  RequireDriver(platform::CallSite::Here());
+  RequireDriver(platform::CallSite(platform::Routine::kMouseRange));
   std::int16_t ax = 7, bx = 0;
   MouseCall(ax, bx, horizontal_min, horizontal_max);
   ax = 8;
@@ -106,19 +108,19 @@ void MouseModule::ButtonInfo(std::int16_t function, std::int16_t& button,
 void MouseModule::MousePressInfo(std::int16_t& button, std::int16_t& vertical,
                                  std::int16_t& horizontal, std::int16_t& left,
                                  std::int16_t& right) {
-  RequireDriver(platform::CallSite::Here());
+  RequireDriver(platform::CallSite(platform::Routine::kMousePressInfo));
   ButtonInfo(5, button, vertical, horizontal, left, right);
 }
 
 void MouseModule::MouseReleaseInfo(std::int16_t& button, std::int16_t& vertical,
                                    std::int16_t& horizontal, std::int16_t& left,
                                    std::int16_t& right) {
-  RequireDriver(platform::CallSite::Here());
+  RequireDriver(platform::CallSite(platform::Routine::kMouseReleaseInfo));
   ButtonInfo(6, button, vertical, horizontal, left, right);
 }
 
 void MouseModule::MouseTextCursor(std::int16_t& mode) {
-  RequireDriver(platform::CallSite::Here());
+  RequireDriver(platform::CallSite(platform::Routine::kMouseTextCursor));
   MouseHide();
   if (mode == 0) {
     MouseReset();

@@ -69,7 +69,6 @@ class MouseModule {
 
  private:
   static constexpr std::uint8_t kMouseInterrupt = 0x33;
-  static constexpr int kErrorNoDevice = 68;
 
   // The presence guard; site is the guarded routine, for the error report.
   void RequireDriver(platform::CallSite site);

@@ -1,45 +1,38 @@
 #include "pc98/dos_files.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "pc98/dos_files_testing.h"
+#include "pc98/fault_file_system.h"
+#include "pc98/memory_file_system.h"
 #include "pc98/sjis.h"
 
 namespace kazmap::pc98 {
 namespace {
 
-namespace fs = std::filesystem;
-using dos_testing::FaultyFileSystem;
-using dos_testing::FileSizeLimit;
-using dos_testing::Names;
-using dos_testing::ReadAll;
-using dos_testing::WriteAll;
-using Call = FaultyFileSystem::Call;
+using Call = FaultFileSystem::Call;
+using Names = std::set<std::string>;
 
-// Drive A and drive B (current directory \MAPS) in a scratch folder.
+// Drive A and drive B (current directory \MAPS) on a disk in memory, seen
+// through a file system that can make one call fail.
 class DosFilesTest : public ::testing::Test {
  protected:
+  DosFilesTest() : faulty_(disk_), files_(faulty_) {}
+
   void SetUp() override {
-    ASSERT_FALSE(scratch_.path().empty());
-    root_ = scratch_.path();
-    a_ = root_ / "a";
-    b_ = root_ / "b";
-    fs::create_directories(a_);
-    fs::create_directories(b_ / "MAPS");
-    files_.SetDrive('A', a_.string());
-    files_.SetDrive('B', b_.string());
+    disk_.MakeFolders("/a");
+    disk_.MakeFolders("/b/MAPS");
+    files_.SetDrive('A', "/a");
+    files_.SetDrive('B', "/b");
     ASSERT_EQ(files_.SetCurrentDirectory('B', "\\MAPS"), DosCause::kNone);
-    files_.SetHostFileSystem(&faulty_);
+  }
+  void TearDown() override {
+    // Whatever happened, no folder or file was left open.
+    EXPECT_EQ(disk_.open_handles(), 0u);
   }
 
   // Opens, writes and commits; the first cause that is not kNone.
@@ -52,10 +45,12 @@ class DosFilesTest : public ::testing::Test {
     if (cause != DosCause::kNone) return cause;
     return file->Commit();
   }
+  std::string Read(const std::string& path) const {
+    return disk_.ReadFile(path).value_or("(none)");
+  }
 
-  dos_testing::ScratchFolder scratch_;
-  fs::path root_, a_, b_;
-  FaultyFileSystem faulty_;
+  MemoryFileSystem disk_;
+  FaultFileSystem faulty_;
   DosFiles files_;
 };
 
@@ -162,7 +157,7 @@ TEST_F(DosFilesTest, FullPathMayHold129Bytes) {
             DosCause::kBadName);
   // The current directory counts too.
   ASSERT_EQ(files_.SetCurrentDirectory('B', "\\"), DosCause::kNone);
-  fs::create_directories(b_ / "ABCDEFGH.IJK");
+  disk_.MakeFolders("/b/ABCDEFGH.IJK");
   ASSERT_EQ(files_.SetCurrentDirectory('B', "ABCDEFGH.IJK"), DosCause::kNone);
   EXPECT_EQ(files_.CurrentDirectory('B'), "\\ABCDEFGH.IJK");
   std::string eight;
@@ -186,32 +181,32 @@ TEST_F(DosFilesTest, CurrentDirectoryMustExist) {
 
 TEST_F(DosFilesTest, NamesLandInTheirDrivesFolders) {
   ASSERT_EQ(Save("B:\\MAPS\\STAGE1.KAZ", "one"), DosCause::kNone);
-  EXPECT_EQ(ReadAll(b_ / "MAPS" / "STAGE1.KAZ"), "one");
+  EXPECT_EQ(Read("/b/MAPS/STAGE1.KAZ"), "one");
   // Folders and files are found without regard to case; the host name of
   // an existing file is kept.
-  fs::create_directories(a_ / "maps");
-  WriteAll(a_ / "maps" / "Stage1.kaz", "old");
+  disk_.MakeFolders("/a/maps");
+  disk_.WriteFile("/a/maps/Stage1.kaz", "old");
   ASSERT_EQ(Save("MAPS\\STAGE1.KAZ", "new"), DosCause::kNone);
-  EXPECT_EQ(ReadAll(a_ / "maps" / "Stage1.kaz"), "new");
-  EXPECT_EQ(Names(a_), (std::set<std::string>{"maps"}));
-  EXPECT_EQ(Names(a_ / "maps"), (std::set<std::string>{"Stage1.kaz"}));
+  EXPECT_EQ(Read("/a/maps/Stage1.kaz"), "new");
+  EXPECT_EQ(disk_.Names("/a"), (Names{"maps"}));
+  EXPECT_EQ(disk_.Names("/a/maps"), (Names{"Stage1.kaz"}));
   // A new name is created as DOS spells it, in UTF-8.
   ASSERT_EQ(Save("\x83\x5C.kaz", "so"), DosCause::kNone);
-  EXPECT_EQ(ReadAll(a_ / "\xE3\x82\xBD.KAZ"), "so");
-  EXPECT_EQ(Names(a_), (std::set<std::string>{"maps", "\xE3\x82\xBD.KAZ"}));
+  EXPECT_EQ(Read("/a/\xE3\x82\xBD.KAZ"), "so");
+  EXPECT_EQ(disk_.Names("/a"), (Names{"maps", "\xE3\x82\xBD.KAZ"}));
 }
 
 TEST_F(DosFilesTest, PrefersTheNameSpelledAsDosSpellsIt) {
-  fs::create_directories(a_ / "maps");
-  fs::create_directories(a_ / "MAPS");
+  disk_.MakeFolders("/a/maps");
+  disk_.MakeFolders("/a/MAPS");
   ASSERT_EQ(Save("maps\\X", "x"), DosCause::kNone);
-  EXPECT_TRUE(fs::exists(a_ / "MAPS" / "X"));
-  EXPECT_FALSE(fs::exists(a_ / "maps" / "X"));
+  EXPECT_EQ(disk_.Names("/a/MAPS"), (Names{"X"}));
+  EXPECT_EQ(disk_.Names("/a/maps"), (Names{}));
 }
 
 TEST_F(DosFilesTest, FolderAndDriveFailures) {
-  WriteAll(a_ / "FILE.KAZ", "x");
-  fs::create_directories(a_ / "MAPS");
+  disk_.WriteFile("/a/FILE.KAZ", "x");
+  disk_.MakeFolders("/a/MAPS");
   struct Case {
     const char* name;
     DosCause cause;
@@ -235,125 +230,107 @@ TEST_F(DosFilesTest, FolderAndDriveFailures) {
     EXPECT_EQ(files_.OpenForWriting(c.name, &file), c.cause);
     EXPECT_EQ(file, nullptr);
   }
-  EXPECT_EQ(Names(a_), (std::set<std::string>{"FILE.KAZ", "MAPS"}));
-  EXPECT_EQ(ReadAll(a_ / "FILE.KAZ"), "x");
+  EXPECT_EQ(disk_.Names("/a"), (Names{"FILE.KAZ", "MAPS"}));
+  EXPECT_EQ(Read("/a/FILE.KAZ"), "x");
   // A drive whose folder has gone has no disk.
-  fs::remove_all(b_);
+  disk_.RemoveEntry("/b");
   EXPECT_EQ(files_.CheckWritable("B:\\X.KAZ"), DosCause::kNotReady);
 }
 
 TEST_F(DosFilesTest, ReplacesAtTheNewLengthKeepingPermissionBits) {
-  const fs::path target = a_ / "STAGE1.KAZ";
-  WriteAll(target, std::string(5000, 'o'));
-  fs::permissions(target, fs::perms(0640));
+  disk_.WriteFile("/a/STAGE1.KAZ", std::string(5000, 'o'), 0640);
   ASSERT_EQ(Save("STAGE1.KAZ", "short"), DosCause::kNone);
-  EXPECT_EQ(ReadAll(target), "short");
-  EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
-  EXPECT_EQ(Names(a_), (std::set<std::string>{"STAGE1.KAZ"}));
+  EXPECT_EQ(Read("/a/STAGE1.KAZ"), "short");
+  EXPECT_EQ(disk_.Info("/a/STAGE1.KAZ")->mode, 0640u);
+  EXPECT_EQ(disk_.Names("/a"), (Names{"STAGE1.KAZ"}));
 }
 
 TEST_F(DosFilesTest, NothingReachesTheTargetBeforeCommit) {
-  const fs::path target = a_ / "STAGE1.KAZ";
-  WriteAll(target, "old");
+  disk_.WriteFile("/a/STAGE1.KAZ", "old");
   {
     std::unique_ptr<DosFile> file;
     ASSERT_EQ(files_.OpenForWriting("STAGE1.KAZ", &file), DosCause::kNone);
     ASSERT_EQ(file->Write(reinterpret_cast<const std::uint8_t*>("new"), 3),
               DosCause::kNone);
-    EXPECT_EQ(ReadAll(target), "old");
+    EXPECT_EQ(Read("/a/STAGE1.KAZ"), "old");
+    EXPECT_EQ(file->target(), "STAGE1.KAZ");
     // The bytes sit in a temporary file beside the target.
-    EXPECT_EQ(fs::path(file->temporary()).parent_path(), fs::canonical(a_));
-    EXPECT_EQ(ReadAll(file->temporary()), "new");
+    EXPECT_EQ(Read("/a/" + file->temporary()), "new");
     // Destroyed without a commit, as when the host stops the run.
   }
-  EXPECT_EQ(ReadAll(target), "old");
-  EXPECT_EQ(Names(a_), (std::set<std::string>{"STAGE1.KAZ"}));
+  EXPECT_EQ(Read("/a/STAGE1.KAZ"), "old");
+  EXPECT_EQ(disk_.Names("/a"), (Names{"STAGE1.KAZ"}));
 
   std::unique_ptr<DosFile> file;
   ASSERT_EQ(files_.OpenForWriting("NEW.KAZ", &file), DosCause::kNone);
   file->Discard();
   EXPECT_FALSE(file->open());
-  EXPECT_EQ(Names(a_), (std::set<std::string>{"STAGE1.KAZ"}));
+  EXPECT_EQ(disk_.Names("/a"), (Names{"STAGE1.KAZ"}));
 }
 
-TEST_F(DosFilesTest, ReadOnlyFileAndFolderAreRefused) {
+TEST_F(DosFilesTest, ReadOnlyFileAndFolderAreRefusedEvenForRoot) {
   // Root may write anything, so the read-only mark is the mode's write
-  // bits, not what access(2) says.
-  const fs::path target = a_ / "STAGE1.KAZ";
-  WriteAll(target, "old");
-  fs::permissions(target, fs::perms(0444));
+  // bits, not what the host's access check says.
+  disk_.SetIdentity({1, 0, 0});
+  disk_.WriteFile("/a/STAGE1.KAZ", "old", 0444);
   EXPECT_EQ(files_.CheckWritable("STAGE1.KAZ"), DosCause::kReadOnly);
   EXPECT_EQ(Save("STAGE1.KAZ", "new"), DosCause::kReadOnly);
-  EXPECT_EQ(ReadAll(target), "old");
+  EXPECT_EQ(Read("/a/STAGE1.KAZ"), "old");
 
-  fs::create_directories(a_ / "LOCKED");
-  fs::permissions(a_ / "LOCKED", fs::perms(0555));
+  disk_.MakeFolders("/a/LOCKED");
+  disk_.SetMode("/a/LOCKED", 0555);
   EXPECT_EQ(files_.CheckWritable("LOCKED\\X.KAZ"), DosCause::kCreateRefused);
   EXPECT_EQ(Save("LOCKED\\X.KAZ", "new"), DosCause::kCreateRefused);
-  EXPECT_TRUE(fs::is_empty(a_ / "LOCKED"));
-  EXPECT_EQ(Names(a_), (std::set<std::string>{"LOCKED", "STAGE1.KAZ"}));
+  EXPECT_EQ(disk_.Names("/a/LOCKED"), (Names{}));
+  EXPECT_EQ(disk_.Names("/a"), (Names{"LOCKED", "STAGE1.KAZ"}));
+}
+
+TEST_F(DosFilesTest, AnotherUsersFilesAsTheHostAnswers) {
+  // A file of another user that we may not write: the host's answer.
+  disk_.WriteFile("/a/THEIRS.KAZ", "theirs", 0644);
+  disk_.SetOwner("/a/THEIRS.KAZ", 2000, 2000);
+  EXPECT_EQ(files_.CheckWritable("THEIRS.KAZ"), DosCause::kAccessDenied);
+  // One we may write, in a folder we may write: saved, and still theirs.
+  disk_.SetMode("/a/THEIRS.KAZ", 0666);
+  disk_.SetIdentity({1, 0, 0});
+  ASSERT_EQ(Save("THEIRS.KAZ", "ours"), DosCause::kNone);
+  EXPECT_EQ(Read("/a/THEIRS.KAZ"), "ours");
+  EXPECT_EQ(disk_.Info("/a/THEIRS.KAZ")->uid, 2000u);
+  EXPECT_EQ(disk_.Info("/a/THEIRS.KAZ")->mode, 0666u);
 }
 
 TEST_F(DosFilesTest, CheckWritableChangesNothing) {
-  WriteAll(a_ / "OLD.KAZ", "old");
-  const auto before = fs::last_write_time(a_ / "OLD.KAZ");
+  disk_.WriteFile("/a/OLD.KAZ", "old");
+  const std::uint64_t inode = disk_.Info("/a/OLD.KAZ")->inode;
   EXPECT_EQ(files_.CheckWritable("NEW.KAZ"), DosCause::kNone);
   EXPECT_EQ(files_.CheckWritable("old.kaz"), DosCause::kNone);
-  EXPECT_EQ(Names(a_), (std::set<std::string>{"OLD.KAZ"}));
-  EXPECT_EQ(ReadAll(a_ / "OLD.KAZ"), "old");
-  EXPECT_EQ(fs::last_write_time(a_ / "OLD.KAZ"), before);
+  EXPECT_EQ(disk_.Names("/a"), (Names{"OLD.KAZ"}));
+  EXPECT_EQ(Read("/a/OLD.KAZ"), "old");
+  EXPECT_EQ(disk_.Info("/a/OLD.KAZ")->inode, inode);
   // The same host answers as the open: here the folder refuses writing.
   faulty_.FailAt(Call::kAccess, EROFS);
   EXPECT_EQ(files_.CheckWritable("NEW.KAZ"), DosCause::kWriteProtected);
 }
 
-TEST_F(DosFilesTest, SymbolicLinksStayOnTheDrive) {
-  const fs::path outside = root_ / "outside";
-  fs::create_directories(outside);
-  WriteAll(outside / "SECRET.KAZ", "secret");
-  fs::create_directories(a_ / "real");
-  WriteAll(a_ / "real" / "data.kaz", "old");
-  fs::create_directory_symlink(a_ / "real", a_ / "inside");
-  fs::create_directory_symlink(outside, a_ / "escape");
-  fs::create_symlink(outside / "SECRET.KAZ", a_ / "LEAK.KAZ");
-  fs::create_symlink("real/data.kaz", a_ / "LINK.KAZ");
-
-  EXPECT_EQ(Save("ESCAPE\\SECRET.KAZ", "x"), DosCause::kPathNotFound);
-  EXPECT_EQ(Save("ESCAPE\\NEW.KAZ", "x"), DosCause::kPathNotFound);
-  EXPECT_EQ(Save("LEAK.KAZ", "x"), DosCause::kAccessDenied);
-  EXPECT_EQ(ReadAll(outside / "SECRET.KAZ"), "secret");
-  EXPECT_EQ(Names(outside), (std::set<std::string>{"SECRET.KAZ"}));
-
-  // A link within the drive leads to its folder; a link to a file is
-  // written through, and stays a link.
-  ASSERT_EQ(Save("INSIDE\\NEW.KAZ", "new"), DosCause::kNone);
-  EXPECT_EQ(ReadAll(a_ / "real" / "NEW.KAZ"), "new");
-  ASSERT_EQ(Save("LINK.KAZ", "through"), DosCause::kNone);
-  EXPECT_TRUE(fs::is_symlink(a_ / "LINK.KAZ"));
-  EXPECT_EQ(ReadAll(a_ / "real" / "data.kaz"), "through");
-  EXPECT_EQ(Names(a_ / "real"), (std::set<std::string>{"NEW.KAZ", "data.kaz"}));
-}
-
 TEST_F(DosFilesTest, HostNamesWithoutShiftJisAreInvisible) {
   // "é" has no Shift-JIS form; its "?" must not make it a match.
-  fs::create_directories(a_ / "M\xC3\xA9");
+  disk_.MakeFolders("/a/M\xC3\xA9");
   EXPECT_EQ(files_.CheckWritable("M?\\X.KAZ"), DosCause::kPathNotFound);
-  fs::create_directories(a_ / "\xE5\x9C\xB0\xE5\x9B\xB3");  // 地図
+  disk_.MakeFolders("/a/\xE5\x9C\xB0\xE5\x9B\xB3");  // 地図
   ASSERT_EQ(Save("\x92\x6E\x90\x7D\\X.KAZ", "x"), DosCause::kNone);
-  EXPECT_EQ(ReadAll(a_ / "\xE5\x9C\xB0\xE5\x9B\xB3" / "X.KAZ"), "x");
+  EXPECT_EQ(Read("/a/\xE5\x9C\xB0\xE5\x9B\xB3/X.KAZ"), "x");
   // "ヂ" is 83 61: its trail byte is no letter to upper-case.
-  WriteAll(a_ / "\xE3\x83\x82.kaz", "old");
+  disk_.WriteFile("/a/\xE3\x83\x82.kaz", "old");
   ASSERT_EQ(Save("\x83\x61.KAZ", "new"), DosCause::kNone);
-  EXPECT_EQ(ReadAll(a_ / "\xE3\x83\x82.kaz"), "new");
-  EXPECT_FALSE(fs::exists(a_ / "\xE3\x83\x82.KAZ"));
+  EXPECT_EQ(Read("/a/\xE3\x83\x82.kaz"), "new");
+  EXPECT_FALSE(disk_.Info("/a/\xE3\x83\x82.KAZ").has_value());
   // 85 40 has no character: its host name holds U+FFFD, which no DOS name
   // matches, yet the file is that name's and keeps its read-only mark.
   const std::string unmatched = SjisToUtf8("\x85\x40.KAZ");
   ASSERT_NE(unmatched.find("\xEF\xBF\xBD"), std::string::npos);
-  WriteAll(a_ / unmatched, "old");
-  fs::permissions(a_ / unmatched, fs::perms(0444));
+  disk_.WriteFile("/a/" + unmatched, "old", 0444);
   EXPECT_EQ(Save("\x85\x40.KAZ", "new"), DosCause::kReadOnly);
-  EXPECT_EQ(ReadAll(a_ / unmatched), "old");
+  EXPECT_EQ(Read("/a/" + unmatched), "old");
 }
 
 // Each stage of a save failing on the host: the cause comes back, the old
@@ -365,19 +342,21 @@ TEST_F(DosFilesTest, HostFailuresLeaveThePreviousFile) {
     int nth;
     DosCause cause;
   } cases[] = {
+      {Call::kOpenRoot, ENOENT, 1, DosCause::kNotReady},
       {Call::kList, ENOMEDIUM, 1, DosCause::kNotReady},
       {Call::kList, EMEDIUMTYPE, 1, DosCause::kUnknownMedia},
-      {Call::kStat, ENXIO, 1, DosCause::kUnknownUnit},
-      {Call::kRealPath, ENOENT, 2, DosCause::kPathNotFound},
+      {Call::kLookup, ENXIO, 1, DosCause::kUnknownUnit},
+      {Call::kResolveFile, ENOENT, 1, DosCause::kPathNotFound},
+      {Call::kResolveFile, EXDEV, 1, DosCause::kAccessDenied},
       {Call::kAccess, EACCES, 1, DosCause::kAccessDenied},
       {Call::kAccess, ETXTBSY, 1, DosCause::kSharing},
       {Call::kAccess, EACCES, 2, DosCause::kCreateRefused},
-      {Call::kCreate, EROFS, 1, DosCause::kWriteProtected},
-      {Call::kCreate, ENOSPC, 1, DosCause::kDirectoryFull},
-      {Call::kCreate, EACCES, 1, DosCause::kCreateRefused},
-      {Call::kCreate, EMFILE, 1, DosCause::kNoHandle},
-      {Call::kCreate, EINVAL, 1, DosCause::kNoHandle},
-      {Call::kCreate, ENOMEM, 1, DosCause::kNoMemory},
+      {Call::kCreateExclusive, EROFS, 1, DosCause::kWriteProtected},
+      {Call::kCreateExclusive, ENOSPC, 1, DosCause::kDirectoryFull},
+      {Call::kCreateExclusive, EACCES, 1, DosCause::kCreateRefused},
+      {Call::kCreateExclusive, EMFILE, 1, DosCause::kNoHandle},
+      {Call::kCreateExclusive, EINVAL, 1, DosCause::kNoHandle},
+      {Call::kCreateExclusive, ENOMEM, 1, DosCause::kNoMemory},
       {Call::kChangeMode, EPERM, 1, DosCause::kCreateRefused},
       {Call::kWrite, ENOSPC, 1, DosCause::kDiskFull},
       {Call::kWrite, EDQUOT, 1, DosCause::kDiskFull},
@@ -391,21 +370,23 @@ TEST_F(DosFilesTest, HostFailuresLeaveThePreviousFile) {
       {Call::kRename, EXDEV, 1, DosCause::kWriteOther},
       {Call::kRename, EROFS, 1, DosCause::kWriteProtected},
   };
-  const fs::path target = a_ / "STAGE1.KAZ";
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(CauseName(c.cause)) + " from errno " +
+    SCOPED_TRACE(std::string(FaultFileSystem::CallName(c.call)) + ": " +
+                 std::string(CauseName(c.cause)) + " from errno " +
                  std::to_string(c.err));
-    WriteAll(target, "previous content");
+    disk_.WriteFile("/a/STAGE1.KAZ", "previous content");
     faulty_.FailAt(c.call, c.err, c.nth);
     EXPECT_EQ(Save("STAGE1.KAZ", "new"), c.cause);
-    EXPECT_EQ(ReadAll(target), "previous content");
-    EXPECT_EQ(Names(a_), (std::set<std::string>{"STAGE1.KAZ"}));
+    EXPECT_TRUE(faulty_.failed());
+    EXPECT_EQ(Read("/a/STAGE1.KAZ"), "previous content");
+    EXPECT_EQ(disk_.Names("/a"), (Names{"STAGE1.KAZ"}));
+    EXPECT_EQ(disk_.open_handles(), 0u);
   }
   // Where there was no file, none is left.
-  fs::remove(target);
+  disk_.RemoveEntry("/a/STAGE1.KAZ");
   faulty_.FailAt(Call::kWrite, ENOSPC);
   EXPECT_EQ(Save("STAGE1.KAZ", "new"), DosCause::kDiskFull);
-  EXPECT_TRUE(fs::is_empty(a_));
+  EXPECT_EQ(disk_.Names("/a"), (Names{}));
 }
 
 TEST_F(DosFilesTest, FailedFileKeepsItsAnswer) {
@@ -417,31 +398,24 @@ TEST_F(DosFilesTest, FailedFileKeepsItsAnswer) {
   EXPECT_FALSE(file->open());
   EXPECT_EQ(file->Write(&byte, 1), DosCause::kWriteFault);
   EXPECT_EQ(file->Commit(), DosCause::kWriteFault);
-  EXPECT_TRUE(fs::is_empty(a_));
+  EXPECT_EQ(disk_.Names("/a"), (Names{}));
 }
 
 TEST_F(DosFilesTest, FolderFlushFailureIsReportedAfterTheRename) {
-  WriteAll(a_ / "X.KAZ", "old");
+  disk_.WriteFile("/a/X.KAZ", "old");
   faulty_.FailAt(Call::kSyncFolder, EIO);
   EXPECT_EQ(Save("X.KAZ", "new"), DosCause::kWriteFault);
   // The rename has happened; the report says it may not be on the disk.
-  EXPECT_EQ(ReadAll(a_ / "X.KAZ"), "new");
-  EXPECT_EQ(Names(a_), (std::set<std::string>{"X.KAZ"}));
+  EXPECT_EQ(Read("/a/X.KAZ"), "new");
+  EXPECT_EQ(disk_.Names("/a"), (Names{"X.KAZ"}));
 }
 
-// A file size limit stands in for a full disk: the write stores fewer
-// bytes than asked.
-TEST_F(DosFilesTest, SizeLimitIsAFullDisk) {
-  WriteAll(a_ / "X.KAZ", std::string(100, 'o'));
-  DosCause cause;
-  {
-    FileSizeLimit limit(1000);
-    ASSERT_TRUE(limit.ok());
-    cause = Save("X.KAZ", std::string(4096, 'n'));
-  }
-  EXPECT_EQ(cause, DosCause::kDiskFull);
-  EXPECT_EQ(ReadAll(a_ / "X.KAZ"), std::string(100, 'o'));
-  EXPECT_EQ(Names(a_), (std::set<std::string>{"X.KAZ"}));
+TEST_F(DosFilesTest, AFullDiskStoresLessThanAsked) {
+  disk_.WriteFile("/a/X.KAZ", std::string(100, 'o'));
+  disk_.SetSpace(1000);
+  EXPECT_EQ(Save("X.KAZ", std::string(4096, 'n')), DosCause::kDiskFull);
+  EXPECT_EQ(Read("/a/X.KAZ"), std::string(100, 'o'));
+  EXPECT_EQ(disk_.Names("/a"), (Names{"X.KAZ"}));
 }
 
 TEST(CauseFromErrnoTest, NoSpaceDependsOnTheCall) {

@@ -1,22 +1,63 @@
 #include "pc98/keyboard.h"
 
+#include "pc98/sjis_bytes.h"
+
 namespace kazmap::pc98 {
+
+std::uint8_t ControlByte(Key key) {
+  switch (key) {
+    case Key::kReturn:
+      return 0x0D;
+    case Key::kEsc:
+      return 0x1B;
+    case Key::kTab:
+      return 0x09;
+    case Key::kBs:
+      return 0x08;
+    default:
+      return 0;
+  }
+}
+
+Keystroke Keystroke::Char(std::uint8_t byte, std::uint8_t mods) {
+  Keystroke k;
+  k.key = Key::kChar;
+  k.mods = mods;
+  k.bytes[0] = byte;
+  k.length = 1;
+  return k;
+}
+
+Keystroke Keystroke::Double(std::uint8_t lead, std::uint8_t trail) {
+  Keystroke k = Char(lead);
+  k.bytes[1] = trail;
+  k.length = 2;
+  return k;
+}
+
+Keystroke Keystroke::Named(Key key, std::uint8_t mods) {
+  Keystroke k;
+  k.key = key;
+  k.mods = mods;
+  if (const std::uint8_t b = ControlByte(key)) {
+    k.bytes[0] = b;
+    k.length = 1;
+  }
+  return k;
+}
 
 std::vector<Keystroke> KeystrokesFromSjis(std::string_view sjis) {
   std::vector<Keystroke> keys;
   for (std::size_t i = 0; i < sjis.size();) {
-    Keystroke k;
-    k.key = Key::kChar;
-    k.bytes[0] = static_cast<std::uint8_t>(sjis[i]);
-    k.length = 1;
-    const bool lead = (k.bytes[0] >= 0x81 && k.bytes[0] <= 0x9F) ||
-                      (k.bytes[0] >= 0xE0 && k.bytes[0] <= 0xFC);
-    if (lead && i + 1 < sjis.size()) {
-      k.bytes[1] = static_cast<std::uint8_t>(sjis[i + 1]);
-      k.length = 2;
+    const auto b = static_cast<std::uint8_t>(sjis[i]);
+    if (IsLeadByte(b) && i + 1 < sjis.size()) {
+      keys.push_back(
+          Keystroke::Double(b, static_cast<std::uint8_t>(sjis[i + 1])));
+      i += 2;
+    } else {
+      keys.push_back(Keystroke::Char(b));
+      i += 1;
     }
-    i += k.length;
-    keys.push_back(k);
   }
   return keys;
 }

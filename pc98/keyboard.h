@@ -47,6 +47,14 @@ inline constexpr std::uint8_t kCtrl = 2;
 inline constexpr std::uint8_t kGrph = 4;
 
 struct Keystroke {
+  // A character key: its one byte (a second one for a double-byte
+  // character), CTRL already applied by the caller.
+  static Keystroke Char(std::uint8_t byte, std::uint8_t mods = 0);
+  static Keystroke Double(std::uint8_t lead, std::uint8_t trail);
+  // Any other key: RETURN, ESC, TAB and BS with the byte they send, the
+  // rest without bytes of their own.
+  static Keystroke Named(Key key, std::uint8_t mods = 0);
+
   Key key = Key::kChar;
   std::uint8_t mods = 0;
   // For kChar the one or two Shift-JIS bytes typed (CTRL already applied:
@@ -57,6 +65,10 @@ struct Keystroke {
   std::uint8_t length = 0;
   bool operator==(const Keystroke&) const = default;
 };
+
+// The byte a control key sends: RETURN 0x0D, ESC 0x1B, TAB 0x09, BS 0x08;
+// 0 for every other key.
+std::uint8_t ControlByte(Key key);
 
 // Text as the input method delivers it: each Shift-JIS character one
 // keystroke of its one or two bytes.

@@ -1,12 +1,26 @@
 #include "pc98/machine.h"
 
+#include "pc98/memory_file_system.h"
+
 namespace kazmap::pc98 {
 
+namespace {
+
+std::unique_ptr<FileSystem> OwnDisk(const MachineConfig& config) {
+  if (config.file_system != nullptr) return nullptr;
+  return std::make_unique<MemoryFileSystem>();
+}
+
+}  // namespace
+
 Machine::Machine(const MachineConfig& config)
-    : text(config.lines == 20 ? 20 : 25),
+    : own_file_system_(OwnDisk(config)),
+      text(config.lines == 20 ? 20 : 25),
       graphics(config.colors),
       console(text, keyboard),
-      mouse(config.mouse_present) {
+      mouse(config.mouse_present),
+      files(config.file_system != nullptr ? *config.file_system
+                                          : *own_file_system_) {
   dos.version_major = config.dos_major;
   dos.version_minor = config.dos_minor;
   mouse.SetReadingHook([this] { Step(); });

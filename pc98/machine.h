@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "pc98/console.h"
 #include "pc98/dos_files.h"
 #include "pc98/dos_system.h"
+#include "pc98/file_system.h"
 #include "pc98/graphics_plane.h"
 #include "pc98/keyboard.h"
 #include "pc98/mouse_driver.h"
@@ -36,6 +38,9 @@ struct MachineConfig {
   bool mouse_present = true;
   std::uint8_t dos_major = 3;
   std::uint8_t dos_minor = 30;
+  // The host's folders, which the drives stand for; it must outlive the
+  // machine. None: the machine keeps an empty disk of its own in memory.
+  FileSystem* file_system = nullptr;
 };
 
 class Machine {
@@ -44,6 +49,12 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
+ private:
+  // The machine's own disk when it was given none (declared before the
+  // file layer, which uses it).
+  std::unique_ptr<FileSystem> own_file_system_;
+
+ public:
   TextPlane text;
   GraphicsPlane graphics;
   KeyboardBuffer keyboard;

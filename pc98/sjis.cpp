@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "pc98/sjis_bytes.h"
+
 namespace kazmap::pc98 {
 
 namespace {
@@ -44,9 +46,7 @@ std::string Convert(std::string_view in, const char* to, const char* from,
         }
         skip = n;
       } else {
-        const auto lead = static_cast<unsigned char>(*src);
-        const bool two =
-            (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
+        const bool two = IsLeadByte(static_cast<std::uint8_t>(*src));
         skip = two && left >= 2 ? 2 : 1;
       }
       if (skip > left) skip = left;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "pc98/sjis_bytes.h"
+
 namespace kazmap::pc98 {
 
 inline constexpr int kTextColumns = 80;
@@ -25,11 +27,6 @@ struct Cell {
   std::uint8_t color = 7;
   bool operator==(const Cell&) const = default;
 };
-
-// True for the bytes that begin a double-byte Shift-JIS character.
-constexpr bool IsLeadByte(std::uint8_t b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
 
 class TextPlane {
  public:

@@ -10,9 +10,6 @@ namespace {
 
 using pc98::DosCause;
 
-constexpr int kBadFileNumber = 52;
-constexpr int kFileAlreadyOpen = 55;
-
 }  // namespace
 
 // The one table from DOS causes to run-time errors.
@@ -21,43 +18,37 @@ int FileErrorNumber(DosCause cause) {
     case DosCause::kNone:
       return 0;
     case DosCause::kBadName:
-      return 64;
+      return Number(ErrorNumber::kBadFileName);
     case DosCause::kNoDrive:
-      return 68;
     case DosCause::kUnknownUnit:
-      return 68;
+      return Number(ErrorNumber::kDeviceUnavailable);
     case DosCause::kPathNotFound:
-      return 76;
+      return Number(ErrorNumber::kPathNotFound);
     case DosCause::kAccessDenied:
-      return 75;
     case DosCause::kReadOnly:
-      return 75;
     case DosCause::kCreateRefused:
-      return 75;
     case DosCause::kWriteOther:
-      return 75;
+      return Number(ErrorNumber::kPathAccessError);
     case DosCause::kSharing:
-      return 70;
     case DosCause::kWriteProtected:
-      return 70;
+      return Number(ErrorNumber::kWriteProtected);
     case DosCause::kNotReady:
-      return 71;
+      return Number(ErrorNumber::kDiskNotReady);
     case DosCause::kWriteFault:
-      return 25;
+      return Number(ErrorNumber::kDeviceFault);
     case DosCause::kUnknownMedia:
-      return 72;
+      return Number(ErrorNumber::kDiskMediaError);
     case DosCause::kCriticalOther:
-      return 57;
+      return Number(ErrorNumber::kDeviceIoError);
     case DosCause::kDirectoryFull:
-      return 67;
     case DosCause::kNoHandle:
-      return 67;
+      return Number(ErrorNumber::kTooManyFiles);
     case DosCause::kNoMemory:
-      return 7;
+      return Number(ErrorNumber::kOutOfMemory);
     case DosCause::kDiskFull:
-      return 61;
+      return Number(ErrorNumber::kDiskFull);
   }
-  return 75;
+  return Number(ErrorNumber::kPathAccessError);
 }
 
 std::unique_ptr<FileChannel> FileChannel::Open(Frame& frame, int number,
@@ -65,10 +56,10 @@ std::unique_ptr<FileChannel> FileChannel::Open(Frame& frame, int number,
                                                CallSite site) {
   ChannelTable& table = frame.runtime.channels();
   if (number <= 0 || number >= ChannelTable::kCount) {
-    frame.runtime.RaiseError(kBadFileNumber, site);
+    frame.runtime.RaiseError(ErrorNumber::kBadFileNumber, site);
   }
   if (table.Get(number) != nullptr) {
-    frame.runtime.RaiseError(kFileAlreadyOpen, site);
+    frame.runtime.RaiseError(ErrorNumber::kFileAlreadyOpen, site);
   }
   std::unique_ptr<pc98::DosFile> file;
   const DosCause cause = frame.machine.files.OpenForWriting(sjis_name, &file);
@@ -110,7 +101,9 @@ void FileChannel::WriteOut() {
 }
 
 void FileChannel::WriteByte(std::uint8_t b) {
-  if (file_ == nullptr) frame_.runtime.RaiseError(kBadFileNumber, site_);
+  if (file_ == nullptr) {
+    frame_.runtime.RaiseError(ErrorNumber::kBadFileNumber, site_);
+  }
   if (buffered_ == kBufferBytes) WriteOut();
   buffer_[buffered_++] = b;
 }

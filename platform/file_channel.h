@@ -35,7 +35,7 @@ class FileChannel : public OutputChannel {
   // The returned channel must live until the program has ended.
   static std::unique_ptr<FileChannel> Open(Frame& frame, int number,
                                            std::string_view sjis_name,
-                                           CallSite site = CallSite::Here());
+                                           CallSite site);
 
   FileChannel(const FileChannel&) = delete;
   FileChannel& operator=(const FileChannel&) = delete;
@@ -75,8 +75,7 @@ class FileChannel : public OutputChannel {
 // Raises the run-time error that opening sjis_name for output would raise,
 // by the same checks and host answers, without creating or changing
 // anything; returns when the name could be opened.
-void CheckWritable(Frame& frame, std::string_view sjis_name,
-                   CallSite site = CallSite::Here());
+void CheckWritable(Frame& frame, std::string_view sjis_name, CallSite site);
 
 }  // namespace kazmap::platform
 

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "pc98/dos_files_testing.h"
+#include "pc98/fault_file_system.h"
 #include "pc98/machine.h"
+#include "pc98/memory_file_system.h"
 #include "pc98/sjis.h"
 #include "platform/frame.h"
 #include "platform/frame_test_support.h"
@@ -18,62 +19,70 @@
 namespace kazmap::platform {
 namespace {
 
-namespace fs = std::filesystem;
 using frame_testing::EndingOf;
 using frame_testing::ErrorEnding;
-using pc98::dos_testing::FaultyFileSystem;
-using pc98::dos_testing::FileSizeLimit;
-using pc98::dos_testing::Names;
-using pc98::dos_testing::ReadAll;
-using pc98::dos_testing::WriteAll;
-using Call = FaultyFileSystem::Call;
+using pc98::FaultFileSystem;
+using Call = FaultFileSystem::Call;
+using Names = std::set<std::string>;
+
+constexpr CallSite kSite{Routine::kWriteFlightSpaceFile};
 
 using frame_testing::KeyEveryStep;
 
 class FileChannelTest : public ::testing::Test {
  protected:
   FileChannelTest() {
+    disk_.MakeFolders("/a");
     machine_.SetHost(&host_);
-    machine_.files.SetDrive('A', folder_.string());
-    machine_.files.SetHostFileSystem(&faulty_);
+    machine_.files.SetDrive('A', "/a");
     frame_.surface.InitSurface();
   }
+  ~FileChannelTest() override { EXPECT_EQ(disk_.open_handles(), 0u); }
+
+  static pc98::MachineConfig On(pc98::FileSystem& fs) {
+    pc98::MachineConfig config;
+    config.file_system = &fs;
+    return config;
+  }
+  std::string Read(const std::string& name) const {
+    return disk_.ReadFile("/a/" + name).value_or("(none)");
+  }
+  Names Files() const { return disk_.Names("/a"); }
 
   // Opens channel 1, prints the bytes to it and ends the program normally;
   // how it ended.
   Ending SaveAndEnd(std::string_view name, const std::string& bytes) {
     return EndingOf([&] {
-      channel_ = FileChannel::Open(frame_, 1, name);
+      channel_ = FileChannel::Open(frame_, 1, name, kSite);
       for (char c : bytes) channel_->WriteByte(static_cast<std::uint8_t>(c));
       frame_.runtime.EndProgram();
     });
   }
 
-  pc98::dos_testing::ScratchFolder scratch_;
-  fs::path folder_ = scratch_.path();
-  FaultyFileSystem faulty_;
+  pc98::MemoryFileSystem disk_;
+  FaultFileSystem faulty_{disk_};
   KeyEveryStep host_;
-  pc98::Machine machine_;
+  pc98::Machine machine_{On(faulty_)};
   Frame frame_{machine_};
   std::unique_ptr<FileChannel> channel_;
 };
 
 TEST_F(FileChannelTest, PrintedLinesReachTheFileAtTheNormalEnd) {
   const Ending ending = EndingOf([&] {
-    channel_ = FileChannel::Open(frame_, 1, "STAGE1.KAZ");
-    frame_.print.SelectPrintFile(1);
+    channel_ = FileChannel::Open(frame_, 1, "STAGE1.KAZ", kSite);
+    frame_.print.SelectPrintFile(1, kSite);
     frame_.print.PrintString(pc98::Utf8ToSjis("●"), Sep::kSemicolon);
     frame_.print.PrintString(",", Sep::kSemicolon);
     frame_.print.PrintInteger(240, Sep::kSemicolon);
     frame_.print.PrintString(",", Sep::kSemicolon);
     frame_.print.PrintInteger(173, Sep::kLineEnd);
     // Nothing is on the disk before the end.
-    EXPECT_FALSE(fs::exists(folder_ / "STAGE1.KAZ"));
+    EXPECT_FALSE(disk_.Info("/a/STAGE1.KAZ").has_value());
     frame_.runtime.EndProgram();
   });
   EXPECT_EQ(ending, Ending{});
-  EXPECT_EQ(ReadAll(folder_ / "STAGE1.KAZ"), "\x81\x9C, 240 , 173 \r\n");
-  EXPECT_EQ(Names(folder_), (std::set<std::string>{"STAGE1.KAZ"}));
+  EXPECT_EQ(Read("STAGE1.KAZ"), "\x81\x9C, 240 , 173 \r\n");
+  EXPECT_EQ(Files(), (Names{"STAGE1.KAZ"}));
   EXPECT_FALSE(channel_->open());
   EXPECT_EQ(frame_.runtime.channels().Get(1), nullptr);
 }
@@ -99,79 +108,88 @@ TEST_F(FileChannelTest, BufferGoesOutInBlocksOf512) {
     }
     std::vector<std::size_t> before_end;
     const Ending ending = EndingOf([&] {
-      channel_ = FileChannel::Open(frame_, 1, "BLOCKS.KAZ");
-      faulty_.writes.clear();
+      channel_ = FileChannel::Open(frame_, 1, "BLOCKS.KAZ", kSite);
+      faulty_.ClearWrites();
       for (char ch : bytes) channel_->WriteByte(static_cast<std::uint8_t>(ch));
-      before_end = faulty_.writes;
+      before_end = faulty_.writes();
       frame_.runtime.EndProgram();
     });
     EXPECT_EQ(ending, Ending{});
     EXPECT_EQ(before_end, c.while_printing);
     std::vector<std::size_t> all = c.while_printing;
     all.insert(all.end(), c.at_close.begin(), c.at_close.end());
-    EXPECT_EQ(faulty_.writes, all);
-    EXPECT_EQ(ReadAll(folder_ / "BLOCKS.KAZ"), bytes);
+    EXPECT_EQ(faulty_.writes(), all);
+    EXPECT_EQ(Read("BLOCKS.KAZ"), bytes);
   }
 }
 
 TEST_F(FileChannelTest, LargerFileIsReplacedAtTheNewLength) {
-  WriteAll(folder_ / "STAGE1.KAZ", std::string(6000, 'o'));
+  disk_.WriteFile(
+      "/a/"
+      "STAGE1.KAZ",
+      std::string(6000, 'o'));
   EXPECT_EQ(SaveAndEnd("stage1.kaz", "new\r\n"), Ending{});
-  EXPECT_EQ(ReadAll(folder_ / "STAGE1.KAZ"), "new\r\n");
-  EXPECT_EQ(Names(folder_), (std::set<std::string>{"STAGE1.KAZ"}));
+  EXPECT_EQ(Read("STAGE1.KAZ"), "new\r\n");
+  EXPECT_EQ(Files(), (Names{"STAGE1.KAZ"}));
 }
 
 TEST_F(FileChannelTest, ErrorOrBreakEndKeepsThePreviousFile) {
   for (bool is_break : {false, true}) {
     SCOPED_TRACE(is_break ? "break" : "error");
-    WriteAll(folder_ / "STAGE1.KAZ", "previous");
+    disk_.WriteFile(
+        "/a/"
+        "STAGE1.KAZ",
+        "previous");
     const Ending ending = EndingOf([&] {
-      channel_ = FileChannel::Open(frame_, 1, "STAGE1.KAZ");
+      channel_ = FileChannel::Open(frame_, 1, "STAGE1.KAZ", kSite);
       // More than a block, so that some of it reached the temporary file.
       for (int i = 0; i < 700; ++i) channel_->WriteByte('x');
       if (is_break) frame_.runtime.Break();
-      frame_.runtime.RaiseError(9);
+      frame_.runtime.RaiseError(9, kSite);
     });
     EXPECT_EQ(ending.kind,
               is_break ? Ending::Kind::kBreak : Ending::Kind::kError);
-    EXPECT_EQ(ReadAll(folder_ / "STAGE1.KAZ"), "previous");
-    EXPECT_EQ(Names(folder_), (std::set<std::string>{"STAGE1.KAZ"}));
+    EXPECT_EQ(Read("STAGE1.KAZ"), "previous");
+    EXPECT_EQ(Files(), (Names{"STAGE1.KAZ"}));
   }
   // Where there was no file, none appears.
-  fs::remove(folder_ / "STAGE1.KAZ");
+  disk_.RemoveEntry("/a/STAGE1.KAZ");
   EndingOf([&] {
-    channel_ = FileChannel::Open(frame_, 1, "STAGE1.KAZ");
+    channel_ = FileChannel::Open(frame_, 1, "STAGE1.KAZ", kSite);
     channel_->WriteByte('x');
     frame_.runtime.Break();
   });
-  EXPECT_TRUE(fs::is_empty(folder_));
+  EXPECT_TRUE(Files().empty());
 }
 
 TEST_F(FileChannelTest, ChannelDestroyedWithoutCloseLeavesNoTrace) {
-  WriteAll(folder_ / "STAGE1.KAZ", "previous");
-  channel_ = FileChannel::Open(frame_, 1, "STAGE1.KAZ");
+  disk_.WriteFile(
+      "/a/"
+      "STAGE1.KAZ",
+      "previous");
+  channel_ = FileChannel::Open(frame_, 1, "STAGE1.KAZ", kSite);
   for (int i = 0; i < 600; ++i) channel_->WriteByte('x');
   EXPECT_EQ(frame_.runtime.channels().Get(1), channel_.get());
   // As when the host stops the run: the stack unwinds past the channel.
   channel_.reset();
   EXPECT_EQ(frame_.runtime.channels().Get(1), nullptr);
-  EXPECT_EQ(ReadAll(folder_ / "STAGE1.KAZ"), "previous");
-  EXPECT_EQ(Names(folder_), (std::set<std::string>{"STAGE1.KAZ"}));
+  EXPECT_EQ(Read("STAGE1.KAZ"), "previous");
+  EXPECT_EQ(Files(), (Names{"STAGE1.KAZ"}));
 }
 
 TEST_F(FileChannelTest, ChannelNumberMustBeFreeAndInRange) {
-  EXPECT_EQ(EndingOf([&] { FileChannel::Open(frame_, 0, "A.KAZ"); }),
+  EXPECT_EQ(EndingOf([&] { FileChannel::Open(frame_, 0, "A.KAZ", kSite); }),
             ErrorEnding(52));
-  EXPECT_EQ(EndingOf([&] { FileChannel::Open(frame_, 16, "A.KAZ"); }),
+  EXPECT_EQ(EndingOf([&] { FileChannel::Open(frame_, 16, "A.KAZ", kSite); }),
             ErrorEnding(52));
   std::unique_ptr<FileChannel> second;
   EXPECT_EQ(EndingOf([&] {
-              channel_ = FileChannel::Open(frame_, 1, "A.KAZ");
-              second = FileChannel::Open(frame_, 1, "B.KAZ");
+              channel_ = FileChannel::Open(frame_, 1, "A.KAZ", kSite);
+              second = FileChannel::Open(frame_, 1, "B.KAZ", kSite);
             }),
             ErrorEnding(55));
   EXPECT_EQ(second, nullptr);
-  EXPECT_TRUE(fs::is_empty(folder_));
+  EXPECT_TRUE(Files().empty());
 }
 
 // Every row of the failure table, forced through the machine's file layer
@@ -194,18 +212,19 @@ TEST_F(FileChannelTest, EachFailureRaisesItsErrorAndKeepsThePreviousFile) {
        76},
       {"file refuses writing", "STAGE1.KAZ", Call::kAccess, EACCES, 1, 75},
       {"sharing violation", "STAGE1.KAZ", Call::kAccess, ETXTBSY, 1, 70},
-      {"write-protected", "STAGE1.KAZ", Call::kCreate, EROFS, 1, 70},
+      {"write-protected", "STAGE1.KAZ", Call::kCreateExclusive, EROFS, 1, 70},
       {"not ready", "STAGE1.KAZ", Call::kList, ENOMEDIUM, 1, 71},
       {"write fault", "STAGE1.KAZ", Call::kWrite, EIO, 1, 25},
-      {"unknown unit", "STAGE1.KAZ", Call::kStat, ENXIO, 1, 68},
+      {"unknown unit", "STAGE1.KAZ", Call::kLookup, ENXIO, 1, 68},
       {"unknown media", "STAGE1.KAZ", Call::kList, EMEDIUMTYPE, 1, 72},
       {"other critical error", "STAGE1.KAZ", Call::kSync, EUCLEAN, 1, 57},
-      {"directory full", "STAGE1.KAZ", Call::kCreate, ENOSPC, 1, 67},
-      {"create refused", "STAGE1.KAZ", Call::kCreate, EACCES, 1, 75},
+      {"directory full", "STAGE1.KAZ", Call::kCreateExclusive, ENOSPC, 1, 67},
+      {"create refused", "STAGE1.KAZ", Call::kCreateExclusive, EACCES, 1, 75},
       {"folder refuses a new file", "STAGE1.KAZ", Call::kAccess, EACCES, 2, 75},
-      {"no free handle", "STAGE1.KAZ", Call::kCreate, EMFILE, 1, 67},
-      {"other open failure", "STAGE1.KAZ", Call::kCreate, EINVAL, 1, 67},
-      {"no memory", "STAGE1.KAZ", Call::kCreate, ENOMEM, 1, 7},
+      {"no free handle", "STAGE1.KAZ", Call::kCreateExclusive, EMFILE, 1, 67},
+      {"other open failure", "STAGE1.KAZ", Call::kCreateExclusive, EINVAL, 1,
+       67},
+      {"no memory", "STAGE1.KAZ", Call::kCreateExclusive, ENOMEM, 1, 7},
       {"disk full while printing", "STAGE1.KAZ", Call::kWrite, ENOSPC, 1, 61},
       {"disk full at the close", "STAGE1.KAZ", Call::kWrite, ENOSPC, 2, 61},
       {"disk full at the flush", "STAGE1.KAZ", Call::kSync, ENOSPC, 1, 61},
@@ -213,14 +232,13 @@ TEST_F(FileChannelTest, EachFailureRaisesItsErrorAndKeepsThePreviousFile) {
       {"lock violation on a write", "STAGE1.KAZ", Call::kWrite, EAGAIN, 1, 70},
       {"rename refused", "STAGE1.KAZ", Call::kRename, EXDEV, 1, 75},
   };
-  const fs::path target = folder_ / "STAGE1.KAZ";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteAll(target, "previous content\r\n");
+    disk_.WriteFile("/a/STAGE1.KAZ", "previous content\r\n");
     faulty_.FailAt(c.call, c.err, c.nth);
     EXPECT_EQ(SaveAndEnd(c.name, std::string(600, 'n')), ErrorEnding(c.error));
-    EXPECT_EQ(ReadAll(target), "previous content\r\n");
-    EXPECT_EQ(Names(folder_), (std::set<std::string>{"STAGE1.KAZ"}));
+    EXPECT_EQ(Read("STAGE1.KAZ"), "previous content\r\n");
+    EXPECT_EQ(Files(), (Names{"STAGE1.KAZ"}));
     EXPECT_EQ(frame_.runtime.channels().Get(1), nullptr);
   }
 }
@@ -228,7 +246,7 @@ TEST_F(FileChannelTest, EachFailureRaisesItsErrorAndKeepsThePreviousFile) {
 TEST_F(FileChannelTest, ErrorAtTheCloseIsReportedAfterWhatWasShown) {
   faulty_.FailAt(Call::kWrite, ENOSPC);
   const Ending ending = EndingOf([&] {
-    channel_ = FileChannel::Open(frame_, 1, "STAGE1.KAZ");
+    channel_ = FileChannel::Open(frame_, 1, "STAGE1.KAZ", kSite);
     channel_->WriteByte('x');
     frame_.surface.PutString("shown");
     frame_.runtime.EndProgram();
@@ -236,35 +254,28 @@ TEST_F(FileChannelTest, ErrorAtTheCloseIsReportedAfterWhatWasShown) {
   EXPECT_EQ(ending, ErrorEnding(61));
   const auto& record = machine_.console.output_record();
   const std::string console(record.begin(), record.end());
-  EXPECT_NE(console.find(Runtime::MessageText(61)), std::string::npos);
-  EXPECT_TRUE(fs::is_empty(folder_));
+  EXPECT_NE(console.find(MessageText(61)), std::string::npos);
+  EXPECT_TRUE(Files().empty());
 }
 
-TEST_F(FileChannelTest, RealHostFaults) {
-  const fs::path target = folder_ / "STAGE1.KAZ";
-  WriteAll(target, "previous");
-  // A read-only file: its mode, since root may write anything.
-  fs::permissions(target, fs::perms(0444));
+TEST_F(FileChannelTest, ReadOnlyFileAndFullDisk) {
+  // A read-only file: its mode, whoever the user is.
+  disk_.SetIdentity({1, 0, 0});
+  disk_.WriteFile("/a/STAGE1.KAZ", "previous", 0444);
   EXPECT_EQ(SaveAndEnd("STAGE1.KAZ", "new"), ErrorEnding(75));
-  EXPECT_EQ(ReadAll(target), "previous");
-  fs::permissions(target, fs::perms(0644));
+  EXPECT_EQ(Read("STAGE1.KAZ"), "previous");
+  disk_.SetMode("/a/STAGE1.KAZ", 0644);
 
-  // A size limit standing in for a full disk.
-  Ending ending;
-  {
-    FileSizeLimit limit(1000);
-    ASSERT_TRUE(limit.ok());
-    ending = SaveAndEnd("STAGE1.KAZ", std::string(3000, 'n'));
-  }
-  EXPECT_EQ(ending, ErrorEnding(61));
-  EXPECT_EQ(ReadAll(target), "previous");
-  EXPECT_EQ(Names(folder_), (std::set<std::string>{"STAGE1.KAZ"}));
+  // A disk with room for less than the new content.
+  disk_.SetSpace(1000);
+  EXPECT_EQ(SaveAndEnd("STAGE1.KAZ", std::string(3000, 'n')), ErrorEnding(61));
+  EXPECT_EQ(Read("STAGE1.KAZ"), "previous");
+  EXPECT_EQ(Files(), (Names{"STAGE1.KAZ"}));
 }
 
 TEST_F(FileChannelTest, CheckWritableRaisesTheOpensErrorsAndCreatesNothing) {
-  fs::create_directories(folder_ / "maps");
-  WriteAll(folder_ / "maps" / "OLD.KAZ", "old");
-  fs::permissions(folder_ / "maps" / "OLD.KAZ", fs::perms(0444));
+  disk_.MakeFolders("/a/maps");
+  disk_.WriteFile("/a/maps/OLD.KAZ", "old", 0444);
   struct Case {
     const char* name;
     int error;  // 0: passes
@@ -276,12 +287,12 @@ TEST_F(FileChannelTest, CheckWritableRaisesTheOpensErrorsAndCreatesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Ending ending = EndingOf([&] {
-      CheckWritable(frame_, c.name);
+      CheckWritable(frame_, c.name, kSite);
       frame_.runtime.EndProgram();
     });
     EXPECT_EQ(ending, c.error == 0 ? Ending{} : ErrorEnding(c.error));
-    EXPECT_EQ(Names(folder_), (std::set<std::string>{"maps"}));
-    EXPECT_EQ(Names(folder_ / "maps"), (std::set<std::string>{"OLD.KAZ"}));
+    EXPECT_EQ(Files(), (Names{"maps"}));
+    EXPECT_EQ(disk_.Names("/a/maps"), (Names{"OLD.KAZ"}));
   }
 }
 

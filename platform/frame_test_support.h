@@ -19,6 +19,10 @@
 
 namespace kazmap::platform::frame_testing {
 
+// The call site that tests hand to the operations that can fail: the
+// program's main flow.
+inline constexpr CallSite kSite{Routine::kMainFlow};
+
 // Thrown by StepHost when a step comes and no action is left: a test that
 // would otherwise wait for ever fails instead.
 struct OutOfSteps {};
@@ -57,50 +61,18 @@ class StepHost : public pc98::HostPort {
 class KeyEveryStep : public pc98::HostPort {
  public:
   void Step(pc98::Machine& m) override {
-    pc98::Keystroke k;
-    k.bytes[0] = ' ';
-    k.length = 1;
-    m.keyboard.Arrive(k);
+    m.keyboard.Arrive(pc98::Keystroke::Char(' '));
   }
 };
 
 inline pc98::Keystroke CharKey(std::uint8_t c, std::uint8_t mods = 0) {
-  pc98::Keystroke k;
-  k.key = pc98::Key::kChar;
-  k.mods = mods;
-  k.bytes[0] = c;
-  k.length = 1;
-  return k;
+  return pc98::Keystroke::Char(c, mods);
 }
 inline pc98::Keystroke DoubleKey(std::uint8_t lead, std::uint8_t trail) {
-  pc98::Keystroke k = CharKey(lead);
-  k.bytes[1] = trail;
-  k.length = 2;
-  return k;
+  return pc98::Keystroke::Double(lead, trail);
 }
 inline pc98::Keystroke NamedKey(pc98::Key key, std::uint8_t mods = 0) {
-  pc98::Keystroke k;
-  k.key = key;
-  k.mods = mods;
-  // The control keys send a byte of their own.
-  switch (key) {
-    case pc98::Key::kReturn:
-      k.bytes[0] = 0x0D;
-      break;
-    case pc98::Key::kEsc:
-      k.bytes[0] = 0x1B;
-      break;
-    case pc98::Key::kTab:
-      k.bytes[0] = 0x09;
-      break;
-    case pc98::Key::kBs:
-      k.bytes[0] = 0x08;
-      break;
-    default:
-      return k;
-  }
-  k.length = 1;
-  return k;
+  return pc98::Keystroke::Named(key, mods);
 }
 inline pc98::Keystroke CtrlKey(char letter) {
   return CharKey(static_cast<std::uint8_t>(letter & 0x1F), pc98::kCtrl);

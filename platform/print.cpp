@@ -60,8 +60,12 @@ void NextZone(Surface& screen, OutputChannel* file) {
 
 void Print::SelectPrintFile(int channel, CallSite site) {
   OutputChannel* file = frame_.runtime.channels().Get(channel);
-  if (file == nullptr) frame_.runtime.RaiseError(52, site);
-  if (file->mode() == ChannelMode::kInput) frame_.runtime.RaiseError(54, site);
+  if (file == nullptr) {
+    frame_.runtime.RaiseError(ErrorNumber::kBadFileNumber, site);
+  }
+  if (file->mode() == ChannelMode::kInput) {
+    frame_.runtime.RaiseError(ErrorNumber::kBadFileMode, site);
+  }
   file_ = file;
 }
 

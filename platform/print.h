@@ -24,7 +24,7 @@ class Print {
   // Makes the open output file on that channel the destination of the
   // current statement (before its first item). Not open: error 52; opened
   // for input: error 54.
-  void SelectPrintFile(int channel, CallSite site = CallSite::Here());
+  void SelectPrintFile(int channel, CallSite site);
   void PrintString(std::string_view bytes, Sep sep);
   void PrintInteger(std::int16_t value, Sep sep);
   void PrintSingle(float value, Sep sep);

@@ -17,6 +17,7 @@ namespace kazmap::platform {
 namespace {
 
 using frame_testing::KeyEveryStep;
+using frame_testing::kSite;
 
 // An output file kept in memory.
 class MemoryChannel : public OutputChannel {
@@ -103,7 +104,7 @@ TEST_F(PrintTest, SemicolonLeavesTheCursorAfterTheItem) {
 }
 
 TEST_F(PrintTest, EmptyStringWithLineEndMakesALineEndAlone) {
-  frame_.surface.LocateCursor(3, 5);
+  frame_.surface.LocateCursor(3, 5, kSite);
   print_.PrintString("", Sep::kLineEnd);
   ExpectCursor(4, 1);
   for (int row = 1; row <= 5; ++row) EXPECT_EQ(Row(row), Padded("")) << row;
@@ -111,7 +112,7 @@ TEST_F(PrintTest, EmptyStringWithLineEndMakesALineEndAlone) {
 
 TEST_F(PrintTest, LongItemWrapsWhereTheRowEnds) {
   // Ten bytes from column 75: not moved whole, split at the edge.
-  frame_.surface.LocateCursor(5, 75);
+  frame_.surface.LocateCursor(5, 75, kSite);
   print_.PrintString("ABCDEFGHIJ", Sep::kSemicolon);
   EXPECT_EQ(Row(5), Padded("ABCDEF", 75));
   EXPECT_EQ(Row(6), Padded("GHIJ"));
@@ -119,7 +120,7 @@ TEST_F(PrintTest, LongItemWrapsWhereTheRowEnds) {
 }
 
 TEST_F(PrintTest, CursorPastTheEdgeMovesOnBeforeTheNextItem) {
-  frame_.surface.LocateCursor(1, 71);
+  frame_.surface.LocateCursor(1, 71, kSite);
   print_.PrintString("0123456789", Sep::kSemicolon);
   ExpectCursor(1, 81);
   // Even an empty item makes the line end first.
@@ -131,7 +132,7 @@ TEST_F(PrintTest, CursorPastTheEdgeMovesOnBeforeTheNextItem) {
 }
 
 TEST_F(PrintTest, ItemUpToTheEdgeThenLineEndMovesOneRow) {
-  frame_.surface.LocateCursor(1, 71);
+  frame_.surface.LocateCursor(1, 71, kSite);
   print_.PrintString("0123456789", Sep::kLineEnd);
   ExpectCursor(2, 1);
   print_.PrintString("next", Sep::kLineEnd);
@@ -151,7 +152,7 @@ TEST_F(PrintTest, CommaMovesToPrintZonesThenEndsTheLine) {
   print_.PrintString("12345678901234", Sep::kComma);
   ExpectCursor(2, 29);
   // Past the edge the comma ends the line too.
-  frame_.surface.LocateCursor(4, 80);
+  frame_.surface.LocateCursor(4, 80, kSite);
   print_.PrintString("Z", Sep::kComma);
   ExpectCursor(5, 1);
 }
@@ -159,7 +160,7 @@ TEST_F(PrintTest, CommaMovesToPrintZonesThenEndsTheLine) {
 TEST_F(PrintTest, PointLineToAFile) {
   MemoryChannel file;
   frame_.runtime.channels().Attach(1, &file);
-  print_.SelectPrintFile(1);
+  print_.SelectPrintFile(1, kSite);
   print_.PrintString(pc98::Utf8ToSjis("●"), Sep::kSemicolon);
   print_.PrintString(",", Sep::kSemicolon);
   print_.PrintInteger(240, Sep::kSemicolon);
@@ -180,7 +181,7 @@ TEST_F(PrintTest, PointLineToAFile) {
 TEST_F(PrintTest, FileLineLongerThan255BytesHasNoBreak) {
   MemoryChannel file;
   frame_.runtime.channels().Attach(1, &file);
-  print_.SelectPrintFile(1);
+  print_.SelectPrintFile(1, kSite);
   std::string expected;
   for (int i = 0; i < 30; ++i) {
     print_.PrintSingle(1234567.0f, Sep::kSemicolon);
@@ -200,7 +201,7 @@ TEST_F(PrintTest, FileLineLongerThan255BytesHasNoBreak) {
 TEST_F(PrintTest, FileColumnCountsOnlyPrintableBytes) {
   MemoryChannel file;
   frame_.runtime.channels().Attach(3, &file);
-  print_.SelectPrintFile(3);
+  print_.SelectPrintFile(3, kSite);
   // The tab and the line feed leave the count; the carriage return resets
   // it: two counted bytes, so 12 blanks to the next zone.
   print_.PrintString("AB\t\nQ\rCD", Sep::kComma);
@@ -211,7 +212,7 @@ TEST_F(PrintTest, FileColumnCountsOnlyPrintableBytes) {
 TEST_F(PrintTest, FileWithAWidthEndsTheLineAtTheComma) {
   MemoryChannel file(ChannelMode::kOutput, 30);
   frame_.runtime.channels().Attach(1, &file);
-  print_.SelectPrintFile(1);
+  print_.SelectPrintFile(1, kSite);
   print_.PrintString("A", Sep::kComma);  // 29 left: room for 13 + 14
   print_.PrintString("B", Sep::kComma);  // 15 left: not for 13 + 14
   print_.PrintString("C", Sep::kLineEnd);
@@ -234,14 +235,14 @@ TEST_F(PrintTest, SelectingAFileThatCannotTakePrintEndsTheRun) {
     frame.runtime.channels().Attach(4, &input);
     bool returned = false;
     const Ending ending = frame.Run([&] {
-      frame.print.SelectPrintFile(c.channel);
+      frame.print.SelectPrintFile(c.channel, kSite);
       returned = true;
     });
     EXPECT_FALSE(returned) << c.channel;
     EXPECT_EQ(ending, (Ending{Ending::Kind::kError, c.error})) << c.channel;
     const std::vector<std::uint8_t>& out = machine.console.output_record();
     const std::string console(out.begin(), out.end());
-    EXPECT_NE(console.find(Runtime::MessageText(c.error)), std::string::npos)
+    EXPECT_NE(console.find(MessageText(c.error)), std::string::npos)
         << c.channel;
     // Every open file was closed, and nothing was printed to either.
     EXPECT_TRUE(output.closed && input.closed) << c.channel;

@@ -12,6 +12,7 @@
 #include "pc98/machine.h"
 #include "platform/call_site.h"
 #include "platform/channel.h"
+#include "platform/errors.h"
 
 namespace kazmap::platform {
 
@@ -40,7 +41,10 @@ class Runtime {
 
   // Raises run-time error n (0 or above 255 is taken as 5): the error
   // report, then the end sequence.
-  [[noreturn]] void RaiseError(int n, CallSite site = CallSite::Here());
+  [[noreturn]] void RaiseError(int n, CallSite site);
+  [[noreturn]] void RaiseError(ErrorNumber n, CallSite site) {
+    RaiseError(Number(n), site);
+  }
   // The normal end.
   [[noreturn]] void EndProgram();
   // The break taken by PollBreak: "*Break*", then the end sequence.
@@ -48,10 +52,6 @@ class Runtime {
 
   ChannelTable& channels() { return channels_; }
   const Ending& ending() const { return ending_; }
-
-  // The message-table text of n in Shift-JIS, or the text for a number that
-  // the table does not hold.
-  static std::string MessageText(int n);
 
  private:
   [[noreturn]] void EndSequence();

@@ -24,6 +24,7 @@ using frame_testing::BreakEnding;
 using frame_testing::CharKey;
 using frame_testing::EndingOf;
 using frame_testing::ErrorEnding;
+using frame_testing::kSite;
 using frame_testing::NamedKey;
 using frame_testing::Rig;
 
@@ -31,7 +32,7 @@ std::string Sjis(std::string_view utf8) { return pc98::Utf8ToSjis(utf8); }
 
 // One call site of the main program for the reports below, and its
 // location as the report shows it.
-const CallSite kMainSite = CallSite::Here();
+constexpr CallSite kMainSite{Routine::kDrawEditingScreen};
 
 std::string Location(const CallSite& site) {
   char buf[16];
@@ -131,7 +132,7 @@ TEST(MessageTableTest, EveryNumberHasItsTextOrTheFallback) {
                                   53, 54, 55, 56, 57, 58, 59, 61, 62, 63, 64,
                                   67, 68, 69, 70, 71, 72, 73, 74, 75, 76};
   for (int n = 0; n <= 256; ++n) {
-    const std::string text = Runtime::MessageText(n);
+    const std::string text = MessageText(n);
     const bool listed = std::find(table.begin(), table.end(), n) != table.end();
     if (listed) {
       const std::string tail = "(ERR=" + std::to_string(n) + ")";
@@ -146,15 +147,29 @@ TEST(MessageTableTest, EveryNumberHasItsTextOrTheFallback) {
   }
 }
 
-TEST(CallSiteTest, LocationIsStableForOneCallerAndNamesThePart) {
-  auto here = [] { return CallSite::Here(); };
-  const CallSite a = here();
-  const CallSite b = here();
-  EXPECT_EQ(a.module(), Module::kMain);
-  EXPECT_EQ(a.segment(), 0x0001);
-  EXPECT_EQ(Location(a), Location(b));
-  const CallSite other = CallSite::Here();
-  EXPECT_NE(other.offset(), a.offset());
+// The module and both location values come from the routine alone: the
+// same for every build, build folder and compiler.
+TEST(CallSiteTest, EachRoutineHasItsModuleAndFixedLocation) {
+  struct Case {
+    Routine routine;
+    Module module;
+    const char* location;
+  } cases[] = {
+      {Routine::kMainFlow, Module::kMain, "0001:E914"},
+      {Routine::kDrawEditingScreen, Module::kMain, "0001:62EC"},
+      {Routine::kCapturePoints, Module::kMain, "0001:41DD"},
+      {Routine::kWriteFlightSpaceFile, Module::kMain, "0001:8EF7"},
+      {Routine::kMouseReset, Module::kMouse, "0002:3C93"},
+      {Routine::kMouseTextCursor, Module::kMouse, "0002:4214"},
+  };
+  for (const Case& c : cases) {
+    const CallSite site(c.routine);
+    SCOPED_TRACE(std::string(site.name()));
+    EXPECT_EQ(site.module(), c.module);
+    EXPECT_EQ(Location(site), c.location);
+  }
+  // CRC-16/CCITT with start 0xFFFF: the standard check value.
+  EXPECT_EQ(Crc16("123456789"), 0x29B1);
 }
 
 // --- The end sequence -----------------------------------------------------
@@ -250,7 +265,7 @@ TEST_F(RuntimeTest, ErrorWhileClosingIsReportedAndTheEndStartsAgain) {
 }
 
 TEST_F(RuntimeTest, NormalEndMakesNoPrompt) {
-  rig_.f().surface.LocateCursor(12, 5);
+  rig_.f().surface.LocateCursor(12, 5, kSite);
   EXPECT_EQ(EndingOf([&] { runtime().EndProgram(); }), Ending{});
   EXPECT_EQ(ConsoleSinceSetUp(), "\x1b[12;05H\x1b[>1l");
   EXPECT_EQ(rig_.host.steps(), 0);
@@ -259,7 +274,7 @@ TEST_F(RuntimeTest, NormalEndMakesNoPrompt) {
 }
 
 TEST_F(RuntimeTest, BreakWritesItsMarkAtTheCursorWithoutLineEnds) {
-  rig_.f().surface.LocateCursor(24, 60);
+  rig_.f().surface.LocateCursor(24, 60, kSite);
   rig_.f().surface.PutString("ABCDE");
   rig_.host.ThenKey(CharKey(' '));
   EXPECT_EQ(EndingOf([&] { runtime().Break(); }), BreakEnding());
@@ -396,7 +411,8 @@ TEST(FrameRunTest, MainFlowReturningEndsNormallyAndRestoresEverything) {
 TEST(FrameRunTest, ErrorInTheMainFlowGivesItsEnding) {
   Rig rig;
   rig.host.ThenKey(CharKey(' '));
-  const Ending e = rig.f().Run([&] { rig.f().surface.LocateCursor(0, 1); });
+  const Ending e =
+      rig.f().Run([&] { rig.f().surface.LocateCursor(0, 1, kSite); });
   EXPECT_EQ(e, ErrorEnding(5));
   EXPECT_THAT(rig.console(),
               ::testing::HasSubstr("module=KAZMAP   at address 0001:"));

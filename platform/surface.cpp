@@ -87,7 +87,7 @@ void Surface::ClearScreen() {
 void Surface::LocateCursor(std::int16_t row, std::int16_t col, CallSite site) {
   FirstUse();
   if (row < 1 || row > rows_ || col < 1 || col > pc98::kTextColumns) {
-    frame_.runtime.RaiseError(5, site);
+    frame_.runtime.RaiseError(ErrorNumber::kArgumentOutOfRange, site);
   }
   m_.text.SetCursor(row, col);
 }

@@ -23,8 +23,7 @@ class Surface {
   // Every text cell blank, the graphics plane cleared, cursor to 1, 1.
   void ClearScreen();
   // Moves the cursor; a row or column out of range is run-time error 5.
-  void LocateCursor(std::int16_t row, std::int16_t col,
-                    CallSite site = CallSite::Here());
+  void LocateCursor(std::int16_t row, std::int16_t col, CallSite site);
   // The character output: one byte (0x0D makes a line end).
   void PutChar(std::uint8_t b);
   // The same as PutChar for each byte, with one store for a plain string

@@ -23,6 +23,7 @@ using frame_testing::CellRow;
 using frame_testing::CharKey;
 using frame_testing::EndingOf;
 using frame_testing::ErrorEnding;
+using frame_testing::kSite;
 using frame_testing::Padded;
 using frame_testing::Rig;
 
@@ -55,7 +56,7 @@ class SurfaceTest : public ::testing::Test {
   // Writes "row N" at the start of every row, the bottom line included.
   void LabelRows() {
     for (int r = 1; r <= surface_.rows(); ++r) {
-      surface_.LocateCursor(static_cast<std::int16_t>(r), 1);
+      surface_.LocateCursor(static_cast<std::int16_t>(r), 1, kSite);
       surface_.PutString("row " + std::to_string(r));
     }
   }
@@ -72,7 +73,7 @@ class SurfaceTest : public ::testing::Test {
   }
   void Locate(int row, int col) {
     surface_.LocateCursor(static_cast<std::int16_t>(row),
-                          static_cast<std::int16_t>(col));
+                          static_cast<std::int16_t>(col), kSite);
   }
   void PutBytes(std::string_view bytes) {
     for (char c : bytes) surface_.PutChar(static_cast<std::uint8_t>(c));
@@ -112,10 +113,10 @@ TEST_P(LocateCursorTest, AcceptsTheRangeAndRaisesErrorFiveOutsideIt) {
   Surface& s = rig.f().surface;
   s.InitSurface();
   s.ClearScreen();
-  s.LocateCursor(3, 7);
+  s.LocateCursor(3, 7, kSite);
   const Ending e = EndingOf([&] {
     s.LocateCursor(static_cast<std::int16_t>(c.row),
-                   static_cast<std::int16_t>(c.col));
+                   static_cast<std::int16_t>(c.col), kSite);
     throw ProgramEnded{};  // accepted: a normal ending stands for "no error"
   });
   if (c.accepted) {
@@ -406,11 +407,11 @@ void RunOutputCase(const OutputCase& c, bool whole) {
   s.InitSurface();
   s.ClearScreen();
   s.LocateCursor(static_cast<std::int16_t>(c.row),
-                 static_cast<std::int16_t>(c.col));
+                 static_cast<std::int16_t>(c.col), kSite);
   s.PutString(c.before);
   if (c.row2 != 0) {
     s.LocateCursor(static_cast<std::int16_t>(c.row2),
-                   static_cast<std::int16_t>(c.col2));
+                   static_cast<std::int16_t>(c.col2), kSite);
   }
   if (whole) {
     s.PutString(c.text);
@@ -453,12 +454,12 @@ TEST_F(SurfaceTest, StringAndBytesGiveTheSameScreenEverywhere) {
       for (Rig* r : {&one, &two}) {
         r->f().surface.InitSurface();
         r->f().surface.ClearScreen();
-        r->f().surface.LocateCursor(2, 1);
+        r->f().surface.LocateCursor(2, 1, kSite);
         r->f().surface.PutString(Sjis("あいうえお"));
-        r->f().surface.LocateCursor(24, 1);
+        r->f().surface.LocateCursor(24, 1, kSite);
         r->f().surface.PutString(std::string(80, '-'));
         r->f().surface.LocateCursor(static_cast<std::int16_t>(p[0]),
-                                    static_cast<std::int16_t>(p[1]));
+                                    static_cast<std::int16_t>(p[1]), kSite);
       }
       one.f().surface.PutString(t);
       for (char ch : t) two.f().surface.PutChar(static_cast<std::uint8_t>(ch));
@@ -672,7 +673,7 @@ TEST_P(SetUpAndRestoreTest, ConsoleBytesAndStateAfterTheRestore) {
   EXPECT_FALSE(m.text.cursor_visible());
   EXPECT_TRUE(m.graphics.display_on());
   EXPECT_TRUE(m.keyboard.has_stop_handler());
-  if (c.used) s.LocateCursor(9, 1);
+  if (c.used) s.LocateCursor(9, 1, kSite);
   s.RestoreSurface();
   EXPECT_EQ(rig.console(), c.want);
   EXPECT_TRUE(m.console.function_key_display());

@@ -12,14 +12,14 @@ echo "== layout (clang-format)"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 echo "== build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAZMAP_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 summary="$(mktemp)"
 trap 'rm -f "$summary"' EXIT
 ctest --test-dir build --output-on-failure -j"$jobs" | tee -a "$summary"
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKAZMAP_SANITIZE=ON \
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKAZMAP_SANITIZE=ON -DKAZMAP_WERROR=ON \
   -DKAZMAP_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -31,6 +31,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # `bench/fuzz.sh SECONDS` runs them for longer and prints the figures.
 echo "== fuzz targets (short runs over the seed corpora)"
 bench/fuzz.sh --runs 2000
+cmake --build build-fuzz -j"$jobs" --target report_check >/dev/null
+build-fuzz/report_check
 
 # One closing line over both test runs (the fuzz runs report above).
 total=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2 \1/p' \

@@ -1,7 +1,7 @@
 // In-process runs of the whole program for tests: a machine set up from
 // settings, driven by a script, inspected afterwards.
-#ifndef KAZMAP_EDITOR_SCRIPT_RUN_TESTING_H_
-#define KAZMAP_EDITOR_SCRIPT_RUN_TESTING_H_
+#ifndef KAZMAP_TESTS_SUPPORT_SCRIPT_RUN_H_
+#define KAZMAP_TESTS_SUPPORT_SCRIPT_RUN_H_
 
 #include <functional>
 #include <memory>
@@ -11,7 +11,7 @@
 #include "host/session.h"
 #include "host/settings.h"
 
-namespace kazmap::editor::testing {
+namespace kazmap::testing {
 
 struct ScriptRun {
   std::unique_ptr<host::Session> session;
@@ -29,14 +29,16 @@ struct ScriptRun {
 
 // Runs kazmap with the words and the script (text of an input script).
 // tweak may change the settings first; drive A is a fresh scratch folder
-// unless tweak sets it.
+// unless tweak sets it. The drives are folders of file_system when one is
+// given (it must outlive the run), else the host's.
 ScriptRun RunScript(const std::vector<std::string>& words,
                     const std::string& script,
-                    const std::function<void(host::Settings&)>& tweak = {});
+                    const std::function<void(host::Settings&)>& tweak = {},
+                    pc98::FileSystem* file_system = nullptr);
 
 // A fresh scratch folder under /tmp, removed when the process ends.
 std::string ScratchFolder();
 
-}  // namespace kazmap::editor::testing
+}  // namespace kazmap::testing
 
-#endif  // KAZMAP_EDITOR_SCRIPT_RUN_TESTING_H_
+#endif  // KAZMAP_TESTS_SUPPORT_SCRIPT_RUN_H_

@@ -1,4 +1,4 @@
-#include "editor/script_run_testing.h"
+#include "tests/support/script_run.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,7 +11,7 @@
 #include "host/script_host.h"
 #include "pc98/sjis.h"
 
-namespace kazmap::editor::testing {
+namespace kazmap::testing {
 
 namespace {
 
@@ -67,14 +67,15 @@ std::string ScriptRun::ConsoleUtf8() {
 
 ScriptRun RunScript(const std::vector<std::string>& words,
                     const std::string& script,
-                    const std::function<void(host::Settings&)>& tweak) {
+                    const std::function<void(host::Settings&)>& tweak,
+                    pc98::FileSystem* file_system) {
   host::Settings settings;
   settings.drives[0] = ScratchFolder();
   settings.dump = "(not written)";  // keeps the register log
   if (tweak) tweak(settings);
   std::string error;
   ScriptRun run;
-  run.session = host::Session::Create(settings, words, &error);
+  run.session = host::Session::Create(settings, words, &error, file_system);
   EXPECT_TRUE(run.session) << error;
   auto commands = host::ParseScript(script, &error);
   EXPECT_TRUE(commands) << error;
@@ -84,4 +85,4 @@ ScriptRun RunScript(const std::vector<std::string>& words,
   return run;
 }
 
-}  // namespace kazmap::editor::testing
+}  // namespace kazmap::testing

@@ -1,0 +1,419 @@
+#include "host/posix_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <deque>
+
+namespace kazmap::host {
+
+namespace {
+
+using pc98::EntryInfo;
+using pc98::EntryType;
+using pc98::FsHandle;
+
+// Symbolic links followed in one lookup before it counts as a loop, as the
+// kernel counts them.
+constexpr int kMaxLinks = 40;
+
+int Errno(int result) { return result >= 0 ? 0 : errno; }
+
+EntryInfo FromStat(const struct stat& st) {
+  EntryInfo info;
+  if (S_ISDIR(st.st_mode)) {
+    info.type = EntryType::kFolder;
+  } else if (S_ISREG(st.st_mode)) {
+    info.type = EntryType::kFile;
+  } else if (S_ISLNK(st.st_mode)) {
+    info.type = EntryType::kLink;
+  } else {
+    info.type = EntryType::kOther;
+  }
+  info.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+  info.uid = st.st_uid;
+  info.gid = st.st_gid;
+  info.links = st.st_nlink;
+  info.size = static_cast<std::uint64_t>(st.st_size);
+  info.device = st.st_dev;
+  info.inode = st.st_ino;
+  return info;
+}
+
+std::deque<std::string> Components(const std::string& path) {
+  std::deque<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t slash = path.find('/', start);
+    const std::size_t end = slash == std::string::npos ? path.size() : slash;
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return parts;
+}
+
+int ReadLinkAt(int folder, const std::string& name, std::string* target) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t n =
+        ::readlinkat(folder, name.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return errno;
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      target->assign(buffer.data(), static_cast<std::size_t>(n));
+      return 0;
+    }
+    if (buffer.size() >= 65536) return ENAMETOOLONG;
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+int OpenFolderAt(int folder, const char* name, int extra_flags) {
+  return ::openat(folder, name,
+                  O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra_flags);
+}
+
+// A link's target named absolutely, as a path beneath the drive's folder
+// `root_real`; false when it lies outside.
+bool BeneathRoot(const std::string& target, const std::string& root_real,
+                 std::string* relative) {
+  if (root_real == "/") {
+    *relative = target.substr(1);
+    return true;
+  }
+  if (target == root_real) {
+    relative->clear();
+    return true;
+  }
+  if (target.size() > root_real.size() &&
+      target.compare(0, root_real.size(), root_real) == 0 &&
+      target[root_real.size()] == '/') {
+    *relative = target.substr(root_real.size() + 1);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int PosixFileSystem::RealPathOf(int fd, std::string* path) {
+  return ReadLinkAt(AT_FDCWD, "/proc/self/fd/" + std::to_string(fd), path);
+}
+
+int PosixFileSystem::OpenRoot(const std::string& host_path, FsHandle* folder) {
+  const int fd = OpenFolderAt(AT_FDCWD, host_path.c_str(), 0);
+  if (fd < 0) return errno;
+  *folder = fd;
+  return 0;
+}
+
+int PosixFileSystem::OpenBeneath(FsHandle root, const std::string& path,
+                                 FsHandle* folder) {
+  if (path.empty()) {
+    const int fd = OpenFolderAt(root, ".", 0);
+    if (fd < 0) return errno;
+    *folder = fd;
+    return 0;
+  }
+  if (resolution_ == Resolution::kKernel) {
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    for (int attempt = 0;; ++attempt) {
+      const long fd =
+          ::syscall(SYS_openat2, root, path.c_str(), &how, sizeof how);
+      if (fd >= 0) {
+        *folder = static_cast<int>(fd);
+        return 0;
+      }
+      const int err = errno;
+      // A rename elsewhere on the path during the lookup: look again.
+      if (err == EAGAIN && attempt < 8) continue;
+      if (err == ENOSYS || err == E2BIG || err == EPERM) {
+        // No openat2 here (or a filter refuses it): walk from now on.
+        resolution_ = Resolution::kWalk;
+        break;
+      }
+      // The kernel refuses every absolute link; the walk takes those that
+      // lead into the drive and refuses the rest just the same.
+      if (err == EXDEV) break;
+      return err;
+    }
+  }
+  return Walk(root, path, folder);
+}
+
+// The folder `path` beneath root, one component at a time: each folder
+// opened from the one before without following a link, each link read and
+// its target walked instead, ".." taking back the last folder opened, and
+// never anything above root.
+int PosixFileSystem::Walk(int root, const std::string& path, int* folder) {
+  std::vector<int> trail;
+  auto close_all = [&trail] {
+    for (int fd : trail) ::close(fd);
+    trail.clear();
+  };
+  const int start = OpenFolderAt(root, ".", 0);
+  if (start < 0) return errno;
+  trail.push_back(start);
+  std::deque<std::string> todo = Components(path);
+  int links = 0;
+  std::string root_real;
+  while (!todo.empty()) {
+    const std::string part = std::move(todo.front());
+    todo.pop_front();
+    if (part == ".") continue;
+    if (part == "..") {
+      if (trail.size() == 1) {
+        close_all();
+        return EXDEV;
+      }
+      ::close(trail.back());
+      trail.pop_back();
+      continue;
+    }
+    const int fd = OpenFolderAt(trail.back(), part.c_str(), O_NOFOLLOW);
+    if (fd >= 0) {
+      trail.push_back(fd);
+      continue;
+    }
+    const int err = errno;
+    struct stat st {};
+    if ((err != ELOOP && err != ENOTDIR) ||
+        ::fstatat(trail.back(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISLNK(st.st_mode)) {
+      close_all();
+      return err;
+    }
+    if (++links > kMaxLinks) {
+      close_all();
+      return ELOOP;
+    }
+    std::string target;
+    int link_err = ReadLinkAt(trail.back(), part, &target);
+    if (link_err != 0) {
+      close_all();
+      return link_err;
+    }
+    if (!target.empty() && target[0] == '/') {
+      if (root_real.empty()) link_err = RealPathOf(root, &root_real);
+      std::string relative;
+      if (link_err != 0 || !BeneathRoot(target, root_real, &relative)) {
+        close_all();
+        return EXDEV;
+      }
+      // From the drive's folder again.
+      while (trail.size() > 1) {
+        ::close(trail.back());
+        trail.pop_back();
+      }
+      target = relative;
+    }
+    std::deque<std::string> spliced = Components(target);
+    todo.insert(todo.begin(), spliced.begin(), spliced.end());
+  }
+  *folder = trail.back();
+  trail.pop_back();
+  close_all();
+  return 0;
+}
+
+int PosixFileSystem::ResolveFile(FsHandle root, const std::string& path,
+                                 FsHandle* folder, std::string* name) {
+  std::string current = path;
+  bool followed = false;
+  std::string root_real;
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    const std::size_t slash = current.rfind('/');
+    const std::string dir =
+        slash == std::string::npos ? "" : current.substr(0, slash);
+    const std::string last =
+        slash == std::string::npos ? current : current.substr(slash + 1);
+    if (last.empty() || last == "." || last == "..") return EISDIR;
+    FsHandle fd = pc98::kNoFsHandle;
+    int err = OpenBeneath(root, dir, &fd);
+    if (err != 0) return err;
+    struct stat st {};
+    if (::fstatat(fd, last.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      err = errno;
+      if (err == ENOENT && !followed) {
+        *folder = fd;
+        *name = last;
+        return 0;
+      }
+      ::close(fd);
+      return err;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      *folder = fd;
+      *name = last;
+      return 0;
+    }
+    std::string target;
+    err = ReadLinkAt(fd, last, &target);
+    ::close(fd);
+    if (err != 0) return err;
+    if (!target.empty() && target[0] == '/') {
+      if (root_real.empty()) err = RealPathOf(root, &root_real);
+      std::string relative;
+      if (err != 0 || !BeneathRoot(target, root_real, &relative)) return EXDEV;
+      current = relative;
+    } else {
+      current = dir.empty() ? target : dir + "/" + target;
+    }
+    followed = true;
+  }
+  return ELOOP;
+}
+
+int PosixFileSystem::List(FsHandle folder, std::vector<std::string>* names) {
+  names->clear();
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    return err;
+  }
+  int err = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      err = errno;
+      break;
+    }
+    const std::string_view n = entry->d_name;
+    if (n != "." && n != "..") names->emplace_back(n);
+  }
+  ::closedir(dir);
+  return err;
+}
+
+int PosixFileSystem::Lookup(FsHandle folder, const std::string& name,
+                            EntryInfo* info) {
+  struct stat st {};
+  const int r = name.empty()
+                    ? ::fstat(folder, &st)
+                    : ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+  if (r != 0) return errno;
+  *info = FromStat(st);
+  return 0;
+}
+
+int PosixFileSystem::Access(FsHandle folder, const std::string& name, int how) {
+  int mode = 0;
+  if ((how & pc98::kMaySearch) != 0) mode |= X_OK;
+  if ((how & pc98::kMayWrite) != 0) mode |= W_OK;
+  const char* at = name.empty() ? "." : name.c_str();
+  return Errno(::faccessat(folder, at, mode == 0 ? F_OK : mode, 0));
+}
+
+int PosixFileSystem::OpenExisting(FsHandle folder, const std::string& name,
+                                  FsHandle* file) {
+  const int fd = ::openat(folder, name.c_str(),
+                          O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  *file = fd;
+  return 0;
+}
+
+int PosixFileSystem::CreateExclusive(FsHandle folder, const std::string& name,
+                                     std::uint32_t mode, FsHandle* file) {
+  const int fd =
+      ::openat(folder, name.c_str(),
+               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return errno;
+  *file = fd;
+  return 0;
+}
+
+int PosixFileSystem::CreateUnnamed(FsHandle folder, std::uint32_t mode,
+                                   FsHandle* file) {
+  const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd < 0) return errno;
+  *file = fd;
+  return 0;
+}
+
+int PosixFileSystem::Write(FsHandle file, const std::uint8_t* data,
+                           std::size_t size, std::size_t* written) {
+  for (;;) {
+    const ssize_t n = ::write(file, data, size);
+    if (n >= 0) {
+      *written = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (errno != EINTR) return errno;
+  }
+}
+
+int PosixFileSystem::Truncate(FsHandle file, std::uint64_t size) {
+  return Errno(::ftruncate(file, static_cast<off_t>(size)));
+}
+
+int PosixFileSystem::Sync(FsHandle file) { return Errno(::fsync(file)); }
+
+int PosixFileSystem::FileInfo(FsHandle file, EntryInfo* info) {
+  struct stat st {};
+  if (::fstat(file, &st) != 0) return errno;
+  *info = FromStat(st);
+  return 0;
+}
+
+int PosixFileSystem::ChangeMode(FsHandle file, std::uint32_t mode) {
+  return Errno(::fchmod(file, mode));
+}
+
+int PosixFileSystem::ChangeOwner(FsHandle file, std::uint32_t uid,
+                                 std::uint32_t gid) {
+  return Errno(::fchown(file, uid, gid));
+}
+
+int PosixFileSystem::Link(FsHandle file, FsHandle folder,
+                          const std::string& name) {
+  // Through the process's own view of the descriptor, which needs no
+  // privilege; the empty-path form where that is not mounted.
+  const std::string self = "/proc/self/fd/" + std::to_string(file);
+  if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(),
+               AT_SYMLINK_FOLLOW) == 0) {
+    return 0;
+  }
+  const int err = errno;
+  if (err != ENOENT) return err;
+  return Errno(::linkat(file, "", folder, name.c_str(), AT_EMPTY_PATH));
+}
+
+int PosixFileSystem::Rename(FsHandle from_folder, const std::string& from,
+                            FsHandle to_folder, const std::string& to) {
+  return Errno(::renameat(from_folder, from.c_str(), to_folder, to.c_str()));
+}
+
+int PosixFileSystem::Remove(FsHandle folder, const std::string& name) {
+  return Errno(::unlinkat(folder, name.c_str(), 0));
+}
+
+int PosixFileSystem::SyncFolder(FsHandle folder) {
+  int err = Errno(::fsync(folder));
+  if (err == EINVAL || err == ENOTSUP) err = 0;
+  return err;
+}
+
+int PosixFileSystem::Close(FsHandle handle) {
+  // On Linux the descriptor is gone even when close is interrupted.
+  return ::close(handle) == 0 || errno == EINTR ? 0 : errno;
+}
+
+pc98::Identity PosixFileSystem::Who() {
+  return {::getpid(), ::geteuid(), ::getegid()};
+}
+
+std::uint64_t PosixFileSystem::NameNumber() { return ++name_number_; }
+
+}  // namespace kazmap::host

@@ -1,0 +1,72 @@
+#include "host/window_geometry.h"
+
+#include <algorithm>
+
+namespace kazmap::host {
+
+Size BasePicture(bool aspect_4_3) {
+  return {pc98::kGraphicsWidth, aspect_4_3 ? 480 : pc98::kGraphicsHeight};
+}
+
+int ChooseScale(int requested, Size usable_desktop, bool aspect_4_3) {
+  if (requested >= 1) return std::min(requested, kMaxScale);
+  const Size base = BasePicture(aspect_4_3);
+  const int height = usable_desktop.height - kTitleBarAllowance;
+  int scale = 1;
+  for (int s = 2; s <= kMaxScale; ++s) {
+    if (base.width * s <= usable_desktop.width && base.height * s <= height) {
+      scale = s;
+    }
+  }
+  return scale;
+}
+
+Rect PictureRect(Size window, bool aspect_4_3) {
+  if (window.width <= 0 || window.height <= 0) return {};
+  const Size base = BasePicture(aspect_4_3);
+  const int k =
+      std::min(window.width / base.width, window.height / base.height);
+  int w = 0;
+  int h = 0;
+  if (k >= 1) {
+    w = base.width * k;
+    h = base.height * k;
+  } else if (static_cast<long long>(window.width) * base.height <=
+             static_cast<long long>(window.height) * base.width) {
+    w = window.width;
+    h = std::max(1, window.width * base.height / base.width);
+  } else {
+    h = window.height;
+    w = std::max(1, window.height * base.width / base.height);
+  }
+  return {(window.width - w) / 2, (window.height - h) / 2, w, h};
+}
+
+PlanePoint WindowToPlane(const Rect& picture, int window_x, int window_y) {
+  PlanePoint p;
+  if (picture.width <= 0 || picture.height <= 0) return p;
+  const long long dx = static_cast<long long>(window_x) - picture.x;
+  const long long dy = static_cast<long long>(window_y) - picture.y;
+  p.inside = dx >= 0 && dx < picture.width && dy >= 0 && dy < picture.height;
+  auto axis = [](long long d, int extent, int plane) {
+    if (d <= 0) return 0;
+    return static_cast<int>(std::min<long long>(plane - 1, d * plane / extent));
+  };
+  p.x = axis(dx, picture.width, pc98::kGraphicsWidth);
+  p.y = axis(dy, picture.height, pc98::kGraphicsHeight);
+  return p;
+}
+
+WindowPoint PlaneToWindow(const Rect& picture, int plane_x, int plane_y) {
+  // The first window pixel d with floor(d * plane / extent) >= p is
+  // ceil(p * extent / plane).
+  auto axis = [](int p, int extent, int plane) {
+    p = std::clamp(p, 0, plane - 1);
+    return static_cast<int>((static_cast<long long>(p) * extent + plane - 1) /
+                            plane);
+  };
+  return {picture.x + axis(plane_x, picture.width, pc98::kGraphicsWidth),
+          picture.y + axis(plane_y, picture.height, pc98::kGraphicsHeight)};
+}
+
+}  // namespace kazmap::host
