@@ -8,7 +8,8 @@ set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev unifont)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang-format
-               clang libclang-rt-14-dev xvfb xdotool x11-utils)
+               clang libclang-rt-14-dev xvfb xdotool x11-utils libxtst-dev
+               procps)
 
 packages=("${run_packages[@]}")
 if [ "${1:-run}" = test ]; then
