@@ -28,24 +28,34 @@ constexpr CallSite kWriteFlightSpaceFile{Routine::kWriteFlightSpaceFile};
 
 }  // namespace
 
+std::string UpperCaseBaseName(std::string_view bytes) {
+  std::string name(bytes);
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(name[i]);
+    if (pc98::IsLeadByte(b)) {
+      ++i;  // its second byte stays, whatever its value
+    } else if (b >= 'a' && b <= 'z') {
+      name[i] = static_cast<char>(b - 0x20);
+    }
+  }
+  return name;
+}
+
 std::string ReadCommandTail(const std::array<std::uint8_t, 256>& psp) {
-  std::string name;
+  std::string bytes;
   std::size_t i = 0x81;
   while (i < psp.size() && psp[i] == 0x20) ++i;
   while (i < psp.size()) {
     const std::uint8_t b = psp[i++];
     if (b == 0x0D || b == 0x00) break;
+    bytes.push_back(static_cast<char>(b));
+    // A carriage return or a 0 byte ends the text even after a lead byte.
     if (pc98::IsLeadByte(b)) {
-      name.push_back(static_cast<char>(b));
       if (i >= psp.size() || psp[i] == 0x0D || psp[i] == 0x00) break;
-      name.push_back(static_cast<char>(psp[i++]));
-    } else if (b >= 'a' && b <= 'z') {
-      name.push_back(static_cast<char>(b - 0x20));
-    } else {
-      name.push_back(static_cast<char>(b));
+      bytes.push_back(static_cast<char>(psp[i++]));
     }
   }
-  return name;
+  return UpperCaseBaseName(bytes);
 }
 
 Editor::Editor(platform::Frame& frame)

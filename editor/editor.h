@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "editor/point_list.h"
 #include "mouse/mouse_module.h"
@@ -15,6 +16,10 @@
 #include "platform/frame.h"
 
 namespace kazmap::editor {
+
+// The letters a-z of a base name in upper case; a Shift-JIS lead byte and
+// the byte after it stay as they are.
+std::string UpperCaseBaseName(std::string_view bytes);
 
 // The base name from a program segment prefix: leading blanks skipped,
 // letters a-z upper-cased (not the second byte of a double-byte

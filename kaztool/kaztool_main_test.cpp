@@ -1,0 +1,483 @@
+// Whole runs of the built kaztool binary in a scratch folder, over files
+// that runs of the built kazmap binary wrote: exit statuses, standard
+// output and error, and the files left behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/png_writer.h"
+#include "kaztool/picture.h"
+#include "kaztool/png_reader.h"
+#include "pc98/sjis.h"
+#include "tests/support/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kazmap::testing::ReadAll;
+using kazmap::testing::WriteAll;
+
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+};
+
+const std::string kTryHelp = "Try 'kaztool --help' for more information.\n";
+
+class KaztoolBinaryTest : public ::testing::Test {
+ protected:
+  KaztoolBinaryTest() {
+    std::string tmpl = (fs::temp_directory_path() / "kaztool-run-XXXXXX");
+    dir_ = ::mkdtemp(tmpl.data());
+  }
+  ~KaztoolBinaryTest() override { fs::remove_all(dir_); }
+
+  // Runs binary in the scratch folder with only these variables set.
+  RunResult Exec(const std::string& binary,
+                 const std::vector<std::string>& args,
+                 const std::map<std::string, std::string>& env = {}) {
+    std::vector<std::string> env_strings;
+    for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (std::string& s : env_strings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> arg_strings = {binary};
+    arg_strings.insert(arg_strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : arg_strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    const fs::path out = fs::path(dir_).concat(".stdout");
+    const fs::path err = fs::path(dir_).concat(".stderr");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int in_fd = ::open("/dev/null", O_RDONLY);
+      const int out_fd =
+          ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err_fd =
+          ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::chdir(dir_.c_str()) != 0 ||
+          ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
+          ::dup2(err_fd, 2) < 0) {
+        ::_exit(127);
+      }
+      ::execve(binary.c_str(), argv.data(), envp.data());
+      ::_exit(127);
+    }
+    RunResult r;
+    int wstatus = 0;
+    if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
+      r.status = WEXITSTATUS(wstatus);
+    }
+    r.out = ReadAll(out);
+    r.err = ReadAll(err);
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+  }
+
+  RunResult Kaztool(const std::vector<std::string>& args) {
+    return Exec(KAZTOOL_BINARY, args);
+  }
+
+  // kazmap NAME places the points with the mouse and saves with the space
+  // key; returns the bytes of the file it wrote, named as written.
+  std::string Kazmap(const std::string& name,
+                     const std::vector<std::pair<int, int>>& points,
+                     const std::string& file_written) {
+    std::string script;
+    for (const auto& [x, y] : points) {
+      script += "move " + std::to_string(x) + " " + std::to_string(y) +
+                "\nclick left\n";
+    }
+    WriteAll(dir_ / "script.txt", script + "key space\n");
+    const RunResult r =
+        Exec(KAZMAP_BINARY, {name},
+             {{"KAZMAP_SCRIPT", (dir_ / "script.txt").string()}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    fs::remove(dir_ / "script.txt");
+    return ReadAll(dir_ / file_written);
+  }
+
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+const std::vector<std::pair<int, int>> kThree = {
+    {240, 173}, {0, 0}, {511, 383}};
+
+TEST_F(KaztoolBinaryTest, HelpAndVersion) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"},
+        {"-h"},
+        {"check", "--help"},
+        {"import", "x.csv", "-h"}}) {
+    const RunResult r = Kaztool(args);
+    EXPECT_EQ(r.status, 0) << args[0];
+    EXPECT_TRUE(r.out.starts_with("Usage: kaztool COMMAND ARGUMENTS...\n"))
+        << r.out;
+    EXPECT_NE(r.out.find("\nExit status: 0 "), std::string::npos);
+    EXPECT_EQ(r.err, "");
+  }
+  const RunResult v = Kaztool({"--version"});
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out, std::string("kaztool ") + KAZTOOL_VERSION + "\n");
+  EXPECT_NE(std::string(KAZTOOL_VERSION).find('.'), std::string::npos);
+  EXPECT_EQ(v.err, "");
+}
+
+struct UsageCase {
+  std::vector<std::string> args;
+  const char* message;
+};
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.message; }
+
+class UsageTest : public KaztoolBinaryTest,
+                  public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(UsageTest, StatusTwoWithOneLineAndTheHint) {
+  const UsageCase& c = GetParam();
+  const RunResult r = Kaztool(c.args);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "kaztool: " + std::string(c.message) + "\n" + kTryHelp);
+  EXPECT_EQ(Entries(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, UsageTest,
+    ::testing::Values(
+        UsageCase{{}, "no command given"},
+        UsageCase{{"draw", "A.KAZ"}, "unknown command 'draw'"},
+        UsageCase{{"check"}, "check needs a FILE"},
+        UsageCase{{"check", "-q", "A.KAZ"}, "unknown option -q"},
+        UsageCase{{"check", "-o", "A.KAZ"}, "unknown option -o"},
+        UsageCase{{"show", "A.KAZ"}, "show needs -o OUT.png or -o OUT.svg"},
+        UsageCase{{"show", "A.KAZ", "B.KAZ", "-o", "a.png"},
+                  "show takes one FILE"},
+        UsageCase{{"show", "A.KAZ", "-o", "a.jpg"},
+                  "the picture a.jpg must end in .png or .svg"},
+        UsageCase{{"show", "A.KAZ", "-o"}, "option -o needs a value"},
+        UsageCase{{"show", "A.KAZ", "-o", "a.png", "--scale", "0"},
+                  "--scale takes a whole number from 1 to 8, not '0'"},
+        UsageCase{{"show", "A.KAZ", "-o", "a.png", "--scale=9"},
+                  "--scale takes a whole number from 1 to 8, not '9'"},
+        UsageCase{{"show", "A.KAZ", "--no-path=yes", "-o", "a.png"},
+                  "unknown option --no-path=yes"},
+        UsageCase{{"export"}, "export takes one FILE"},
+        UsageCase{{"export", "A.KAZ", "--format", "xml"},
+                  "--format takes csv or json, not 'xml'"},
+        UsageCase{{"import", "p.csv"}, "import needs -o NAME.KAZ"},
+        UsageCase{{"import", "p.txt", "-o", "A.KAZ"},
+                  "cannot tell the format of p.txt: name it .csv or .json, "
+                  "or give --format"},
+        UsageCase{{"import", "p.csv", "-o", "A.KAZ", "--format", "tsv"},
+                  "--format takes csv or json, not 'tsv'"}),
+    [](const auto& p) { return "Case" + std::to_string(p.index); });
+
+TEST_F(KaztoolBinaryTest, CheckPrintsEachFaultAndTellsByItsStatus) {
+  const std::string good = Kazmap("good", kThree, "GOOD.KAZ");
+  ASSERT_FALSE(good.empty());
+  WriteAll(dir_ / "EOF.KAZ", good + "\x1A");
+  std::string two = good;
+  two.replace(two.find(" 240 "), 5, " 600 ");
+  two.replace(two.rfind("\r\n"), 2, "\n");
+  WriteAll(dir_ / "TWO.KAZ", two);
+
+  RunResult r = Kaztool({"check", "GOOD.KAZ"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+
+  r = Kaztool({"check", "GOOD.KAZ", "EOF.KAZ", "TWO.KAZ"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "EOF.KAZ:5: an end-of-file byte (0x1A) after the last line\n"
+            "TWO.KAZ:2: x 600 is outside 0 to 511\n"
+            "TWO.KAZ:4: the line ends with LF alone, not CR LF\n");
+  EXPECT_EQ(r.err, "");
+
+  // An unreadable file outweighs a fault; the other files are checked.
+  r = Kaztool({"check", "EOF.KAZ", "NONE.KAZ", "GOOD.KAZ", "."});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out,
+            "EOF.KAZ:5: an end-of-file byte (0x1A) after the last line\n");
+  EXPECT_EQ(r.err,
+            "kaztool: cannot read NONE.KAZ: No such file or directory\n"
+            "kaztool: cannot read .: Is a directory\n");
+}
+
+kazmap::host::Image DecodeFile(const fs::path& path) {
+  kazmap::host::Image image;
+  std::string error;
+  EXPECT_TRUE(kazmap::kaztool::DecodePng(ReadAll(path), path, &image, &error))
+      << error;
+  return image;
+}
+
+TEST_F(KaztoolBinaryTest, ShowDrawsTheFileTheProgramWrote) {
+  using namespace kazmap::kaztool;
+  Kazmap("stage1", kThree, "STAGE1.KAZ");
+  RunResult r = Kaztool({"show", "STAGE1.KAZ", "-o", "s.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  kazmap::host::Image image = DecodeFile(dir_ / "s.png");
+  ASSERT_EQ(image.width(), 513);
+  ASSERT_EQ(image.height(), 385);
+  EXPECT_EQ(image.At(240, 173), kPointYellow);
+  EXPECT_EQ(image.At(511, 383), kPointYellow);
+  EXPECT_EQ(image.At(32, 10), kGridBlue);
+  EXPECT_EQ(image.At(10, 10), kBackground);
+  // The path from (240, 173) to (0, 0) meets x = 120 near y = 86.
+  bool path_found = false;
+  for (int y = 80; y < 93; ++y) path_found |= image.At(120, y) == kPathRed;
+  EXPECT_TRUE(path_found);
+
+  r = Kaztool(
+      {"show", "--scale", "2", "--no-path", "STAGE1.KAZ", "-o", "s2.PNG"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  image = DecodeFile(dir_ / "s2.PNG");
+  EXPECT_EQ(image.width(), 1026);
+  EXPECT_EQ(image.At(481, 347), kPointYellow);
+  EXPECT_EQ(image.At(240, 172), kBackground);
+
+  r = Kaztool({"show", "STAGE1.KAZ", "--output=s.svg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string svg = ReadAll(dir_ / "s.svg");
+  EXPECT_TRUE(svg.starts_with("<?xml")) << svg;
+  EXPECT_NE(svg.find("<title>STAGE1.KAZ</title>"), std::string::npos);
+  EXPECT_NE(svg.find("<rect x=\"240\" y=\"173\" width=\"1\" height=\"1\"/>"),
+            std::string::npos);
+}
+
+TEST_F(KaztoolBinaryTest, ShowLaysAnUnderlayUnderTheGrid) {
+  using namespace kazmap::kaztool;
+  Kazmap("stage1", kThree, "STAGE1.KAZ");
+  kazmap::host::Image grey;
+  grey.Reset(512, 384, kazmap::host::PixelFormat::kRgb8);
+  std::fill(grey.data(), grey.data() + 512 * 384 * 3, 90);
+  std::string error;
+  ASSERT_TRUE(
+      kazmap::host::WritePng((dir_ / "map.png").string(), grey, &error));
+  RunResult r = Kaztool({"show", "STAGE1.KAZ", "-o", "u.png", "--underlay",
+                         "map.png", "--no-path"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const kazmap::host::Image image = DecodeFile(dir_ / "u.png");
+  EXPECT_EQ(image.At(10, 10), (kazmap::pc98::Rgb{90, 90, 90}));
+  EXPECT_EQ(image.At(32, 10), kGridBlue);
+  EXPECT_EQ(image.At(240, 173), kPointYellow);
+  EXPECT_EQ(image.At(512, 10), kGridBlue);
+
+  r = Kaztool({"show", "STAGE1.KAZ", "-o", "u.svg", "--underlay", "map.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadAll(dir_ / "u.svg").find("href=\"data:image/png;base64,iVBOR"),
+            std::string::npos);
+}
+
+struct ShowFailure {
+  std::vector<std::string> args;
+  int status;
+  const char* err;
+};
+void PrintTo(const ShowFailure& c, std::ostream* os) { *os << c.err; }
+
+class ShowFailureTest : public KaztoolBinaryTest,
+                        public ::testing::WithParamInterface<ShowFailure> {};
+
+TEST_P(ShowFailureTest, NoPictureIsLeft) {
+  const ShowFailure& c = GetParam();
+  const std::string good = Kazmap("stage1", kThree, "STAGE1.KAZ");
+  WriteAll(dir_ / "EOF.KAZ", good + "\x1A");
+  WriteAll(dir_ / "text.png", "not a picture");
+  const std::vector<std::string> before = Entries();
+  const RunResult r = Kaztool(c.args);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(Entries(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ShowFailureTest,
+    ::testing::Values(
+        ShowFailure{{"show", "EOF.KAZ", "-o", "e.png"},
+                    1,
+                    "EOF.KAZ:5: an end-of-file byte (0x1A) after the last "
+                    "line\n"},
+        ShowFailure{{"show", "EOF.KAZ", "-o", "e.svg"},
+                    1,
+                    "EOF.KAZ:5: an end-of-file byte (0x1A) after the last "
+                    "line\n"},
+        ShowFailure{{"show", "NONE.KAZ", "-o", "e.png"},
+                    2,
+                    "kaztool: cannot read NONE.KAZ: No such file or "
+                    "directory\n"},
+        ShowFailure{
+            {"show", "STAGE1.KAZ", "-o", "e.png", "--underlay", "none.png"},
+            2,
+            "kaztool: cannot read none.png: No such file or "
+            "directory\n"},
+        ShowFailure{
+            {"show", "STAGE1.KAZ", "-o", "e.png", "--underlay", "text.png"},
+            2,
+            "kaztool: cannot read text.png: Not a PNG file\n"},
+        ShowFailure{{"show", "STAGE1.KAZ", "-o", "no/e.png"},
+                    2,
+                    "kaztool: cannot create no/e.png: No such file or "
+                    "directory\n"},
+        ShowFailure{{"show", "STAGE1.KAZ", "-o", "no/e.svg"},
+                    2,
+                    "kaztool: cannot write no/e.svg: No such file or "
+                    "directory\n"}),
+    [](const auto& p) { return "Case" + std::to_string(p.index); });
+
+TEST_F(KaztoolBinaryTest, ExportPrintsUtf8ForSpreadsheetsAndScripts) {
+  Kazmap("ヂa", kThree, "ヂA.KAZ");
+  RunResult r = Kaztool({"export", "ヂA.KAZ"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "index,x,y\n1,240,173\n2,0,0\n3,511,383\n");
+  EXPECT_EQ(r.err, "");
+  r = Kaztool({"export", "--format=json", "ヂA.KAZ"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"name\": \"ヂA.KAZ\", \"points\": [\n"
+            "  [240, 173],\n  [0, 0],\n  [511, 383]\n]}\n");
+
+  WriteAll(dir_ / "LF.KAZ", "x\n");
+  r = Kaztool({"export", "LF.KAZ"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "LF.KAZ:1: the line ends with LF alone, not CR LF\n"
+            "LF.KAZ:1: the header line does not begin with the title "
+            "\"［ＫＡＺくん］飛行空間 \"\n");
+}
+
+struct ImportCase {
+  const char* input;
+  std::string text;
+  const char* output;
+  int status;
+  const char* err;
+};
+void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.err; }
+
+class ImportRefusalTest : public KaztoolBinaryTest,
+                          public ::testing::WithParamInterface<ImportCase> {};
+
+TEST_P(ImportRefusalTest, NothingIsWrittenAndTheOldFileStays) {
+  const ImportCase& c = GetParam();
+  WriteAll(dir_ / c.input, c.text);
+  WriteAll(dir_ / "OLD.KAZ", "old bytes");
+  const std::vector<std::string> before = Entries();
+  const RunResult r = Kaztool({"import", c.input, "-o", c.output});
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(Entries(), before);
+  EXPECT_EQ(ReadAll(dir_ / "OLD.KAZ"), "old bytes");
+}
+
+std::string ManyRows(int count) {
+  std::string s = "index,x,y\n";
+  for (int i = 1; i <= count; ++i) s += std::to_string(i) + ",1,1\n";
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, ImportRefusalTest,
+    ::testing::Values(
+        ImportCase{"p.csv", "index,x,y\n1,0,0\n2,512,0\n", "OLD.KAZ", 1,
+                   "p.csv:3: x 512 is outside 0 to 511\n"},
+        ImportCase{"p.csv", "x,y\n0,-1\n", "OLD.KAZ", 1,
+                   "p.csv:2: y -1 is outside 0 to 383\n"},
+        ImportCase{"p.csv", ManyRows(501), "OLD.KAZ", 1,
+                   "p.csv:502: more than 500 points (a file holds at most "
+                   "500)\n"},
+        ImportCase{"p.json", "{\"points\": [\n[0, 0],\n[0, 400]\n]}", "OLD.KAZ",
+                   1, "p.json:3: y 400 is outside 0 to 383\n"},
+        ImportCase{"p.json", "{\"points\": [[0, 0]", "OLD.KAZ", 1,
+                   "p.json:1: not valid JSON: expected ',' or ']' in an "
+                   "array\n"},
+        ImportCase{"p.csv", "x,y\n1,1\n", "TOOLONGNAME.KAZ", 1,
+                   "kaztool: TOOLONGNAME.KAZ: the name before .KAZ has 11 "
+                   "bytes in Shift-JIS; the program takes at most 8\n"},
+        ImportCase{"p.csv", "x,y\n1,1\n", "OLD.TXT", 1,
+                   "kaztool: OLD.TXT: the file name must end in .KAZ\n"},
+        ImportCase{"p.csv", "x,y\n1,1\n", "A;B.KAZ", 1,
+                   "kaztool: A;B.KAZ: the name has ';', which a DOS file name "
+                   "cannot hold\n"},
+        ImportCase{"p.csv", "x,y\n1,1\n", "none/OLD.KAZ", 2,
+                   "kaztool: cannot write none/OLD.KAZ: No such file or "
+                   "directory\n"}),
+    [](const auto& p) { return "Case" + std::to_string(p.index); });
+
+TEST_F(KaztoolBinaryTest, AnUnreadableInputIsStatusTwo) {
+  const RunResult r = Kaztool({"import", "none.csv", "-o", "A.KAZ"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "kaztool: cannot read none.csv: No such file or directory\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{});
+}
+
+struct RoundTrip {
+  const char* word;
+  const char* file;
+  std::vector<std::pair<int, int>> points;
+};
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.file; }
+
+class BinaryRoundTripTest : public KaztoolBinaryTest,
+                            public ::testing::WithParamInterface<RoundTrip> {};
+
+TEST_P(BinaryRoundTripTest, ExportThenImportGivesBackTheSameBytes) {
+  const RoundTrip& c = GetParam();
+  const std::string written = Kazmap(c.word, c.points, c.file);
+  ASSERT_FALSE(written.empty());
+  fs::create_directory(dir_ / "copy");
+  const std::string copy = std::string("copy/") + c.file;
+  for (const std::string format : {"csv", "json"}) {
+    const RunResult e = Kaztool({"export", c.file, "--format", format});
+    ASSERT_EQ(e.status, 0) << e.err;
+    WriteAll(dir_ / ("points." + format), e.out);
+    const RunResult i = Kaztool({"import", "points." + format, "-o", copy});
+    ASSERT_EQ(i.status, 0) << i.err;
+    EXPECT_EQ(i.out + i.err, "");
+    EXPECT_EQ(ReadAll(dir_ / copy), written) << format;
+    fs::remove(dir_ / copy);
+  }
+}
+
+std::vector<std::pair<int, int>> Spread(int count) {
+  std::vector<std::pair<int, int>> points;
+  for (int i = 0; i < count; ++i) {
+    points.emplace_back((i * 101) % 512, (i * 67) % 384);
+  }
+  return points;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BinaryRoundTripTest,
+    ::testing::Values(RoundTrip{"empty", "EMPTY.KAZ", {}},
+                      RoundTrip{"stage1", "STAGE1.KAZ", kThree},
+                      RoundTrip{"ヂa", "ヂA.KAZ", {{1, 2}, {3, 4}}},
+                      RoundTrip{"full", "FULL.KAZ", Spread(500)}),
+    [](const auto& p) { return "Case" + std::to_string(p.index); });
+
+}  // namespace

@@ -1,0 +1,17 @@
+// kaztool: the companion command for kazmap's flight-space files.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "kaztool/command.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const int status = kazmap::kaztool::RunKaztool(args, std::cout, std::cerr);
+  std::cout.flush();
+  if (!std::cout) {
+    std::cerr << "kaztool: cannot write to standard output\n";
+    return kazmap::kaztool::kUsage;
+  }
+  return status;
+}

@@ -1,0 +1,62 @@
+// Pictures of a flight-space file: the editing screen's grid area with the
+// points, the path that joins them and their order numbers.
+//
+// The picture is the grid's 513 x 385 pixels (x 0 to 512, y 0 to 384, the
+// right and bottom border lines included) at a whole scale N, each pixel an
+// N x N block. Layers from the bottom: black, an optional underlay picture
+// fitted into the 512 x 384 drawing area (aspect kept, centred), the grid in
+// the screen's blue (0, 0, 255) as the editing screen draws it, the path in
+// red, thin (one output pixel wide, joining the centres of the points'
+// blocks), the order numbers in white at the font's own 8 x 16 size beside
+// each point, and the points last in the screen's yellow (255, 255, 0).
+#ifndef KAZMAP_KAZTOOL_PICTURE_H_
+#define KAZMAP_KAZTOOL_PICTURE_H_
+
+#include <span>
+#include <string>
+
+#include "editor/point_list.h"
+#include "host/render.h"
+
+namespace kazmap::kaztool {
+
+inline constexpr int kPictureWidth = 513;
+inline constexpr int kPictureHeight = 385;
+inline constexpr int kMaxScale = 8;
+
+inline constexpr pc98::Rgb kBackground{0, 0, 0};
+inline constexpr pc98::Rgb kGridBlue{0, 0, 255};
+inline constexpr pc98::Rgb kPathRed{255, 0, 0};
+inline constexpr pc98::Rgb kNumberWhite{255, 255, 255};
+inline constexpr pc98::Rgb kPointYellow{255, 255, 0};
+
+// Where an underlay of width x height pixels lies in the 512 x 384 drawing
+// area: as large as fits with its aspect kept, centred.
+struct Placement {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Placement&) const = default;
+};
+Placement FitUnderlay(int width, int height);
+
+struct PictureOptions {
+  int scale = 1;     // 1 to kMaxScale
+  bool path = true;  // the path and the order numbers
+  const host::Image* underlay = nullptr;
+};
+
+// Draws the picture into image (RGB, 513N x 385N).
+void DrawPicture(std::span<const editor::Point> points,
+                 const PictureOptions& options, host::Image& image);
+
+// The same picture as an SVG document in plain text: one unit a grid pixel,
+// the document 513N x 385N pixels large. title names the file (UTF-8).
+// underlay_png, when not empty, is the underlay's PNG file, embedded, of
+// underlay_width x underlay_height pixels.
+std::string PictureSvg(std::span<const editor::Point> points, int scale,
+                       bool path, const std::string& title,
+                       const std::string& underlay_png, int underlay_width,
+                       int underlay_height);
+
+}  // namespace kazmap::kaztool
+
+#endif  // KAZMAP_KAZTOOL_PICTURE_H_

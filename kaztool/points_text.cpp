@@ -1,0 +1,490 @@
+#include "kaztool/points_text.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "editor/flight_space_format.h"
+
+namespace kazmap::kaztool {
+
+namespace {
+
+using editor::Point;
+
+// Refuses coordinates outside the drawing area; the texts are the numbers
+// as the input spells them.
+std::optional<std::string> RangeFault(std::string_view x_text, long long x,
+                                      std::string_view y_text, long long y) {
+  if (x < 0 || x > editor::kMaxPointX) {
+    return "x " + std::string(x_text) + " is outside 0 to 511";
+  }
+  if (y < 0 || y > editor::kMaxPointY) {
+    return "y " + std::string(y_text) + " is outside 0 to 383";
+  }
+  return std::nullopt;
+}
+
+const char kTooMany[] = "more than 500 points (a file holds at most 500)";
+
+// A whole number: an optional minus and decimal digits. Values too large to
+// matter are held as a large number of the same sign.
+std::optional<long long> ParseWhole(std::string_view text) {
+  const bool negative = text.starts_with('-');
+  if (negative) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  long long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    if (value < 1'000'000'000) value = value * 10 + (c - '0');
+  }
+  return negative ? -value : value;
+}
+
+// ---- CSV -------------------------------------------------------------------
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+    s.remove_prefix(1);
+  }
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+// A field with its blanks and one pair of double quotes taken off.
+std::string_view Field(std::string_view s) {
+  s = Trim(s);
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') {
+    s = Trim(s.substr(1, s.size() - 2));
+  }
+  return s;
+}
+
+std::vector<std::string_view> SplitFields(std::string_view row) {
+  std::vector<std::string_view> fields;
+  for (;;) {
+    const std::size_t comma = row.find(',');
+    fields.push_back(Field(row.substr(0, comma)));
+    if (comma == std::string_view::npos) return fields;
+    row.remove_prefix(comma + 1);
+  }
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// ---- JSON ------------------------------------------------------------------
+
+struct JsonValue {
+  enum class Kind { kLiteral, kNumber, kString, kArray, kObject };
+  Kind kind = Kind::kLiteral;
+  int line = 0;
+  std::string text;               // a number's token, a string's characters
+  std::vector<JsonValue> items;   // an array's items, an object's values
+  std::vector<std::string> keys;  // an object's member names
+};
+
+// A reader of one JSON text (RFC 8259) that keeps the line of every value.
+class JsonReader {
+ public:
+  explicit JsonReader(std::string_view text) : text_(text) {}
+
+  std::optional<JsonValue> ReadDocument() {
+    JsonValue value;
+    if (!ReadValue(value, 0)) return std::nullopt;
+    SkipSpace();
+    if (pos_ < text_.size()) {
+      Fail("text after the JSON value");
+      return std::nullopt;
+    }
+    return value;
+  }
+
+  const InputFault& fault() const { return fault_; }
+
+ private:
+  static constexpr int kMaxDepth = 64;
+
+  bool Fail(const std::string& what) {
+    fault_ = InputFault{line_, "not valid JSON: " + what};
+    return false;
+  }
+
+  void SkipSpace() {
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c == '\n') {
+        ++line_;
+      } else if (c != ' ' && c != '\t' && c != '\r') {
+        return;
+      }
+      ++pos_;
+    }
+  }
+
+  bool Take(char c) {
+    SkipSpace();
+    if (pos_ < text_.size() && text_[pos_] == c) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+
+  bool ReadValue(JsonValue& value, int depth) {
+    SkipSpace();
+    if (pos_ >= text_.size())
+      return Fail("the text ends where a value belongs");
+    value.line = line_;
+    const char c = text_[pos_];
+    if (c == '{' || c == '[') {
+      if (depth >= kMaxDepth) return Fail("nested more than 64 deep");
+      ++pos_;
+      return c == '{' ? ReadObject(value, depth + 1)
+                      : ReadArray(value, depth + 1);
+    }
+    if (c == '"') {
+      value.kind = JsonValue::Kind::kString;
+      return ReadString(value.text);
+    }
+    if (c == '-' || (c >= '0' && c <= '9')) return ReadNumber(value);
+    for (std::string_view word : {"true", "false", "null"}) {
+      if (text_.substr(pos_).starts_with(word)) {
+        value.kind = JsonValue::Kind::kLiteral;
+        value.text = word;
+        pos_ += word.size();
+        return true;
+      }
+    }
+    return Fail("unexpected character '" + std::string(1, c) + "'");
+  }
+
+  bool ReadObject(JsonValue& value, int depth) {
+    value.kind = JsonValue::Kind::kObject;
+    if (Take('}')) return true;
+    do {
+      SkipSpace();
+      std::string key;
+      if (pos_ >= text_.size() || text_[pos_] != '"') {
+        return Fail("expected a member name in double quotes");
+      }
+      if (!ReadString(key)) return false;
+      if (!Take(':')) return Fail("expected ':' after a member name");
+      JsonValue member;
+      if (!ReadValue(member, depth)) return false;
+      value.keys.push_back(std::move(key));
+      value.items.push_back(std::move(member));
+    } while (Take(','));
+    return Take('}') || Fail("expected ',' or '}' in an object");
+  }
+
+  bool ReadArray(JsonValue& value, int depth) {
+    value.kind = JsonValue::Kind::kArray;
+    if (Take(']')) return true;
+    do {
+      JsonValue item;
+      if (!ReadValue(item, depth)) return false;
+      value.items.push_back(std::move(item));
+    } while (Take(','));
+    return Take(']') || Fail("expected ',' or ']' in an array");
+  }
+
+  bool ReadNumber(JsonValue& value) {
+    value.kind = JsonValue::Kind::kNumber;
+    const std::size_t start = pos_;
+    auto digits = [&] {
+      const std::size_t from = pos_;
+      while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
+        ++pos_;
+      }
+      return pos_ - from;
+    };
+    if (text_[pos_] == '-') ++pos_;
+    const std::size_t first = pos_;
+    const std::size_t whole = digits();
+    if (whole == 0) return Fail("a number without digits");
+    if (whole > 1 && text_[first] == '0') {
+      return Fail("a number with a leading zero");
+    }
+    if (pos_ < text_.size() && text_[pos_] == '.') {
+      ++pos_;
+      if (digits() == 0) return Fail("a number without digits after '.'");
+    }
+    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+      ++pos_;
+      if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) {
+        ++pos_;
+      }
+      if (digits() == 0) return Fail("a number without digits in its exponent");
+    }
+    value.text = text_.substr(start, pos_ - start);
+    return true;
+  }
+
+  static void AppendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+
+  bool ReadHex4(std::uint32_t& unit) {
+    if (pos_ + 4 > text_.size()) return false;
+    unit = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char c = text_[pos_++];
+      unit <<= 4;
+      if (c >= '0' && c <= '9') {
+        unit |= static_cast<std::uint32_t>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        unit |= static_cast<std::uint32_t>(c - 'a' + 10);
+      } else if (c >= 'A' && c <= 'F') {
+        unit |= static_cast<std::uint32_t>(c - 'A' + 10);
+      } else {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool ReadString(std::string& out) {
+    ++pos_;  // the opening quote
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_++];
+      if (c == '"') return true;
+      if (static_cast<unsigned char>(c) < 0x20) {
+        return Fail("a control character inside a string");
+      }
+      if (c != '\\') {
+        out.push_back(c);
+        continue;
+      }
+      if (pos_ >= text_.size()) break;
+      const char e = text_[pos_++];
+      switch (e) {
+        case '"':
+        case '\\':
+        case '/':
+          out.push_back(e);
+          break;
+        case 'b':
+          out.push_back('\b');
+          break;
+        case 'f':
+          out.push_back('\f');
+          break;
+        case 'n':
+          out.push_back('\n');
+          break;
+        case 'r':
+          out.push_back('\r');
+          break;
+        case 't':
+          out.push_back('\t');
+          break;
+        case 'u': {
+          std::uint32_t unit = 0;
+          if (!ReadHex4(unit))
+            return Fail("a \\u escape without four hex digits");
+          if (unit >= 0xD800 && unit < 0xDC00 &&
+              text_.substr(pos_).starts_with("\\u")) {
+            const std::size_t back = pos_;
+            pos_ += 2;
+            std::uint32_t low = 0;
+            if (ReadHex4(low) && low >= 0xDC00 && low < 0xE000) {
+              unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            } else {
+              pos_ = back;
+            }
+          }
+          if (unit >= 0xD800 && unit < 0xE000) unit = 0xFFFD;  // alone
+          AppendUtf8(out, unit);
+          break;
+        }
+        default:
+          return Fail("an unknown escape '\\" + std::string(1, e) + "'");
+      }
+    }
+    return Fail("a string without its closing quote");
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  int line_ = 1;
+  InputFault fault_;
+};
+
+}  // namespace
+
+std::string PointsCsv(std::span<const Point> points) {
+  std::string out = "index,x,y\n";
+  int index = 0;
+  for (const Point& p : points) {
+    out += std::to_string(++index) + "," + std::to_string(p.x) + "," +
+           std::to_string(p.y) + "\n";
+  }
+  return out;
+}
+
+std::string JsonString(std::string_view utf8) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (char c : utf8) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(c);
+    } else if (b < 0x20 || b == 0x7F) {
+      out += "\\u00";
+      out.push_back(kHex[b >> 4]);
+      out.push_back(kHex[b & 15]);
+    } else {
+      out.push_back(c);
+    }
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string PointsJson(std::string_view name, std::span<const Point> points) {
+  std::string out = "{\"name\": " + JsonString(name) + ", \"points\": [";
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    out += i == 0 ? "\n  [" : ",\n  [";
+    out +=
+        std::to_string(points[i].x) + ", " + std::to_string(points[i].y) + "]";
+  }
+  out += points.empty() ? "]}\n" : "\n]}\n";
+  return out;
+}
+
+ReadPoints ParsePointsCsv(std::string_view text) {
+  ReadPoints result;
+  auto refuse = [&](int line, std::string what) {
+    result.points.clear();
+    result.fault = InputFault{line, std::move(what)};
+    return result;
+  };
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  bool with_index = false;
+  bool header_seen = false;
+  int line = 0;
+  while (!text.empty()) {
+    ++line;
+    const std::size_t lf = text.find('\n');
+    std::string_view row = text.substr(0, lf);
+    text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+    if (row.ends_with('\r')) row.remove_suffix(1);
+    if (Trim(row).empty()) continue;
+    const std::vector<std::string_view> fields = SplitFields(row);
+    if (!header_seen) {
+      std::vector<std::string> names;
+      for (std::string_view f : fields) names.push_back(Lower(f));
+      if (names == std::vector<std::string>{"index", "x", "y"}) {
+        with_index = true;
+      } else if (names != std::vector<std::string>{"x", "y"}) {
+        return refuse(line,
+                      "the first row must be the header index,x,y (or x,y)");
+      }
+      header_seen = true;
+      continue;
+    }
+    const std::size_t want = with_index ? 3 : 2;
+    if (fields.size() != want) {
+      return refuse(line, "a row has " + std::to_string(want) + " fields (" +
+                              (with_index ? "index,x,y" : "x,y") + "), not " +
+                              std::to_string(fields.size()));
+    }
+    const int expected = static_cast<int>(result.points.size()) + 1;
+    if (with_index) {
+      const std::optional<long long> index = ParseWhole(fields[0]);
+      if (!index || *index != expected) {
+        return refuse(line,
+                      "index " + std::string(fields[0]) + " where " +
+                          std::to_string(expected) +
+                          " belongs (the rows are numbered 1, 2, 3, ...)");
+      }
+    }
+    const std::string_view x_text = fields[want - 2];
+    const std::string_view y_text = fields[want - 1];
+    const std::optional<long long> x = ParseWhole(x_text);
+    if (!x)
+      return refuse(line,
+                    "x \"" + std::string(x_text) + "\" is not a whole number");
+    const std::optional<long long> y = ParseWhole(y_text);
+    if (!y)
+      return refuse(line,
+                    "y \"" + std::string(y_text) + "\" is not a whole number");
+    if (auto what = RangeFault(x_text, *x, y_text, *y)) {
+      return refuse(line, std::move(*what));
+    }
+    if (expected > editor::PointList::kCapacity) return refuse(line, kTooMany);
+    result.points.push_back(
+        Point{static_cast<std::int16_t>(*x), static_cast<std::int16_t>(*y)});
+  }
+  if (!header_seen) return refuse(1, "no header row index,x,y (or x,y)");
+  return result;
+}
+
+ReadPoints ParsePointsJson(std::string_view text) {
+  ReadPoints result;
+  auto refuse = [&](int line, std::string what) {
+    result.points.clear();
+    result.fault = InputFault{line, std::move(what)};
+    return result;
+  };
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  JsonReader reader(text);
+  const std::optional<JsonValue> root = reader.ReadDocument();
+  if (!root) return refuse(reader.fault().line, reader.fault().what);
+  const JsonValue* points = nullptr;
+  if (root->kind == JsonValue::Kind::kObject) {
+    for (std::size_t i = 0; i < root->keys.size(); ++i) {
+      if (root->keys[i] == "points") points = &root->items[i];
+    }
+  }
+  if (points == nullptr || points->kind != JsonValue::Kind::kArray) {
+    return refuse(points != nullptr ? points->line : root->line,
+                  "the JSON text is not an object with a \"points\" array");
+  }
+  for (const JsonValue& item : points->items) {
+    const bool pair = item.kind == JsonValue::Kind::kArray &&
+                      item.items.size() == 2 &&
+                      item.items[0].kind == JsonValue::Kind::kNumber &&
+                      item.items[1].kind == JsonValue::Kind::kNumber;
+    if (!pair) return refuse(item.line, "a point is [x, y], two numbers");
+    const std::string& x_text = item.items[0].text;
+    const std::string& y_text = item.items[1].text;
+    const std::optional<long long> x = ParseWhole(x_text);
+    if (!x) return refuse(item.line, "x " + x_text + " is not a whole number");
+    const std::optional<long long> y = ParseWhole(y_text);
+    if (!y) return refuse(item.line, "y " + y_text + " is not a whole number");
+    if (auto what = RangeFault(x_text, *x, y_text, *y)) {
+      return refuse(item.line, std::move(*what));
+    }
+    if (result.points.size() >= editor::PointList::kCapacity) {
+      return refuse(item.line, kTooMany);
+    }
+    result.points.push_back(
+        Point{static_cast<std::int16_t>(*x), static_cast<std::int16_t>(*y)});
+  }
+  return result;
+}
+
+}  // namespace kazmap::kaztool
