@@ -30,7 +30,7 @@ TEST(CommandTailTest, CutTo126BytesNeverInsideACharacter) {
   for (int i = 0; i < 63; ++i) kana += "あ";
   const std::string tail = FormCommandTail({kana});
   EXPECT_EQ(tail.size(), 125u);
-  EXPECT_EQ(tail, Sjis(" " + kana.substr(0, 62 * 3)));
+  EXPECT_EQ(tail, Sjis(std::string(" ").append(kana, 0, 62 * 3)));
   // With one single-byte character more the pairs end exactly at 126.
   EXPECT_EQ(FormCommandTail({"x" + kana}).size(), 126u);
 }

@@ -1,6 +1,8 @@
 #include "pc98/console.h"
 
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace kazmap::pc98 {
 
@@ -45,23 +47,27 @@ std::optional<AssignedKey> AssignedFor(Key key, std::uint8_t mods) {
 }  // namespace
 
 KeyAssignments SystemKeyAssignments() {
+  struct Assignment {
+    AssignedKey key;
+    std::string_view bytes;
+  };
+  static constexpr Assignment kEditingKeys[] = {
+      {AssignedKey::kRollUp, "\x12"}, {AssignedKey::kRollDown, "\x0e"},
+      {AssignedKey::kIns, "\x1bP"},   {AssignedKey::kDel, "\x7f"},
+      {AssignedKey::kUp, "\x0b"},     {AssignedKey::kLeft, "\x08"},
+      {AssignedKey::kRight, "\x0c"},  {AssignedKey::kDown, "\x0a"},
+      {AssignedKey::kHome, "\x1e"},   {AssignedKey::kShiftHome, "\x1a"},
+      {AssignedKey::kHelp, ""},       {AssignedKey::kCopy, ""},
+  };
+  // Each string is built whole and moved in, rather than copied over the
+  // slot's own buffer.
   KeyAssignments a;
   for (int i = 0; i < 10; ++i) {
-    a[Slot(AssignedKey::kF1) + i] = std::string("\x1b") + char('S' + i);
-    a[Slot(AssignedKey::kShiftF1) + i] = std::string("\x1b") + char('c' + i);
+    a[Slot(AssignedKey::kF1) + i] = std::string{'\x1b', char('S' + i)};
+    a[Slot(AssignedKey::kShiftF1) + i] = std::string{'\x1b', char('c' + i)};
   }
-  a[Slot(AssignedKey::kRollUp)] = "\x12";
-  a[Slot(AssignedKey::kRollDown)] = "\x0e";
-  a[Slot(AssignedKey::kIns)] = "\x1bP";
-  a[Slot(AssignedKey::kDel)] = "\x7f";
-  a[Slot(AssignedKey::kUp)] = "\x0b";
-  a[Slot(AssignedKey::kLeft)] = "\x08";
-  a[Slot(AssignedKey::kRight)] = "\x0c";
-  a[Slot(AssignedKey::kDown)] = "\x0a";
-  a[Slot(AssignedKey::kHome)] = "\x1e";
-  a[Slot(AssignedKey::kShiftHome)] = "\x1a";
-  a[Slot(AssignedKey::kHelp)] = "";
-  a[Slot(AssignedKey::kCopy)] = "";
+  for (const auto& [key, bytes] : kEditingKeys)
+    a[Slot(key)] = std::string(bytes);
   return a;
 }
 

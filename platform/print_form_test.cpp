@@ -184,11 +184,16 @@ std::string ReferenceSingleForm(float v) {
       out += d.substr(0, static_cast<std::size_t>(p)) + "." +
              d.substr(static_cast<std::size_t>(p));
     } else {
-      out += "." + std::string(static_cast<std::size_t>(-p), '0') + d;
+      out += '.';
+      out.append(static_cast<std::size_t>(-p), '0');
+      out += d;
     }
   } else {
     out += d.substr(0, 1);
-    if (k > 1) out += "." + d.substr(1);
+    if (k > 1) {
+      out += '.';
+      out.append(d, 1);
+    }
     const int x = p - 1;
     char tail[16];
     std::snprintf(tail, sizeof tail, "E%c%02d", x < 0 ? '-' : '+', std::abs(x));

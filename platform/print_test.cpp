@@ -216,7 +216,7 @@ TEST_F(PrintTest, FileWithAWidthEndsTheLineAtTheComma) {
   print_.PrintString("A", Sep::kComma);  // 29 left: room for 13 + 14
   print_.PrintString("B", Sep::kComma);  // 15 left: not for 13 + 14
   print_.PrintString("C", Sep::kLineEnd);
-  EXPECT_EQ(file.text(), "A" + std::string(13, ' ') + "B\r\nC\r\n");
+  EXPECT_EQ(file.text(), std::string("A").append(13, ' ') + "B\r\nC\r\n");
 }
 
 TEST_F(PrintTest, SelectingAFileThatCannotTakePrintEndsTheRun) {

@@ -6,6 +6,7 @@
 // Usage: glyphgen UNIFONT.hex OUTPUT.cpp
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -27,11 +28,13 @@ bool IsLead(int b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
-// The code point of a Shift-JIS byte sequence, or -1.
+// The code point of a Shift-JIS character (one or two bytes), or -1; a
+// longer sequence is no character. iconv wants writable input, hence the copy.
 long CodePoint(iconv_t cd, const std::string& sjis) {
+  char in[2];
+  if (sjis.empty() || sjis.size() > sizeof in) return -1;
+  std::copy(sjis.begin(), sjis.end(), in);
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  char in[4];
-  for (std::size_t i = 0; i < sjis.size(); ++i) in[i] = sjis[i];
   char out[8];
   char* src = in;
   std::size_t left = sjis.size();
