@@ -9,7 +9,12 @@ scripts/deps.sh test
 jobs="$(nproc)"
 
 echo "== layout (clang-format)"
-git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+# The sources are found by walking the tree rather than asking git, so the
+# check works as well in an unpacked release tarball. Build folders (and the
+# sources generated into them) and hidden folders are left out.
+find . \( -path './build*' -o -path './.*' \) -prune -o -type f \
+  \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  sort -z | xargs -0 --no-run-if-empty clang-format --dry-run --Werror
 
 echo "== build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAZMAP_WERROR=ON >/dev/null
