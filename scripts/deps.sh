@@ -1,20 +1,31 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages that kazmap needs are installed.
-#   scripts/deps.sh run    what building and running kazmap needs
-#   scripts/deps.sh test   that, and what the tests need too
+#   scripts/deps.sh run      what building and running kazmap needs
+#   scripts/deps.sh package  that, and what building its Debian package needs
+#   scripts/deps.sh test     all of that, and what the tests need too
 # As root, missing packages are installed with apt-get; otherwise the one
 # apt-get line to run is printed and the script fails.
 set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev unifont)
+package_packages=(dpkg-dev librsvg2-bin)
+# The package test validates the desktop entry and the metainfo, and installs
+# the package into a fresh Debian root made by debootstrap.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang-format
                clang libclang-rt-14-dev xvfb xdotool x11-utils libxtst-dev
-               procps)
+               procps desktop-file-utils appstream debootstrap
+               debian-archive-keyring)
 
 packages=("${run_packages[@]}")
-if [ "${1:-run}" = test ]; then
-  packages+=("${test_packages[@]}")
-fi
+case "${1:-run}" in
+  run) ;;
+  package) packages+=("${package_packages[@]}") ;;
+  test) packages+=("${package_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: scripts/deps.sh [run|package|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -27,7 +38,8 @@ done
 if [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
 else
   echo "kazmap needs these packages; install them with:" >&2
   echo "  sudo apt-get install -y ${missing[*]}" >&2
