@@ -7,14 +7,17 @@
 # apt-get line to run is printed and the script fails.
 set -euo pipefail
 
-run_packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev unifont)
-package_packages=(dpkg-dev librsvg2-bin)
+# The default configuration builds the tests too, so GoogleTest is needed
+# even to build kazmap alone.
+run_packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev unifont
+              libgtest-dev libgmock-dev)
+# CPack finds the package's library dependencies with file and dpkg-shlibdeps.
+package_packages=(dpkg-dev file librsvg2-bin)
 # The package test validates the desktop entry and the metainfo, and installs
 # the package into a fresh Debian root made by debootstrap.
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang-format
-               clang libclang-rt-14-dev xvfb xdotool x11-utils libxtst-dev
-               procps desktop-file-utils appstream debootstrap
-               debian-archive-keyring)
+test_packages=(libbenchmark-dev clang-format clang libclang-rt-14-dev xvfb
+               xdotool x11-utils libxtst-dev procps desktop-file-utils appstream
+               debootstrap debian-archive-keyring)
 
 packages=("${run_packages[@]}")
 case "${1:-run}" in

@@ -14,7 +14,7 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath -m "${1:-$top/build-package}")"
 skip=77
 
-for tool in cmake cpack dpkg-deb dpkg-shlibdeps rsvg-convert gzip \
+for tool in cmake cpack dpkg-deb dpkg-shlibdeps file rsvg-convert gzip \
   desktop-file-validate appstreamcli; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed (scripts/deps.sh test installs it)"
