@@ -87,7 +87,9 @@ done
 icons=usr/share/icons/hicolor
 expected=(
   "-rwxr-xr-x usr/bin/kazmap"
+  "-rwxr-xr-x usr/bin/kaztool"
   "-rw-r--r-- usr/share/man/man1/kazmap.1.gz"
+  "-rw-r--r-- usr/share/man/man1/kaztool.1.gz"
   "-rw-r--r-- usr/share/applications/kazmap.desktop"
   "-rw-r--r-- usr/share/metainfo/io.github.kazmap.Kazmap.metainfo.xml"
   "-rw-r--r-- $icons/scalable/apps/kazmap.svg"
