@@ -324,6 +324,29 @@ int PosixFileSystem::OpenExisting(FsHandle folder, const std::string& name,
   return 0;
 }
 
+int PosixFileSystem::OpenForReading(FsHandle folder, const std::string& name,
+                                    FsHandle* file) {
+  // Without waiting: a FIFO put in the file's place answers no read.
+  const int fd =
+      ::openat(folder, name.c_str(),
+               O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  *file = fd;
+  return 0;
+}
+
+int PosixFileSystem::Read(FsHandle file, std::uint8_t* data, std::size_t size,
+                          std::size_t* got) {
+  for (;;) {
+    const ssize_t n = ::read(file, data, size);
+    if (n >= 0) {
+      *got = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (errno != EINTR) return errno;
+  }
+}
+
 int PosixFileSystem::CreateExclusive(FsHandle folder, const std::string& name,
                                      std::uint32_t mode, FsHandle* file) {
   const int fd =

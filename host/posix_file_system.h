@@ -35,6 +35,10 @@ class PosixFileSystem : public pc98::FileSystem {
   int Access(pc98::FsHandle folder, const std::string& name, int how) override;
   int OpenExisting(pc98::FsHandle folder, const std::string& name,
                    pc98::FsHandle* file) override;
+  int OpenForReading(pc98::FsHandle folder, const std::string& name,
+                     pc98::FsHandle* file) override;
+  int Read(pc98::FsHandle file, std::uint8_t* data, std::size_t size,
+           std::size_t* got) override;
   int CreateExclusive(pc98::FsHandle folder, const std::string& name,
                       std::uint32_t mode, pc98::FsHandle* file) override;
   int CreateUnnamed(pc98::FsHandle folder, std::uint32_t mode,

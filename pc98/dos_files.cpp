@@ -1,5 +1,6 @@
 #include "pc98/dos_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <utility>
@@ -252,6 +253,31 @@ DosCause DosFiles::CheckWritable(std::string_view sjis_name) const {
   const DosCause cause = Locate(sjis_name, &target);
   if (cause != DosCause::kNone) return cause;
   return Admit(target);
+}
+
+DosCause DosFiles::ReadFile(std::string_view sjis_name, std::size_t limit,
+                            bool* found, std::string* bytes) const {
+  *found = false;
+  bytes->clear();
+  Target target;
+  const DosCause cause = Locate(sjis_name, &target);
+  if (cause != DosCause::kNone || !target.exists) return cause;
+  *found = true;
+  if (target.info.type != EntryType::kFile) return DosCause::kAccessDenied;
+  FsHandle handle = kNoFsHandle;
+  int err = fs_->OpenForReading(target.folder.get(), target.name, &handle);
+  if (err != 0) return CauseFromErrno(HostOp::kOpen, err);
+  const HandleGuard file(*fs_, handle);
+  std::uint8_t block[4096];
+  while (bytes->size() < limit) {
+    std::size_t got = 0;
+    err = fs_->Read(file.get(), block,
+                    std::min(sizeof block, limit - bytes->size()), &got);
+    if (err != 0) return CauseFromErrno(HostOp::kOpen, err);
+    if (got == 0) break;
+    bytes->append(reinterpret_cast<const char*>(block), got);
+  }
+  return DosCause::kNone;
 }
 
 DosCause DosFiles::OpenForWriting(std::string_view sjis_name,

@@ -58,6 +58,14 @@ class DosFiles {
   // read-only, and its folder accepts a new file.
   DosCause CheckWritable(std::string_view sjis_name) const;
 
+  // Reads the existing file of that name, found as OpenForWriting finds it
+  // (links followed within the drive), at most `limit` bytes of it: *found
+  // is false when there is no such file (the name itself passing its
+  // checks). A folder or another entry that is no regular file is
+  // kAccessDenied.
+  DosCause ReadFile(std::string_view sjis_name, std::size_t limit, bool* found,
+                    std::string* bytes) const;
+
   // Opens the file for writing from empty: an existing file is replaced at
   // Commit, a missing one created. On success *file holds the open file.
   DosCause OpenForWriting(std::string_view sjis_name,

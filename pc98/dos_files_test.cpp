@@ -418,6 +418,35 @@ TEST_F(DosFilesTest, AFullDiskStoresLessThanAsked) {
   EXPECT_EQ(disk_.Names("/a"), (Names{"X.KAZ"}));
 }
 
+TEST_F(DosFilesTest, ReadsAnExistingFileAsTheSaveWouldFindIt) {
+  disk_.MakeFolders("/a/maps");
+  disk_.WriteFile("/a/maps/Stage1.kaz", "saved bytes");
+  bool found = false;
+  std::string bytes;
+  EXPECT_EQ(files_.ReadFile("MAPS\\STAGE1.KAZ", 100, &found, &bytes),
+            DosCause::kNone);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(bytes, "saved bytes");
+  // At most the limit is read.
+  EXPECT_EQ(files_.ReadFile("maps\\stage1.kaz", 5, &found, &bytes),
+            DosCause::kNone);
+  EXPECT_EQ(bytes, "saved");
+  // No such file: not found, and no failure.
+  EXPECT_EQ(files_.ReadFile("NONE.KAZ", 100, &found, &bytes), DosCause::kNone);
+  EXPECT_FALSE(found);
+  // A folder of that name is found but is no file.
+  EXPECT_EQ(files_.ReadFile("MAPS", 100, &found, &bytes),
+            DosCause::kAccessDenied);
+  EXPECT_TRUE(found);
+  // A name the file system refuses, and a host failure while reading.
+  EXPECT_EQ(files_.ReadFile("A.B.KAZ", 100, &found, &bytes),
+            DosCause::kBadName);
+  faulty_.FailAt(Call::kRead, EIO);
+  EXPECT_EQ(files_.ReadFile("MAPS\\STAGE1.KAZ", 100, &found, &bytes),
+            DosCause::kWriteFault);
+  EXPECT_EQ(disk_.Names("/a/maps"), (Names{"Stage1.kaz"}));
+}
+
 TEST(CauseFromErrnoTest, NoSpaceDependsOnTheCall) {
   EXPECT_EQ(CauseFromErrno(HostOp::kCreate, ENOSPC), DosCause::kDirectoryFull);
   EXPECT_EQ(CauseFromErrno(HostOp::kWrite, ENOSPC), DosCause::kDiskFull);

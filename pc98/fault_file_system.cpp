@@ -22,6 +22,10 @@ std::string_view FaultFileSystem::CallName(Call call) {
       return "access";
     case Call::kOpenExisting:
       return "open";
+    case Call::kOpenForReading:
+      return "open for reading";
+    case Call::kRead:
+      return "read";
     case Call::kCreateExclusive:
       return "create";
     case Call::kCreateUnnamed:
@@ -117,6 +121,21 @@ int FaultFileSystem::OpenExisting(FsHandle folder, const std::string& name,
   const int err = FileSystemWrapper::OpenExisting(folder, name, file);
   if (err == 0) files_.push_back(*file);
   return err;
+}
+
+int FaultFileSystem::OpenForReading(FsHandle folder, const std::string& name,
+                                    FsHandle* file) {
+  if (int err = Hit(Call::kOpenForReading)) return err;
+  return FileSystemWrapper::OpenForReading(folder, name, file);
+}
+
+int FaultFileSystem::Read(FsHandle file, std::uint8_t* data, std::size_t size,
+                          std::size_t* got) {
+  if (int err = Hit(Call::kRead)) {
+    *got = 0;
+    return err;
+  }
+  return FileSystemWrapper::Read(file, data, size, got);
 }
 
 int FaultFileSystem::CreateExclusive(FsHandle folder, const std::string& name,

@@ -26,6 +26,8 @@ class FaultFileSystem : public FileSystemWrapper {
     kLookup,
     kAccess,
     kOpenExisting,
+    kOpenForReading,
+    kRead,
     kCreateExclusive,
     kCreateUnnamed,
     kWrite,
@@ -73,6 +75,10 @@ class FaultFileSystem : public FileSystemWrapper {
   int Access(FsHandle folder, const std::string& name, int how) override;
   int OpenExisting(FsHandle folder, const std::string& name,
                    FsHandle* file) override;
+  int OpenForReading(FsHandle folder, const std::string& name,
+                     FsHandle* file) override;
+  int Read(FsHandle file, std::uint8_t* data, std::size_t size,
+           std::size_t* got) override;
   int CreateExclusive(FsHandle folder, const std::string& name,
                       std::uint32_t mode, FsHandle* file) override;
   int CreateUnnamed(FsHandle folder, std::uint32_t mode,

@@ -89,6 +89,13 @@ class FileSystem {
   // its start and without cutting it; a symbolic link is not followed.
   virtual int OpenExisting(FsHandle folder, const std::string& name,
                            FsHandle* file) = 0;
+  // Opens the existing regular file `name` of the folder for reading from
+  // its start; a symbolic link is not followed.
+  virtual int OpenForReading(FsHandle folder, const std::string& name,
+                             FsHandle* file) = 0;
+  // One read at the file's position; *got is 0 at the file's end.
+  virtual int Read(FsHandle file, std::uint8_t* data, std::size_t size,
+                   std::size_t* got) = 0;
   // Makes a new file `name` in the folder for writing; EEXIST when the name
   // is taken. The mode is narrowed by the host's usual mask.
   virtual int CreateExclusive(FsHandle folder, const std::string& name,
@@ -157,6 +164,14 @@ class FileSystemWrapper : public FileSystem {
   int OpenExisting(FsHandle folder, const std::string& name,
                    FsHandle* file) override {
     return target_.OpenExisting(folder, name, file);
+  }
+  int OpenForReading(FsHandle folder, const std::string& name,
+                     FsHandle* file) override {
+    return target_.OpenForReading(folder, name, file);
+  }
+  int Read(FsHandle file, std::uint8_t* data, std::size_t size,
+           std::size_t* got) override {
+    return target_.Read(file, data, size, got);
   }
   int CreateExclusive(FsHandle folder, const std::string& name,
                       std::uint32_t mode, FsHandle* file) override {

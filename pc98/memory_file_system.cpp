@@ -306,6 +306,33 @@ int MemoryFileSystem::OpenExisting(FsHandle folder, const std::string& name,
   return 0;
 }
 
+int MemoryFileSystem::OpenForReading(FsHandle folder, const std::string& name,
+                                     FsHandle* file) {
+  Node* node = FolderOf(folder);
+  if (node == nullptr) return EBADF;
+  const auto it = node->entries.find(name);
+  if (it == node->entries.end()) return ENOENT;
+  if (it->second->folder) return EISDIR;
+  if (who_.uid != 0 && (it->second->mode & 0444) == 0) return EACCES;
+  *file = Give(it->second);
+  return 0;
+}
+
+int MemoryFileSystem::Read(FsHandle file, std::uint8_t* data, std::size_t size,
+                           std::size_t* got) {
+  Open* open = nullptr;
+  Node* node = FileOf(file, &open);
+  *got = 0;
+  if (node == nullptr) return EBADF;
+  if (open->position >= node->bytes.size()) return 0;
+  const std::size_t at = static_cast<std::size_t>(open->position);
+  const std::size_t n = std::min(size, node->bytes.size() - at);
+  std::copy_n(node->bytes.begin() + static_cast<long>(at), n, data);
+  open->position += n;
+  *got = n;
+  return 0;
+}
+
 int MemoryFileSystem::CreateExclusive(FsHandle folder, const std::string& name,
                                       std::uint32_t mode, FsHandle* file) {
   Node* node = FolderOf(folder);

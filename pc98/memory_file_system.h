@@ -70,6 +70,10 @@ class MemoryFileSystem : public FileSystem {
   int Access(FsHandle folder, const std::string& name, int how) override;
   int OpenExisting(FsHandle folder, const std::string& name,
                    FsHandle* file) override;
+  int OpenForReading(FsHandle folder, const std::string& name,
+                     FsHandle* file) override;
+  int Read(FsHandle file, std::uint8_t* data, std::size_t size,
+           std::size_t* got) override;
   int CreateExclusive(FsHandle folder, const std::string& name,
                       std::uint32_t mode, FsHandle* file) override;
   int CreateUnnamed(FsHandle folder, std::uint32_t mode,

@@ -1,0 +1,69 @@
+#include "host/continue_input.h"
+
+#include "editor/editor.h"
+#include "editor/flight_space_format.h"
+#include "host/front_end.h"
+#include "pc98/sjis.h"
+
+namespace kazmap::host {
+
+namespace {
+
+// More than any file the program writes (500 points and a long name).
+constexpr std::size_t kLargestFile = 64 * 1024;
+
+}  // namespace
+
+ContinueFile FindContinueFile(const pc98::Machine& machine) {
+  ContinueFile result;
+  const std::string base = editor::ReadCommandTail(machine.dos.psp());
+  const std::string sjis_name = editor::FlightSpaceFileName(base);
+  result.name = pc98::SjisToUtf8(sjis_name);
+  if (base.empty()) return result;
+  std::string bytes;
+  const pc98::DosCause cause =
+      machine.files.ReadFile(sjis_name, kLargestFile, &result.found, &bytes);
+  if (cause != pc98::DosCause::kNone) {
+    // A name the program refuses is refused by the program itself, as it
+    // would be without going on; only a file that is there but cannot be
+    // read stops the start.
+    if (result.found) {
+      result.refusal = result.name + ": cannot be read (" +
+                       std::string(pc98::CauseName(cause)) + ")";
+    }
+    return result;
+  }
+  if (!result.found) return result;
+  if (bytes.size() >= kLargestFile) {
+    result.refusal = result.name + ": too large for a flight-space file";
+    return result;
+  }
+  const editor::FlightSpaceContents contents =
+      editor::ReadFlightSpaceFile(bytes);
+  if (!contents.ok()) {
+    const editor::FormatFault& first = contents.faults.front();
+    result.refusal =
+        result.name + ":" + std::to_string(first.line) + ": " + first.what;
+    return result;
+  }
+  result.points = contents.points;
+  return result;
+}
+
+void PointFeed::Step(pc98::Machine& m) {
+  if (pressed_) {
+    Deliver(InputEvent::Release(0), m);
+    pressed_ = false;
+    return;
+  }
+  if (next_ == points_.size()) {
+    then_.Step(m);
+    return;
+  }
+  const editor::Point p = points_[next_++];
+  Deliver(InputEvent::Move(p.x, p.y), m);
+  Deliver(InputEvent::Press(0), m);
+  pressed_ = true;
+}
+
+}  // namespace kazmap::host
