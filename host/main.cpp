@@ -2,7 +2,6 @@
 // run is headless, driven by the script; otherwise a window presents it.
 #include <unistd.h>
 
-#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "host/sdl_window.h"
 #include "host/session.h"
 #include "host/settings.h"
+#include "host/signals.h"
 
 namespace {
 
@@ -26,9 +26,9 @@ std::string WorkingFolder() {
 
 int main(int argc, char** argv) {
   using namespace kazmap::host;
-  // A file-size limit must show as a full disk (error 61), not end the
-  // process.
-  std::signal(SIGXFSZ, SIG_IGN);
+  // Signals, a closed output and a failed allocation end the run as
+  // host/signals.h says (a file-size limit shows as a full disk).
+  InstallEndHandlers();
   std::string error;
   const auto settings =
       ReadSettings([](const char* name) { return std::getenv(name); },

@@ -1,0 +1,163 @@
+#include "host/signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <new>
+
+namespace kazmap::host {
+
+namespace {
+
+// The signals that end the run at once.
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+// > 0: that many holds are in force; 0: none; -1: the process is ending,
+// and no hold may begin any more.
+std::atomic<int> g_holds{0};
+// A signal that came while held, carried out at the last release.
+std::atomic<int> g_pending{0};
+
+// The registry of temporary files: a slot is in use while its descriptor
+// is not -1, and its name is written before the descriptor is published.
+constexpr int kSlots = 16;
+constexpr std::size_t kNameBytes = 96;
+struct Slot {
+  std::atomic<int> folder{-1};
+  char name[kNameBytes] = {};
+};
+Slot g_slots[kSlots];
+
+static_assert(std::atomic<int>::is_always_lock_free,
+              "the handler reads the registry without locks");
+
+void WriteError(const char* text) {
+  std::size_t left = std::strlen(text);
+  while (left > 0) {
+    const ssize_t n = ::write(STDERR_FILENO, text, left);
+    if (n <= 0) return;
+    text += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+// Carries out the end for the signal: the temporary files go, the
+// terminal comes back, and the process ends as the signal says. Called
+// once no hold is in force and none can begin.
+[[noreturn]] void EndNow(int signal) {
+  RemoveTemporaryFiles();
+  RestoreTerminal();
+  if (signal == SIGQUIT) {
+    // Quit as asked, with the core dump the user may want.
+    std::signal(SIGQUIT, SIG_DFL);
+    sigset_t quit;
+    sigemptyset(&quit);
+    sigaddset(&quit, SIGQUIT);
+    ::pthread_sigmask(SIG_UNBLOCK, &quit, nullptr);
+    ::raise(SIGQUIT);
+  }
+  ::_exit(128 + signal);
+}
+
+// Takes the end for the caller if no hold is in force; false when held
+// (the signal is then left pending for the last release).
+bool TakeEnd() {
+  int expected = 0;
+  return g_holds.compare_exchange_strong(expected, -1);
+}
+
+void OnEndSignal(int signal) {
+  if (TakeEnd()) EndNow(signal);
+  int none = 0;
+  g_pending.compare_exchange_strong(none, signal);
+}
+
+void OnNoMemory() {
+  // Whatever was being written must not be left as a temporary file.
+  TakeEnd();
+  RemoveTemporaryFiles();
+  RestoreTerminal();
+  WriteError("kazmap: out of memory\n");
+  ::_exit(2);
+}
+
+}  // namespace
+
+void InstallEndHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  // One end at a time: the others wait while a handler runs.
+  for (int s : kEndSignals) sigaddset(&action.sa_mask, s);
+  for (int s : kEndSignals) ::sigaction(s, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::set_new_handler(OnNoMemory);
+}
+
+void HoldEnd() {
+  int holds = g_holds.load();
+  for (;;) {
+    if (holds < 0) {
+      // Another thread is ending the process: wait for it.
+      for (;;) ::pause();
+    }
+    if (g_holds.compare_exchange_weak(holds, holds + 1)) return;
+  }
+}
+
+void ReleaseEnd() {
+  if (g_holds.fetch_sub(1) != 1) return;
+  const int pending = g_pending.exchange(0);
+  if (pending != 0 && TakeEnd()) EndNow(pending);
+}
+
+int MarkTemporaryFile(int folder, const char* name) {
+  if (std::strlen(name) >= kNameBytes) return ENOMEM;
+  HoldEnd();
+  int err = ENOMEM;
+  for (Slot& slot : g_slots) {
+    if (slot.folder.load() != -1) continue;
+    const int own = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) {
+      err = errno;
+      break;
+    }
+    std::strcpy(slot.name, name);
+    slot.folder.store(own);
+    err = 0;
+    break;
+  }
+  ReleaseEnd();
+  return err;
+}
+
+void UnmarkTemporaryFile(const char* name) {
+  HoldEnd();
+  for (Slot& slot : g_slots) {
+    if (slot.folder.load() == -1 || std::strcmp(slot.name, name) != 0) {
+      continue;
+    }
+    const int fd = slot.folder.exchange(-1);
+    ::close(fd);
+    break;
+  }
+  ReleaseEnd();
+}
+
+void RemoveTemporaryFiles() {
+  for (Slot& slot : g_slots) {
+    const int fd = slot.folder.exchange(-1);
+    if (fd == -1) continue;
+    ::unlinkat(fd, slot.name, 0);
+    ::close(fd);
+  }
+}
+
+void RestoreTerminal() {}
+
+}  // namespace kazmap::host
