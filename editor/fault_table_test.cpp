@@ -1,12 +1,15 @@
 // The failure table of the flight-space file, row by row, in whole runs of
 // the program: each cause forced through the machine's file system (or by
-// the name, or by a read-only file), at the moment the file is saved after
-// editing. Every row must end the run with its run-time error,
-// report it on the console, keep the previous file byte for byte and leave
-// no temporary file. The table is printed as it ran.
+// the name, or by a read-only file, or by a disk with little room), at the
+// moment the file is saved after editing. Every row must end the run with
+// its run-time error, report it on the console, keep the previous file byte
+// for byte (or make none where there was none) and leave no temporary
+// file, on a disk with unnamed files and on one with named temporaries
+// alike. The table is printed as it ran.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -81,101 +84,139 @@ struct Row {
   const char* cause;   // as the failure table names it
   const char* forced;  // how the test brings it about
   const char* word;    // the base name on the command line
-  Call call;           // kNone: no host call fails
+  Call call;  // kNone: no host call fails; kCreateUnnamed: the create of
+              // the new content's file, unnamed or named
   int err;
   int nth;
-  bool read_only;  // the previous file is made read-only
-  int error;       // the run-time error expected
+  bool read_only;      // the previous file is made read-only
+  bool previous;       // whether STAGE1.KAZ exists before the run
+  std::uint64_t room;  // 0, or the bytes the disk has room for at the save
+  int error;           // the run-time error expected
 };
 
 const Row kRows[] = {
     {"a name check fails", "name MAP.DAT (a second dot)", "map.dat",
-     Call::kNone, 0, 1, false, 64},
+     Call::kNone, 0, 1, false, true, 0, 64},
     {"drive of a name without separator missing", "name Q:STAGE1", "q:stage1",
-     Call::kNone, 0, 1, false, 68},
+     Call::kNone, 0, 1, false, true, 0, 68},
     {"a directory in the path does not exist", "name NONE\\STAGE1",
-     "none\\stage1", Call::kNone, 0, 1, false, 76},
+     "none\\stage1", Call::kNone, 0, 1, false, true, 0, 76},
     {"existing file cannot be opened for writing", "file mode 0444", "stage1",
-     Call::kNone, 0, 1, true, 75},
+     Call::kNone, 0, 1, true, true, 0, 75},
     {"another program holds the file", "access: ETXTBSY", "stage1",
-     Call::kAccess, ETXTBSY, 1, false, 70},
-    {"the disk is write-protected", "create: EROFS", "stage1",
-     Call::kCreateExclusive, EROFS, 1, false, 70},
+     Call::kAccess, ETXTBSY, 1, false, true, 0, 70},
+    {"the disk is write-protected", "access: EROFS", "stage1", Call::kAccess,
+     EROFS, 1, false, true, 0, 70},
     {"the drive is not ready", "folder listing: ENOMEDIUM", "stage1",
-     Call::kList, ENOMEDIUM, 1, false, 71},
+     Call::kList, ENOMEDIUM, 1, false, true, 0, 71},
     {"the drive reports a write fault", "write: EIO", "stage1", Call::kWrite,
-     EIO, 1, false, 25},
+     EIO, 1, false, true, 0, 25},
     {"the drive reports an unknown unit", "stat: ENXIO", "stage1",
-     Call::kLookup, ENXIO, 1, false, 68},
+     Call::kLookup, ENXIO, 1, false, true, 0, 68},
     {"the disk's media type is unknown", "folder listing: EMEDIUMTYPE",
-     "stage1", Call::kList, EMEDIUMTYPE, 1, false, 72},
+     "stage1", Call::kList, EMEDIUMTYPE, 1, false, true, 0, 72},
     {"any other critical disk error", "fsync: EUCLEAN", "stage1", Call::kSync,
-     EUCLEAN, 1, false, 57},
-    {"the directory has no room for a new entry", "create: ENOSPC", "stage1",
-     Call::kCreateExclusive, ENOSPC, 1, false, 67},
-    {"creating the file is refused for another cause", "create: EACCES",
-     "stage1", Call::kCreateExclusive, EACCES, 1, false, 75},
-    {"no file handle is free", "create: EMFILE", "stage1",
-     Call::kCreateExclusive, EMFILE, 1, false, 67},
-    {"any other failure to open or create", "create: EINVAL", "stage1",
-     Call::kCreateExclusive, EINVAL, 1, false, 67},
+     EUCLEAN, 1, false, true, 0, 57},
+    {"the directory has no room for a new entry", "new file, create: ENOSPC",
+     "stage1", Call::kCreateUnnamed, ENOSPC, 1, false, false, 0, 67},
+    {"creating the file is refused for another cause",
+     "new file, create: EACCES", "stage1", Call::kCreateUnnamed, EACCES, 1,
+     false, false, 0, 75},
+    {"no file handle is free", "create: EMFILE", "stage1", Call::kCreateUnnamed,
+     EMFILE, 1, false, true, 0, 67},
+    {"any other failure to open or create", "create: EOVERFLOW", "stage1",
+     Call::kCreateUnnamed, EOVERFLOW, 1, false, true, 0, 67},
     {"no memory for the file's buffer", "create: ENOMEM", "stage1",
-     Call::kCreateExclusive, ENOMEM, 1, false, 7},
-    {"the disk is full (while printing)", "1st write: ENOSPC", "stage1",
-     Call::kWrite, ENOSPC, 1, false, 61},
-    {"the disk is full (at the close)", "2nd write: ENOSPC", "stage1",
-     Call::kWrite, ENOSPC, 2, false, 61},
+     Call::kCreateUnnamed, ENOMEM, 1, false, true, 0, 7},
+    {"the disk is full (while printing)", "new file, 1st write: ENOSPC",
+     "stage1", Call::kWrite, ENOSPC, 1, false, false, 0, 61},
+    {"the disk is full (at the close)", "new file, 2nd write: ENOSPC", "stage1",
+     Call::kWrite, ENOSPC, 2, false, false, 0, 61},
+    {"the disk is full (written in place)", "room for 300 more bytes", "stage1",
+     Call::kNone, 0, 1, false, true, 300, 61},
     {"any other failure of a write", "2nd write: EINVAL", "stage1",
-     Call::kWrite, EINVAL, 2, false, 75},
+     Call::kWrite, EINVAL, 2, false, true, 0, 75},
     {"a lock violation on a write", "write: EAGAIN", "stage1", Call::kWrite,
-     EAGAIN, 1, false, 70},
+     EAGAIN, 1, false, true, 0, 70},
     {"any other failure of a write (the rename)", "rename: EXDEV", "stage1",
-     Call::kRename, EXDEV, 1, false, 75},
+     Call::kRename, EXDEV, 1, false, true, 0, 75},
 };
 
-TEST(FaultTableTest, EveryRowEndsInItsErrorAndKeepsThePreviousFile) {
+// What one row left behind.
+struct Result {
+  std::string ending;
+  bool reported = false;
+  bool kept = false;          // the previous file intact, or still none
+  bool no_temporary = false;  // nothing but the previous file
+  bool editing_at_space = false;
+};
+
+Result RunRow(const Row& row, bool unnamed) {
   const std::string previous = "previous content\r\n";
+  pc98::MemoryFileSystem disk;
+  disk.MakeFolders("/a");
+  disk.SetUnnamedFiles(unnamed);
+  if (row.previous) {
+    disk.WriteFile("/a/STAGE1.KAZ", previous, row.read_only ? 0444 : 0644);
+  }
+  if (row.room != 0) disk.SetSpace(previous.size() + row.room);
+  FaultFileSystem faulty(disk);
+  Call call = row.call;
+  if (call == Call::kCreateUnnamed && !unnamed) call = Call::kCreateExclusive;
+
+  host::Settings settings;
+  settings.drives[0] = "/a";
+  std::string error;
+  auto session = host::Session::Create(settings, {row.word}, &error, &faulty);
+  EXPECT_TRUE(session) << error;
+  if (!session) return {};
+  auto commands = host::ParseScript(Script(), &error);
+  EXPECT_TRUE(commands) << error;
+  ArmAtSave host(std::move(*commands), kSpaceStep, faulty, call, row.err,
+                 row.nth);
+  const host::Outcome outcome = session->Run(host);
+
+  Result r;
+  r.ending = host::EndingName(outcome);
+  const auto& record = session->machine().console.output_record();
+  const std::string console(record.begin(), record.end());
+  r.reported =
+      console.find(platform::MessageText(row.error)) != std::string::npos;
+  const Names expected = row.previous ? Names{"STAGE1.KAZ"} : Names{};
+  r.kept = row.previous ? disk.ReadFile("/a/STAGE1.KAZ") == previous
+                        : !disk.ReadFile("/a/STAGE1.KAZ").has_value();
+  r.no_temporary = disk.Names("/a") == expected;
+  r.editing_at_space = host.editing_at_space();
+  EXPECT_EQ(disk.open_handles(), 0u);
+  return r;
+}
+
+TEST(FaultTableTest, EveryRowEndsInItsErrorAndKeepsThePreviousFile) {
   std::ostringstream table;
   table << "| cause | forced by | error | ended | previous file | temporary "
            "file |\n|---|---|---|---|---|---|\n";
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.cause);
-    pc98::MemoryFileSystem disk;
-    disk.MakeFolders("/a");
-    disk.WriteFile("/a/STAGE1.KAZ", previous, row.read_only ? 0444 : 0644);
-    FaultFileSystem faulty(disk);
-
-    host::Settings settings;
-    settings.drives[0] = "/a";
-    std::string error;
-    auto session = host::Session::Create(settings, {row.word}, &error, &faulty);
-    ASSERT_TRUE(session) << error;
-    auto commands = host::ParseScript(Script(), &error);
-    ASSERT_TRUE(commands) << error;
-    ArmAtSave host(std::move(*commands), kSpaceStep, faulty, row.call, row.err,
-                   row.nth);
-    const host::Outcome outcome = session->Run(host);
-
-    const std::string ending = host::EndingName(outcome);
-    const auto& record = session->machine().console.output_record();
-    const std::string console(record.begin(), record.end());
-    const bool reported =
-        console.find(platform::MessageText(row.error)) != std::string::npos;
-    const bool intact = disk.ReadFile("/a/STAGE1.KAZ") == previous;
-    const bool no_temporary = disk.Names("/a") == Names{"STAGE1.KAZ"};
+    bool kept = true;
+    bool no_temporary = true;
     // Faults strike the save after editing; the names are refused before.
-    const bool at_save = row.call != Call::kNone;
-    EXPECT_EQ(ending, "error " + std::to_string(row.error));
-    EXPECT_TRUE(reported);
-    EXPECT_TRUE(intact);
-    EXPECT_TRUE(no_temporary);
-    EXPECT_EQ(host.editing_at_space(), at_save);
-
+    const bool at_save = row.call != Call::kNone || row.room != 0;
+    for (const bool unnamed : {true, false}) {
+      SCOPED_TRACE(unnamed ? "unnamed files" : "named temporaries");
+      const Result r = RunRow(row, unnamed);
+      EXPECT_EQ(r.ending, "error " + std::to_string(row.error));
+      EXPECT_TRUE(r.reported);
+      EXPECT_TRUE(r.kept);
+      EXPECT_TRUE(r.no_temporary);
+      EXPECT_EQ(r.editing_at_space, at_save);
+      kept = kept && r.kept;
+      no_temporary = no_temporary && r.no_temporary;
+    }
+    const char* kept_text = row.previous ? "intact" : "none made";
     table << "| " << row.cause << " | " << row.forced << " | " << row.error
           << " | " << (at_save ? "at the save" : "before editing") << " | "
-          << (intact ? "intact" : "CHANGED") << " | "
+          << (kept ? kept_text : "CHANGED") << " | "
           << (no_temporary ? "none" : "LEFT") << " |\n";
-    EXPECT_EQ(disk.open_handles(), 0u);
   }
   std::cout << table.str();
 }

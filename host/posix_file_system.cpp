@@ -3,12 +3,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <deque>
+
+#include "host/signals.h"
 
 namespace kazmap::host {
 
@@ -317,8 +322,10 @@ int PosixFileSystem::Access(FsHandle folder, const std::string& name, int how) {
 
 int PosixFileSystem::OpenExisting(FsHandle folder, const std::string& name,
                                   FsHandle* file) {
-  const int fd = ::openat(folder, name.c_str(),
-                          O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  // Without waiting: a FIFO put in the file's place has no reader.
+  const int fd =
+      ::openat(folder, name.c_str(),
+               O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
   *file = fd;
   return 0;
@@ -437,6 +444,31 @@ pc98::Identity PosixFileSystem::Who() {
   return {::getpid(), ::geteuid(), ::getegid()};
 }
 
-std::uint64_t PosixFileSystem::NameNumber() { return ++name_number_; }
+std::uint64_t PosixFileSystem::NameNumber() {
+  std::uint64_t number = 0;
+  if (::getrandom(&number, sizeof number, GRND_NONBLOCK) ==
+      static_cast<ssize_t>(sizeof number)) {
+    return number;
+  }
+  // Without the kernel's random numbers: the clock and a count, still
+  // unlike what an earlier process with the same number left.
+  static std::atomic<std::uint64_t> count{0};
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::uint64_t>(now.count()) * 0x9E3779B97F4A7C15ull +
+         ++count;
+}
+
+void PosixFileSystem::HoldEnd() { host::HoldEnd(); }
+
+void PosixFileSystem::ReleaseEnd() { host::ReleaseEnd(); }
+
+int PosixFileSystem::MarkTemporary(FsHandle folder, const std::string& name) {
+  return MarkTemporaryFile(folder, name.c_str());
+}
+
+void PosixFileSystem::UnmarkTemporary(FsHandle /*folder*/,
+                                      const std::string& name) {
+  UnmarkTemporaryFile(name.c_str());
+}
 
 }  // namespace kazmap::host

@@ -3,11 +3,11 @@
 // descriptor and never looked up by name again. Folders beneath a drive are
 // found with the kernel's openat2 and RESOLVE_BENEATH where it has it, and
 // otherwise by a walk of openat calls that reads each symbolic link itself
-// and refuses one that leads out of the drive.
+// and refuses one that leads out of the drive. Holds and temporary marks
+// are the process's own (host/signals.h).
 #ifndef KAZMAP_HOST_POSIX_FILE_SYSTEM_H_
 #define KAZMAP_HOST_POSIX_FILE_SYSTEM_H_
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,6 +60,10 @@ class PosixFileSystem : public pc98::FileSystem {
   int Close(pc98::FsHandle handle) override;
   pc98::Identity Who() override;
   std::uint64_t NameNumber() override;
+  void HoldEnd() override;
+  void ReleaseEnd() override;
+  int MarkTemporary(pc98::FsHandle folder, const std::string& name) override;
+  void UnmarkTemporary(pc98::FsHandle folder, const std::string& name) override;
 
  private:
   int Walk(int root, const std::string& path, int* folder);
@@ -67,7 +71,6 @@ class PosixFileSystem : public pc98::FileSystem {
   static int RealPathOf(int fd, std::string* path);
 
   Resolution resolution_;
-  std::atomic<std::uint64_t> name_number_{0};
 };
 
 }  // namespace kazmap::host

@@ -227,24 +227,28 @@ DosCause DosFiles::Locate(std::string_view sjis_name, Target* target) const {
   return DosCause::kNone;
 }
 
-// Whether the located file may be written as a safe save needs: an
-// existing file must be a writable regular file, and its folder must take
-// the temporary file and the rename. A file or folder that nobody may
-// write counts as read-only even for a user whom the host would let
-// through (root).
-DosCause DosFiles::Admit(const Target& target) const {
+// Whether the located file may be written as the save needs: an existing
+// file must be a writable regular file (its folder decides only whether it
+// is replaced or rewritten in place); a new one needs a folder that takes
+// it. A file or folder that nobody may write counts as read-only even for
+// a user whom the host would let through (root).
+DosCause DosFiles::Admit(Target* target) const {
   constexpr std::uint32_t kAnyWrite = 0222;
-  if (target.exists) {
-    if (target.info.type != EntryType::kFile) return DosCause::kAccessDenied;
-    if ((target.info.mode & kAnyWrite) == 0) return DosCause::kReadOnly;
-    const int err = fs_->Access(target.folder.get(), target.name, kMayWrite);
+  const FsHandle folder = target->folder.get();
+  const bool folder_marked = (target->folder_info.mode & kAnyWrite) != 0;
+  if (target->exists) {
+    if (target->info.type != EntryType::kFile) return DosCause::kAccessDenied;
+    if ((target->info.mode & kAnyWrite) == 0) return DosCause::kReadOnly;
+    const int err = fs_->Access(folder, target->name, kMayWrite);
     if (err != 0) return CauseFromErrno(HostOp::kOpen, err);
+    target->folder_writable =
+        folder_marked && fs_->Access(folder, "", kMayWrite | kMaySearch) == 0;
+    return DosCause::kNone;
   }
-  if ((target.folder_info.mode & kAnyWrite) == 0) {
-    return DosCause::kCreateRefused;
-  }
-  const int err = fs_->Access(target.folder.get(), "", kMayWrite | kMaySearch);
+  if (!folder_marked) return DosCause::kCreateRefused;
+  const int err = fs_->Access(folder, "", kMayWrite | kMaySearch);
   if (err != 0) return CauseFromErrno(HostOp::kCreate, err);
+  target->folder_writable = true;
   return DosCause::kNone;
 }
 
@@ -252,7 +256,7 @@ DosCause DosFiles::CheckWritable(std::string_view sjis_name) const {
   Target target;
   const DosCause cause = Locate(sjis_name, &target);
   if (cause != DosCause::kNone) return cause;
-  return Admit(target);
+  return Admit(&target);
 }
 
 DosCause DosFiles::ReadFile(std::string_view sjis_name, std::size_t limit,
@@ -285,37 +289,15 @@ DosCause DosFiles::OpenForWriting(std::string_view sjis_name,
   Target target;
   DosCause cause = Locate(sjis_name, &target);
   if (cause != DosCause::kNone) return cause;
-  cause = Admit(target);
+  cause = Admit(&target);
   if (cause != DosCause::kNone) return cause;
-
-  // The temporary file's name begins with ".", which no DOS name can, so
-  // it never meets a file the program names.
-  const Identity who = fs_->Who();
-  const std::string stem = ".kazmap-" + std::to_string(who.process) + "-";
-  std::string temporary;
-  FsHandle handle = kNoFsHandle;
-  int err = EEXIST;
-  for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-    temporary = stem + std::to_string(fs_->NameNumber()) + ".tmp";
-    // A new file gets the usual mode through the umask; one that replaces
-    // a file stays private until it has that file's mode.
-    err = fs_->CreateExclusive(target.folder.get(), temporary,
-                               target.exists ? 0600 : 0666, &handle);
-  }
-  if (err != 0) return CauseFromErrno(HostOp::kCreate, err);
-  auto opened = std::make_unique<DosFile>(*fs_, std::move(target.folder),
-                                          HandleGuard(*fs_, handle),
-                                          target.name, temporary);
-  if (target.exists) {
-    // Keep the owner where the host lets us; a refusal leaves ours.
-    if (target.info.uid != who.uid || target.info.gid != who.gid) {
-      fs_->ChangeOwner(handle, target.info.uid, target.info.gid);
-    }
-    err = fs_->ChangeMode(handle, target.info.mode & 0777);
-    if (err != 0) return opened->Fail(CauseFromErrno(HostOp::kCreate, err));
-  }
-  *file = std::move(opened);
-  return DosCause::kNone;
+  SaveTarget save;
+  save.folder = std::move(target.folder);
+  save.name = std::move(target.name);
+  save.exists = target.exists;
+  save.info = target.info;
+  save.folder_writable = target.folder_writable;
+  return DosFile::Open(*fs_, std::move(save), file);
 }
 
 }  // namespace kazmap::pc98

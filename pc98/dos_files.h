@@ -54,8 +54,10 @@ class DosFiles {
 
   // Whether OpenForWriting would accept the name, by the same checks and
   // the same host answers, without creating or changing anything: the
-  // drive and folders exist, an existing file is writable and not
-  // read-only, and its folder accepts a new file.
+  // drive and folders exist, and an existing file is writable and not
+  // read-only, or the folder accepts a new file. It asks no more than the
+  // save needs: an existing file that cannot be replaced is written in
+  // place (pc98/dos_file.h).
   DosCause CheckWritable(std::string_view sjis_name) const;
 
   // Reads the existing file of that name, found as OpenForWriting finds it
@@ -66,8 +68,9 @@ class DosFiles {
   DosCause ReadFile(std::string_view sjis_name, std::size_t limit, bool* found,
                     std::string* bytes) const;
 
-  // Opens the file for writing from empty: an existing file is replaced at
-  // Commit, a missing one created. On success *file holds the open file.
+  // Opens the file for writing from empty: an existing file is replaced
+  // (or rewritten in place) at Commit, a missing one created. On success
+  // *file holds the open file.
   DosCause OpenForWriting(std::string_view sjis_name,
                           std::unique_ptr<DosFile>* file);
 
@@ -79,6 +82,8 @@ class DosFiles {
     bool exists = false;
     EntryInfo info;         // of the existing file
     EntryInfo folder_info;  // of the folder
+    // Whether the folder may take a new entry (found by Admit).
+    bool folder_writable = false;
   };
   DriveContext Context() const;
   DosCause OpenDrive(char drive, HandleGuard* root) const;
@@ -86,7 +91,7 @@ class DosFiles {
                       const HandleGuard& root, HandleGuard* folder,
                       std::string* host_path) const;
   DosCause Locate(std::string_view sjis_name, Target* target) const;
-  DosCause Admit(const Target& target) const;
+  DosCause Admit(Target* target) const;
   DosCause FindEntry(FsHandle folder, const std::string& component,
                      std::string* host_name, bool* found) const;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -246,26 +247,41 @@ TEST_F(DosFilesTest, ReplacesAtTheNewLengthKeepingPermissionBits) {
 }
 
 TEST_F(DosFilesTest, NothingReachesTheTargetBeforeCommit) {
-  disk_.WriteFile("/a/STAGE1.KAZ", "old");
-  {
-    std::unique_ptr<DosFile> file;
-    ASSERT_EQ(files_.OpenForWriting("STAGE1.KAZ", &file), DosCause::kNone);
-    ASSERT_EQ(file->Write(reinterpret_cast<const std::uint8_t*>("new"), 3),
-              DosCause::kNone);
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed file" : "named temporary file");
+    disk_.SetUnnamedFiles(unnamed);
+    disk_.WriteFile("/a/STAGE1.KAZ", "old");
+    {
+      std::unique_ptr<DosFile> file;
+      ASSERT_EQ(files_.OpenForWriting("STAGE1.KAZ", &file), DosCause::kNone);
+      ASSERT_EQ(file->Write(reinterpret_cast<const std::uint8_t*>("new"), 3),
+                DosCause::kNone);
+      EXPECT_EQ(Read("/a/STAGE1.KAZ"), "old");
+      EXPECT_EQ(file->target(), "STAGE1.KAZ");
+      if (unnamed) {
+        // The bytes sit in a file without a name.
+        EXPECT_EQ(file->way(), DosFile::Way::kUnnamed);
+        EXPECT_EQ(disk_.Names("/a"), (Names{"STAGE1.KAZ"}));
+      } else {
+        // In a hidden temporary file beside the target, marked for removal
+        // should the process be ended.
+        EXPECT_EQ(file->way(), DosFile::Way::kTemporary);
+        EXPECT_EQ(Read("/a/" + file->temporary()), "new");
+        EXPECT_EQ(disk_.Marked("/a"), (Names{file->temporary()}));
+      }
+      // Destroyed without a commit, as when the host stops the run.
+    }
     EXPECT_EQ(Read("/a/STAGE1.KAZ"), "old");
-    EXPECT_EQ(file->target(), "STAGE1.KAZ");
-    // The bytes sit in a temporary file beside the target.
-    EXPECT_EQ(Read("/a/" + file->temporary()), "new");
-    // Destroyed without a commit, as when the host stops the run.
-  }
-  EXPECT_EQ(Read("/a/STAGE1.KAZ"), "old");
-  EXPECT_EQ(disk_.Names("/a"), (Names{"STAGE1.KAZ"}));
+    EXPECT_EQ(disk_.Names("/a"), (Names{"STAGE1.KAZ"}));
+    EXPECT_EQ(disk_.Marked("/a"), (Names{}));
 
-  std::unique_ptr<DosFile> file;
-  ASSERT_EQ(files_.OpenForWriting("NEW.KAZ", &file), DosCause::kNone);
-  file->Discard();
-  EXPECT_FALSE(file->open());
-  EXPECT_EQ(disk_.Names("/a"), (Names{"STAGE1.KAZ"}));
+    std::unique_ptr<DosFile> file;
+    ASSERT_EQ(files_.OpenForWriting("NEW.KAZ", &file), DosCause::kNone);
+    file->Discard();
+    EXPECT_FALSE(file->open());
+    EXPECT_EQ(disk_.Names("/a"), (Names{"STAGE1.KAZ"}));
+    EXPECT_EQ(disk_.end_holds(), 0);
+  }
 }
 
 TEST_F(DosFilesTest, ReadOnlyFileAndFolderAreRefusedEvenForRoot) {
@@ -334,59 +350,433 @@ TEST_F(DosFilesTest, HostNamesWithoutShiftJisAreInvisible) {
 }
 
 // Each stage of a save failing on the host: the cause comes back, the old
-// file is as it was and no temporary file is left.
+// file is as it was (or there is still none) and nothing is left, with
+// unnamed files and with named temporaries alike. kCreateUnnamed stands for
+// the create of the new content's file, whichever it is. Failures that a
+// write in place gets past are in SavesInPlaceWhereAReplacementCannot.
 TEST_F(DosFilesTest, HostFailuresLeaveThePreviousFile) {
+  struct Case {
+    Call call;
+    int err;
+    int nth;
+    bool previous;  // whether STAGE1.KAZ exists before
+    DosCause cause;
+  } cases[] = {
+      {Call::kOpenRoot, ENOENT, 1, true, DosCause::kNotReady},
+      {Call::kList, ENOMEDIUM, 1, true, DosCause::kNotReady},
+      {Call::kList, EMEDIUMTYPE, 1, true, DosCause::kUnknownMedia},
+      {Call::kLookup, ENXIO, 1, true, DosCause::kUnknownUnit},
+      {Call::kResolveFile, ENOENT, 1, true, DosCause::kPathNotFound},
+      {Call::kResolveFile, EXDEV, 1, true, DosCause::kAccessDenied},
+      {Call::kAccess, EACCES, 1, true, DosCause::kAccessDenied},
+      {Call::kAccess, ETXTBSY, 1, true, DosCause::kSharing},
+      {Call::kAccess, EROFS, 1, true, DosCause::kWriteProtected},
+      {Call::kAccess, EACCES, 1, false, DosCause::kCreateRefused},
+      {Call::kCreateUnnamed, EROFS, 1, false, DosCause::kWriteProtected},
+      {Call::kCreateUnnamed, ENOSPC, 1, false, DosCause::kDirectoryFull},
+      {Call::kCreateUnnamed, EDQUOT, 1, false, DosCause::kDirectoryFull},
+      {Call::kCreateUnnamed, EACCES, 1, false, DosCause::kCreateRefused},
+      {Call::kCreateUnnamed, EMFILE, 1, true, DosCause::kNoHandle},
+      {Call::kCreateUnnamed, EOVERFLOW, 1, true, DosCause::kNoHandle},
+      {Call::kCreateUnnamed, ENOMEM, 1, true, DosCause::kNoMemory},
+      {Call::kWrite, ENOSPC, 1, false, DosCause::kDiskFull},
+      {Call::kWrite, EDQUOT, 1, false, DosCause::kDiskFull},
+      {Call::kWrite, EIO, 1, true, DosCause::kWriteFault},
+      {Call::kWrite, EAGAIN, 1, true, DosCause::kSharing},
+      {Call::kWrite, EINVAL, 1, true, DosCause::kWriteOther},
+      {Call::kSync, EIO, 1, true, DosCause::kWriteFault},
+      {Call::kSync, ENOSPC, 1, false, DosCause::kDiskFull},
+      {Call::kSync, EUCLEAN, 1, true, DosCause::kCriticalOther},
+      {Call::kRename, EXDEV, 1, true, DosCause::kWriteOther},
+      {Call::kRename, EROFS, 1, true, DosCause::kWriteProtected},
+      {Call::kMarkTemporary, ENOMEM, 1, true, DosCause::kNoMemory},
+  };
+  for (const bool unnamed : {true, false}) {
+    disk_.SetUnnamedFiles(unnamed);
+    for (const Case& c : cases) {
+      Call call = c.call;
+      if (call == Call::kCreateUnnamed && !unnamed) {
+        call = Call::kCreateExclusive;
+      }
+      // The temporary's mark, and the close that precedes its rename, are
+      // named temporaries' alone.
+      if (call == Call::kMarkTemporary && unnamed) continue;
+      SCOPED_TRACE(std::string(unnamed ? "unnamed, " : "named, ") +
+                   std::string(FaultFileSystem::CallName(call)) + ": " +
+                   std::string(CauseName(c.cause)) + " from errno " +
+                   std::to_string(c.err) +
+                   (c.previous ? ", over a file" : ", a new file"));
+      disk_.RemoveEntry("/a/STAGE1.KAZ");
+      if (c.previous) disk_.WriteFile("/a/STAGE1.KAZ", "previous content");
+      faulty_.FailAt(call, c.err, c.nth);
+      EXPECT_EQ(Save("STAGE1.KAZ", "new"), c.cause);
+      EXPECT_TRUE(faulty_.failed());
+      if (c.previous) {
+        EXPECT_EQ(Read("/a/STAGE1.KAZ"), "previous content");
+        EXPECT_EQ(disk_.Names("/a"), (Names{"STAGE1.KAZ"}));
+      } else {
+        EXPECT_EQ(disk_.Names("/a"), (Names{}));
+      }
+      EXPECT_EQ(disk_.Marked("/a"), (Names{}));
+      EXPECT_EQ(disk_.open_handles(), 0u);
+      EXPECT_EQ(disk_.end_holds(), 0);
+    }
+  }
+  // The close before a named temporary's rename.
+  disk_.WriteFile("/a/STAGE1.KAZ", "previous content");
+  faulty_.FailAt(Call::kClose, EIO);
+  EXPECT_EQ(Save("STAGE1.KAZ", "new"), DosCause::kWriteFault);
+  EXPECT_EQ(disk_.Names("/a"), (Names{"STAGE1.KAZ"}));
+}
+
+// Where a replacement cannot keep what the user has, or cannot be made for
+// lack of room, the existing file is written in place, as the plain save
+// writes it: every case saves the exact bytes and leaves nothing else.
+TEST_F(DosFilesTest, SavesInPlaceWhereAReplacementCannot) {
+  const std::string old_bytes(3000, 'o');
+  const std::string new_bytes = std::string(2500, 'n') + "\r\n";
+  struct Case {
+    const char* what;
+    std::function<void(MemoryFileSystem&, FaultFileSystem&)> set_up;
+    DosFile::Way way;           // as the file was opened
+    bool unnamed_only = false;  // a named temporary is renamed, not linked
+  } cases[] = {
+      {"a second hard link",
+       [](MemoryFileSystem& d, FaultFileSystem&) {
+         d.HardLink("/a/STAGE1.KAZ", "/a/OTHER.KAZ");
+       },
+       DosFile::Way::kInPlace},
+      {"another user's file we may write",
+       [](MemoryFileSystem& d, FaultFileSystem&) {
+         d.SetOwner("/a/STAGE1.KAZ", 2000, 2000);
+         d.SetMode("/a/STAGE1.KAZ", 0666);
+       },
+       DosFile::Way::kInPlace},
+      {"our file in a group we cannot give",
+       [](MemoryFileSystem& d, FaultFileSystem&) {
+         d.SetOwner("/a/STAGE1.KAZ", 1000, 3000);
+       },
+       DosFile::Way::kInPlace},
+      {"a folder nobody may write",
+       [](MemoryFileSystem& d, FaultFileSystem&) { d.SetMode("/a", 0555); },
+       DosFile::Way::kInPlace},
+      {"a folder of another user's",
+       [](MemoryFileSystem& d, FaultFileSystem&) {
+         d.SetOwner("/a", 2000, 2000);
+         d.SetOwner("/a/STAGE1.KAZ", 1000, 1000);
+       },
+       DosFile::Way::kInPlace},
+      {"a folder the host refuses (access)",
+       [](MemoryFileSystem&, FaultFileSystem& f) {
+         f.FailAt(Call::kAccess, EACCES, 2);
+       },
+       DosFile::Way::kInPlace},
+      {"no free file for the new one",
+       [](MemoryFileSystem& d, FaultFileSystem&) {
+         d.SetFileLimit(3);  // the root, /a and STAGE1.KAZ
+       },
+       DosFile::Way::kInPlace},
+      {"no free file (quota)",
+       [](MemoryFileSystem&, FaultFileSystem& f) {
+         f.FailAt(Call::kCreateUnnamed, EDQUOT);
+       },
+       DosFile::Way::kInPlace},
+      {"a folder mounted read-only over a writable file",
+       [](MemoryFileSystem&, FaultFileSystem& f) {
+         f.FailAt(Call::kCreateUnnamed, EROFS);
+       },
+       DosFile::Way::kInPlace},
+      {"room for one copy only",
+       [&](MemoryFileSystem& d, FaultFileSystem&) {
+         d.SetSpace(old_bytes.size() + 1000);
+       },
+       DosFile::Way::kUnnamed},
+      {"no room found at the flush",
+       [](MemoryFileSystem&, FaultFileSystem& f) {
+         f.FailAt(Call::kSync, ENOSPC);
+       },
+       DosFile::Way::kUnnamed},
+      {"the owner cannot be given",
+       [](MemoryFileSystem&, FaultFileSystem& f) {
+         f.FailAt(Call::kChangeOwner, EPERM);
+         // Root, and a file of another user's: a give-away refused anyway.
+       },
+       DosFile::Way::kInPlace},
+      {"the mode cannot be given",
+       [](MemoryFileSystem&, FaultFileSystem& f) {
+         f.FailAt(Call::kChangeMode, EPERM);
+       },
+       DosFile::Way::kInPlace},
+      {"no room for the name",
+       [](MemoryFileSystem&, FaultFileSystem& f) {
+         f.FailAt(Call::kLink, ENOSPC);
+       },
+       DosFile::Way::kUnnamed, true},
+      {"unnamed files cannot be named here",
+       [](MemoryFileSystem&, FaultFileSystem& f) {
+         f.FailAt(Call::kLink, ENOENT);
+       },
+       DosFile::Way::kUnnamed, true},
+      {"a sticky folder refuses the rename",
+       [](MemoryFileSystem&, FaultFileSystem& f) {
+         f.FailAt(Call::kRename, EPERM);
+       },
+       DosFile::Way::kUnnamed},
+      {"the target is a mount point",
+       [](MemoryFileSystem&, FaultFileSystem& f) {
+         f.FailAt(Call::kRename, EBUSY);
+       },
+       DosFile::Way::kUnnamed},
+  };
+  for (const bool unnamed : {true, false}) {
+    for (const Case& c : cases) {
+      if (!unnamed && c.unnamed_only) continue;
+      const bool links = std::string(c.what) == "a second hard link";
+      SCOPED_TRACE(std::string(unnamed ? "unnamed, " : "named, ") + c.what);
+      MemoryFileSystem disk;
+      disk.MakeFolders("/a");
+      disk.SetUnnamedFiles(unnamed);
+      disk.WriteFile("/a/STAGE1.KAZ", old_bytes, 0640);
+      FaultFileSystem faulty(disk);
+      DosFiles files(faulty);
+      files.SetDrive('A', "/a");
+      if (std::string(c.what) == "the owner cannot be given") {
+        disk.SetIdentity({100, 0, 0});
+        disk.SetOwner("/a/STAGE1.KAZ", 2000, 2000);
+      }
+      c.set_up(disk, faulty);
+      const Names before = disk.Names("/a");
+      const EntryInfo info = *disk.Info("/a/STAGE1.KAZ");
+
+      std::unique_ptr<DosFile> file;
+      ASSERT_EQ(files.OpenForWriting("STAGE1.KAZ", &file), DosCause::kNone);
+      const DosFile::Way opened = c.way == DosFile::Way::kUnnamed && !unnamed
+                                      ? DosFile::Way::kTemporary
+                                      : c.way;
+      EXPECT_EQ(file->way(), opened);
+      // Written in two blocks, as the channel writes them.
+      const auto* data =
+          reinterpret_cast<const std::uint8_t*>(new_bytes.data());
+      ASSERT_EQ(file->Write(data, 512), DosCause::kNone);
+      ASSERT_EQ(file->Write(data + 512, new_bytes.size() - 512),
+                DosCause::kNone);
+      ASSERT_EQ(file->Commit(), DosCause::kNone);
+      EXPECT_EQ(file->way(), DosFile::Way::kInPlace);
+      file.reset();
+
+      EXPECT_EQ(disk.ReadFile("/a/STAGE1.KAZ"), new_bytes);
+      disk.SetMode("/a", 0755);
+      EXPECT_EQ(disk.Names("/a"), before);
+      const EntryInfo after = *disk.Info("/a/STAGE1.KAZ");
+      EXPECT_EQ(after.inode, info.inode);
+      EXPECT_EQ(after.uid, info.uid);
+      EXPECT_EQ(after.gid, info.gid);
+      EXPECT_EQ(after.mode, info.mode);
+      if (links) {
+        EXPECT_EQ(disk.ReadFile("/a/OTHER.KAZ"), new_bytes);
+      }
+      EXPECT_EQ(disk.Marked("/a"), (Names{}));
+      EXPECT_EQ(disk.open_handles(), 0u);
+      EXPECT_EQ(disk.end_holds(), 0);
+    }
+  }
+}
+
+// A new file whose unnamed file cannot be named (no view of the process's
+// descriptors) is made under its name from the kept content.
+TEST_F(DosFilesTest, NewFileIsMadeByNameWhereUnnamedFilesCannotBeNamed) {
+  for (const int err : {ENOENT, EPERM, EOPNOTSUPP}) {
+    SCOPED_TRACE(err);
+    disk_.RemoveEntry("/a/NEW.KAZ");
+    faulty_.FailAt(Call::kLink, err);
+    std::unique_ptr<DosFile> file;
+    ASSERT_EQ(files_.OpenForWriting("NEW.KAZ", &file), DosCause::kNone);
+    ASSERT_EQ(file->Write(reinterpret_cast<const std::uint8_t*>("new"), 3),
+              DosCause::kNone);
+    ASSERT_EQ(file->Commit(), DosCause::kNone);
+    EXPECT_EQ(file->way(), DosFile::Way::kNew);
+    EXPECT_EQ(Read("/a/NEW.KAZ"), "new");
+    EXPECT_EQ(disk_.Names("/a"), (Names{"NEW.KAZ"}));
+  }
+  // And when that is refused too (the folder was locked meanwhile), nothing
+  // is left.
+  disk_.RemoveEntry("/a/NEW.KAZ");
+  std::unique_ptr<DosFile> file;
+  ASSERT_EQ(files_.OpenForWriting("NEW.KAZ", &file), DosCause::kNone);
+  ASSERT_EQ(file->Write(reinterpret_cast<const std::uint8_t*>("new"), 3),
+            DosCause::kNone);
+  disk_.SetMode("/a", 0555);
+  EXPECT_EQ(file->Commit(), DosCause::kCreateRefused);
+  disk_.SetMode("/a", 0755);
+  EXPECT_EQ(disk_.Names("/a"), (Names{}));
+}
+
+// A write in place that fails puts the old content back, so the previous
+// file stays as it was here too; the failure's cause comes back.
+TEST_F(DosFilesTest, FailedWriteInPlaceKeepsThePreviousFile) {
   struct Case {
     Call call;
     int err;
     int nth;
     DosCause cause;
   } cases[] = {
-      {Call::kOpenRoot, ENOENT, 1, DosCause::kNotReady},
-      {Call::kList, ENOMEDIUM, 1, DosCause::kNotReady},
-      {Call::kList, EMEDIUMTYPE, 1, DosCause::kUnknownMedia},
-      {Call::kLookup, ENXIO, 1, DosCause::kUnknownUnit},
-      {Call::kResolveFile, ENOENT, 1, DosCause::kPathNotFound},
-      {Call::kResolveFile, EXDEV, 1, DosCause::kAccessDenied},
-      {Call::kAccess, EACCES, 1, DosCause::kAccessDenied},
-      {Call::kAccess, ETXTBSY, 1, DosCause::kSharing},
-      {Call::kAccess, EACCES, 2, DosCause::kCreateRefused},
-      {Call::kCreateExclusive, EROFS, 1, DosCause::kWriteProtected},
-      {Call::kCreateExclusive, ENOSPC, 1, DosCause::kDirectoryFull},
-      {Call::kCreateExclusive, EACCES, 1, DosCause::kCreateRefused},
-      {Call::kCreateExclusive, EMFILE, 1, DosCause::kNoHandle},
-      {Call::kCreateExclusive, EINVAL, 1, DosCause::kNoHandle},
-      {Call::kCreateExclusive, ENOMEM, 1, DosCause::kNoMemory},
-      {Call::kChangeMode, EPERM, 1, DosCause::kCreateRefused},
-      {Call::kWrite, ENOSPC, 1, DosCause::kDiskFull},
-      {Call::kWrite, EDQUOT, 1, DosCause::kDiskFull},
+      {Call::kOpenExisting, EACCES, 1, DosCause::kAccessDenied},
+      {Call::kOpenExisting, ETXTBSY, 1, DosCause::kSharing},
       {Call::kWrite, EIO, 1, DosCause::kWriteFault},
-      {Call::kWrite, EAGAIN, 1, DosCause::kSharing},
-      {Call::kWrite, EINVAL, 1, DosCause::kWriteOther},
-      {Call::kSync, EIO, 1, DosCause::kWriteFault},
-      {Call::kSync, ENOSPC, 1, DosCause::kDiskFull},
+      {Call::kWrite, ENOSPC, 1, DosCause::kDiskFull},
+      {Call::kTruncate, EIO, 1, DosCause::kWriteFault},
       {Call::kSync, EUCLEAN, 1, DosCause::kCriticalOther},
       {Call::kClose, EIO, 1, DosCause::kWriteFault},
-      {Call::kRename, EXDEV, 1, DosCause::kWriteOther},
-      {Call::kRename, EROFS, 1, DosCause::kWriteProtected},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(FaultFileSystem::CallName(c.call)) + ": " +
-                 std::string(CauseName(c.cause)) + " from errno " +
-                 std::to_string(c.err));
-    disk_.WriteFile("/a/STAGE1.KAZ", "previous content");
+    SCOPED_TRACE(std::string(FaultFileSystem::CallName(c.call)) + " " +
+                 std::to_string(c.nth));
+    disk_.WriteFile("/a/STAGE1.KAZ", "previous content, longer than the new");
+    disk_.HardLink("/a/STAGE1.KAZ", "/a/OTHER.KAZ");
+    std::unique_ptr<DosFile> file;
+    ASSERT_EQ(files_.OpenForWriting("STAGE1.KAZ", &file), DosCause::kNone);
+    ASSERT_EQ(file->way(), DosFile::Way::kInPlace);
+    ASSERT_EQ(file->Write(reinterpret_cast<const std::uint8_t*>("new"), 3),
+              DosCause::kNone);
+    // The in-place writes only: the old content is read first.
     faulty_.FailAt(c.call, c.err, c.nth);
-    EXPECT_EQ(Save("STAGE1.KAZ", "new"), c.cause);
+    EXPECT_EQ(file->Commit(), c.cause);
     EXPECT_TRUE(faulty_.failed());
-    EXPECT_EQ(Read("/a/STAGE1.KAZ"), "previous content");
-    EXPECT_EQ(disk_.Names("/a"), (Names{"STAGE1.KAZ"}));
-    EXPECT_EQ(disk_.open_handles(), 0u);
+    EXPECT_EQ(Read("/a/OTHER.KAZ"), "previous content, longer than the new");
+    EXPECT_EQ(disk_.Names("/a"), (Names{"OTHER.KAZ", "STAGE1.KAZ"}));
+    disk_.RemoveEntry("/a/OTHER.KAZ");
   }
-  // Where there was no file, none is left.
-  disk_.RemoveEntry("/a/STAGE1.KAZ");
-  faulty_.FailAt(Call::kWrite, ENOSPC);
-  EXPECT_EQ(Save("STAGE1.KAZ", "new"), DosCause::kDiskFull);
-  EXPECT_EQ(disk_.Names("/a"), (Names{}));
+  // A disk that cannot take the longer content in place either.
+  disk_.WriteFile("/a/STAGE1.KAZ", "short");
+  disk_.SetSpace(100);
+  EXPECT_EQ(Save("STAGE1.KAZ", std::string(400, 'n')), DosCause::kDiskFull);
+  EXPECT_EQ(Read("/a/STAGE1.KAZ"), "short");
+  EXPECT_EQ(disk_.Names("/a"), (Names{"STAGE1.KAZ"}));
+}
+
+// Whatever moment of a save the process is ended at (the host removing
+// the marked temporary files, an unnamed file vanishing with it), the
+// folder holds the old file or the whole new one and nothing else; the
+// moments inside a hold are not ends.
+class EndProbe : public FileSystemWrapper {
+ public:
+  EndProbe(MemoryFileSystem& disk, std::function<void()> check)
+      : FileSystemWrapper(disk), disk_(disk), check_(std::move(check)) {}
+  int CreateExclusive(FsHandle f, const std::string& n, std::uint32_t m,
+                      FsHandle* h) override {
+    return Around([&] { return target().CreateExclusive(f, n, m, h); });
+  }
+  int CreateUnnamed(FsHandle f, std::uint32_t m, FsHandle* h) override {
+    return Around([&] { return target().CreateUnnamed(f, m, h); });
+  }
+  int OpenExisting(FsHandle f, const std::string& n, FsHandle* h) override {
+    return Around([&] { return target().OpenExisting(f, n, h); });
+  }
+  int Write(FsHandle h, const std::uint8_t* d, std::size_t s,
+            std::size_t* w) override {
+    return Around([&] { return target().Write(h, d, s, w); });
+  }
+  int Truncate(FsHandle h, std::uint64_t s) override {
+    return Around([&] { return target().Truncate(h, s); });
+  }
+  int Sync(FsHandle h) override {
+    return Around([&] { return target().Sync(h); });
+  }
+  int Link(FsHandle h, FsHandle f, const std::string& n) override {
+    return Around([&] { return target().Link(h, f, n); });
+  }
+  int Rename(FsHandle a, const std::string& x, FsHandle b,
+             const std::string& y) override {
+    return Around([&] { return target().Rename(a, x, b, y); });
+  }
+  int Remove(FsHandle f, const std::string& n) override {
+    return Around([&] { return target().Remove(f, n); });
+  }
+  int Close(FsHandle h) override {
+    return Around([&] { return target().Close(h); });
+  }
+  int MarkTemporary(FsHandle f, const std::string& n) override {
+    return Around([&] { return target().MarkTemporary(f, n); });
+  }
+  int moments() const { return moments_; }
+
+ private:
+  int Around(const std::function<int()>& call) {
+    Moment();
+    const int err = call();
+    Moment();
+    return err;
+  }
+  void Moment() {
+    if (disk_.end_holds() != 0) return;
+    ++moments_;
+    check_();
+  }
+  MemoryFileSystem& disk_;
+  std::function<void()> check_;
+  int moments_ = 0;
+};
+
+TEST(DosFileEndsTest, AnEndAtAnyMomentLeavesTheOldFileOrTheNewOne) {
+  struct Case {
+    const char* what;
+    bool unnamed;
+    bool previous;
+    bool second_link;
+    std::uint64_t file_limit;  // 0: none
+  } cases[] = {
+      {"unnamed file over a file", true, true, false, 0},
+      {"unnamed file, a new file", true, false, false, 0},
+      {"named temporary over a file", false, true, false, 0},
+      {"named temporary, a new file", false, false, false, 0},
+      {"in place: a second link", true, true, true, 0},
+      {"in place: no free file", false, true, false, 3},
+  };
+  const std::string old_bytes = "old content\r\n";
+  const std::string new_bytes(1500, 'n');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem disk;
+    disk.MakeFolders("/a");
+    disk.SetUnnamedFiles(c.unnamed);
+    if (c.previous) disk.WriteFile("/a/STAGE1.KAZ", old_bytes);
+    if (c.second_link) disk.HardLink("/a/STAGE1.KAZ", "/a/OTHER.KAZ");
+    if (c.file_limit != 0) disk.SetFileLimit(c.file_limit);
+    const Names visible = disk.Names("/a");
+    bool replaced = false;
+    const auto check = [&] {
+      // What an end now would leave: the marked files go.
+      Names left = disk.Names("/a");
+      for (const std::string& n : disk.Marked("/a")) left.erase(n);
+      const auto now = disk.ReadFile("/a/STAGE1.KAZ");
+      if (now == new_bytes) replaced = true;
+      Names want = visible;
+      if (replaced || (!c.previous && now.has_value())) {
+        want.insert("STAGE1.KAZ");
+      }
+      EXPECT_EQ(left, want);
+      if (replaced) {
+        EXPECT_EQ(now, new_bytes);
+      } else if (c.previous) {
+        EXPECT_EQ(now, old_bytes);
+      } else {
+        EXPECT_FALSE(now.has_value());
+      }
+    };
+    EndProbe probe(disk, check);
+    DosFiles files(probe);
+    files.SetDrive('A', "/a");
+    std::unique_ptr<DosFile> file;
+    ASSERT_EQ(files.OpenForWriting("STAGE1.KAZ", &file), DosCause::kNone);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(new_bytes.data());
+    ASSERT_EQ(file->Write(data, 512), DosCause::kNone);
+    ASSERT_EQ(file->Write(data + 512, new_bytes.size() - 512), DosCause::kNone);
+    ASSERT_EQ(file->Commit(), DosCause::kNone);
+    file.reset();
+    check();
+    EXPECT_TRUE(replaced);
+    EXPECT_GT(probe.moments(), 2);
+  }
 }
 
 TEST_F(DosFilesTest, FailedFileKeepsItsAnswer) {

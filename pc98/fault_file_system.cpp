@@ -52,6 +52,8 @@ std::string_view FaultFileSystem::CallName(Call call) {
       return "folder fsync";
     case Call::kClose:
       return "close";
+    case Call::kMarkTemporary:
+      return "temporary mark";
     case Call::kCount:
       break;
   }
@@ -220,6 +222,11 @@ int FaultFileSystem::Close(FsHandle handle) {
   files_.erase(file);
   if (int err = Hit(Call::kClose)) return err;
   return real;
+}
+
+int FaultFileSystem::MarkTemporary(FsHandle folder, const std::string& name) {
+  if (int err = Hit(Call::kMarkTemporary)) return err;
+  return FileSystemWrapper::MarkTemporary(folder, name);
 }
 
 }  // namespace kazmap::pc98

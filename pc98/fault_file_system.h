@@ -41,6 +41,7 @@ class FaultFileSystem : public FileSystemWrapper {
     kRemove,
     kSyncFolder,
     kClose,
+    kMarkTemporary,
     kCount,
   };
   // The call's name as the host calls it ("write", "rename", ...).
@@ -96,6 +97,7 @@ class FaultFileSystem : public FileSystemWrapper {
   int Remove(FsHandle folder, const std::string& name) override;
   int SyncFolder(FsHandle folder) override;
   int Close(FsHandle handle) override;
+  int MarkTemporary(FsHandle folder, const std::string& name) override;
 
  private:
   // Counts the call; the error it must fail with, or 0.

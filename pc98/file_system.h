@@ -130,8 +130,24 @@ class FileSystem {
   // ---- The process.
 
   virtual Identity Who() = 0;
-  // A number for the name of a temporary file, different at each call.
+  // A number for the name of a temporary file, different at each call
+  // (random on the host, so that names left by another process, even one
+  // with the same process number, are not met again).
   virtual std::uint64_t NameNumber() = 0;
+
+  // ---- Ends the host may impose.
+
+  // Between HoldEnd and the matching ReleaseEnd, a request of the host's to
+  // end the process at once (a termination signal) waits until the release
+  // and is carried out then, so that the calls between happen whole or not
+  // at all. Holds nest.
+  virtual void HoldEnd() = 0;
+  virtual void ReleaseEnd() = 0;
+  // Marks the file `name` of the folder as a temporary file: while marked,
+  // an end of the process at once removes it. Unmark it when the name is
+  // gone or given away. Fails (ENOMEM) when the host cannot keep the mark.
+  virtual int MarkTemporary(FsHandle folder, const std::string& name) = 0;
+  virtual void UnmarkTemporary(FsHandle folder, const std::string& name) = 0;
 };
 
 // Forwards every call to another file system.
@@ -215,6 +231,14 @@ class FileSystemWrapper : public FileSystem {
   int Close(FsHandle handle) override { return target_.Close(handle); }
   Identity Who() override { return target_.Who(); }
   std::uint64_t NameNumber() override { return target_.NameNumber(); }
+  void HoldEnd() override { target_.HoldEnd(); }
+  void ReleaseEnd() override { target_.ReleaseEnd(); }
+  int MarkTemporary(FsHandle folder, const std::string& name) override {
+    return target_.MarkTemporary(folder, name);
+  }
+  void UnmarkTemporary(FsHandle folder, const std::string& name) override {
+    target_.UnmarkTemporary(folder, name);
+  }
 
  private:
   FileSystem& target_;
@@ -258,6 +282,18 @@ class HandleGuard {
  private:
   FileSystem* fs_ = nullptr;
   FsHandle handle_ = kNoFsHandle;
+};
+
+// Holds the end of the process back while it lives (FileSystem::HoldEnd).
+class EndHold {
+ public:
+  explicit EndHold(FileSystem& fs) : fs_(fs) { fs_.HoldEnd(); }
+  ~EndHold() { fs_.ReleaseEnd(); }
+  EndHold(const EndHold&) = delete;
+  EndHold& operator=(const EndHold&) = delete;
+
+ private:
+  FileSystem& fs_;
 };
 
 }  // namespace kazmap::pc98

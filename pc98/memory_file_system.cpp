@@ -490,6 +490,38 @@ int MemoryFileSystem::SyncFolder(FsHandle folder) {
   return FolderOf(folder) != nullptr ? 0 : EBADF;
 }
 
+int MemoryFileSystem::MarkTemporary(FsHandle folder, const std::string& name) {
+  const auto it = handles_.find(folder);
+  if (it == handles_.end() || !it->second.node->folder) return EBADF;
+  marks_.push_back({it->second.node, name});
+  return 0;
+}
+
+void MemoryFileSystem::UnmarkTemporary(FsHandle folder,
+                                       const std::string& name) {
+  const Node* dir = FolderOf(folder);
+  std::erase_if(marks_, [&](const Mark& m) {
+    return m.name == name && m.folder.lock().get() == dir;
+  });
+}
+
+std::set<std::string> MemoryFileSystem::Marked(const std::string& path) const {
+  std::set<std::string> names;
+  const NodePtr folder = FindFolder(path);
+  for (const Mark& m : marks_) {
+    if (folder != nullptr && m.folder.lock() == folder) names.insert(m.name);
+  }
+  return names;
+}
+
+void MemoryFileSystem::EndProcess() {
+  for (const Mark& m : marks_) {
+    if (const NodePtr folder = m.folder.lock()) Unlink(*folder, m.name);
+  }
+  marks_.clear();
+  handles_.clear();
+}
+
 int MemoryFileSystem::Close(FsHandle handle) {
   return handles_.erase(handle) != 0 ? 0 : EBADF;
 }

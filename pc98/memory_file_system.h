@@ -57,6 +57,13 @@ class MemoryFileSystem : public FileSystem {
   // Handles not yet closed (a test checks that nothing leaks).
   std::size_t open_handles() const { return handles_.size(); }
 
+  // The ends of the process: how many holds are in force, the names marked
+  // as temporary files in the folder, and what an end at once does here
+  // (every marked file goes).
+  int end_holds() const { return end_holds_; }
+  std::set<std::string> Marked(const std::string& folder) const;
+  void EndProcess();
+
   // ---- FileSystem.
 
   int OpenRoot(const std::string& host_path, FsHandle* folder) override;
@@ -93,6 +100,10 @@ class MemoryFileSystem : public FileSystem {
   int Close(FsHandle handle) override;
   Identity Who() override { return who_; }
   std::uint64_t NameNumber() override { return ++name_number_; }
+  void HoldEnd() override { ++end_holds_; }
+  void ReleaseEnd() override { --end_holds_; }
+  int MarkTemporary(FsHandle folder, const std::string& name) override;
+  void UnmarkTemporary(FsHandle folder, const std::string& name) override;
 
  private:
   struct Node;
@@ -128,6 +139,12 @@ class MemoryFileSystem : public FileSystem {
   std::optional<std::uint64_t> file_limit_;
   bool unnamed_files_ = true;
   Identity who_{100, 1000, 1000};
+  int end_holds_ = 0;
+  struct Mark {
+    std::weak_ptr<Node> folder;
+    std::string name;
+  };
+  std::vector<Mark> marks_;
 };
 
 }  // namespace kazmap::pc98

@@ -93,8 +93,8 @@ void FileChannel::Fail(DosCause cause) {
 }
 
 void FileChannel::WriteOut() {
-  // The temporary file starts empty, so the first write-out needs no cut:
-  // whatever the previous file held is replaced whole at the close.
+  // The new content starts from empty, so the first write-out needs no
+  // cut: whatever the previous file held is replaced whole at the close.
   const DosCause cause = file_->Write(buffer_.data(), buffered_);
   buffered_ = 0;
   if (cause != DosCause::kNone) Fail(cause);

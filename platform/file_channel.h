@@ -1,9 +1,9 @@
 // A disk file opened for sequential output as a numbered channel. Printed
 // bytes collect in a 512-byte buffer and go out a block at a time to the
-// machine's DOS file layer, which holds them in a temporary file until the
-// normal end of the program renames it over the target. Every failure
-// raises the run-time error of its cause; none leaves the previous file
-// changed or a temporary file behind.
+// machine's DOS file layer, which keeps them apart from the target until
+// the normal end of the program puts them in its place whole
+// (pc98/dos_file.h). Every failure raises the run-time error of its cause;
+// none leaves the previous file changed or a temporary file behind.
 #ifndef KAZMAP_PLATFORM_FILE_CHANNEL_H_
 #define KAZMAP_PLATFORM_FILE_CHANNEL_H_
 

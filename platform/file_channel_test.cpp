@@ -194,8 +194,8 @@ TEST_F(FileChannelTest, ChannelNumberMustBeFreeAndInRange) {
 
 // Every row of the failure table, forced through the machine's file layer
 // where the host cannot make it: the error number, the previous file as it
-// was, and no temporary file left. Bytes are printed past one block so
-// that a failing write can strike while printing or at the close.
+// was (or no new file), and no temporary file left. Bytes are printed past one
+// block so that a failing write can strike while printing or at the close.
 TEST_F(FileChannelTest, EachFailureRaisesItsErrorAndKeepsThePreviousFile) {
   struct Case {
     const char* what;
@@ -212,22 +212,24 @@ TEST_F(FileChannelTest, EachFailureRaisesItsErrorAndKeepsThePreviousFile) {
        76},
       {"file refuses writing", "STAGE1.KAZ", Call::kAccess, EACCES, 1, 75},
       {"sharing violation", "STAGE1.KAZ", Call::kAccess, ETXTBSY, 1, 70},
-      {"write-protected", "STAGE1.KAZ", Call::kCreateExclusive, EROFS, 1, 70},
+      {"write-protected", "STAGE1.KAZ", Call::kAccess, EROFS, 1, 70},
+      {"write-protected folder", "NEW.KAZ", Call::kCreateUnnamed, EROFS, 1, 70},
       {"not ready", "STAGE1.KAZ", Call::kList, ENOMEDIUM, 1, 71},
       {"write fault", "STAGE1.KAZ", Call::kWrite, EIO, 1, 25},
       {"unknown unit", "STAGE1.KAZ", Call::kLookup, ENXIO, 1, 68},
       {"unknown media", "STAGE1.KAZ", Call::kList, EMEDIUMTYPE, 1, 72},
       {"other critical error", "STAGE1.KAZ", Call::kSync, EUCLEAN, 1, 57},
-      {"directory full", "STAGE1.KAZ", Call::kCreateExclusive, ENOSPC, 1, 67},
-      {"create refused", "STAGE1.KAZ", Call::kCreateExclusive, EACCES, 1, 75},
-      {"folder refuses a new file", "STAGE1.KAZ", Call::kAccess, EACCES, 2, 75},
-      {"no free handle", "STAGE1.KAZ", Call::kCreateExclusive, EMFILE, 1, 67},
-      {"other open failure", "STAGE1.KAZ", Call::kCreateExclusive, EINVAL, 1,
+      // A new file: over an existing one these are written in place.
+      {"directory full", "NEW.KAZ", Call::kCreateUnnamed, ENOSPC, 1, 67},
+      {"create refused", "NEW.KAZ", Call::kCreateUnnamed, EACCES, 1, 75},
+      {"folder refuses a new file", "NEW.KAZ", Call::kAccess, EACCES, 1, 75},
+      {"no free handle", "STAGE1.KAZ", Call::kCreateUnnamed, EMFILE, 1, 67},
+      {"other open failure", "STAGE1.KAZ", Call::kCreateUnnamed, EOVERFLOW, 1,
        67},
-      {"no memory", "STAGE1.KAZ", Call::kCreateExclusive, ENOMEM, 1, 7},
-      {"disk full while printing", "STAGE1.KAZ", Call::kWrite, ENOSPC, 1, 61},
-      {"disk full at the close", "STAGE1.KAZ", Call::kWrite, ENOSPC, 2, 61},
-      {"disk full at the flush", "STAGE1.KAZ", Call::kSync, ENOSPC, 1, 61},
+      {"no memory", "STAGE1.KAZ", Call::kCreateUnnamed, ENOMEM, 1, 7},
+      {"disk full while printing", "NEW.KAZ", Call::kWrite, ENOSPC, 1, 61},
+      {"disk full at the close", "NEW.KAZ", Call::kWrite, ENOSPC, 2, 61},
+      {"disk full at the flush", "NEW.KAZ", Call::kSync, ENOSPC, 1, 61},
       {"other write failure", "STAGE1.KAZ", Call::kWrite, EINVAL, 2, 75},
       {"lock violation on a write", "STAGE1.KAZ", Call::kWrite, EAGAIN, 1, 70},
       {"rename refused", "STAGE1.KAZ", Call::kRename, EXDEV, 1, 75},
