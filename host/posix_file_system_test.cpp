@@ -1,11 +1,24 @@
 // The DOS file layer over the host's real folders: what only a real folder
-// shows (symbolic links, permission bits, the file size limit), with
-// folders found by the kernel's resolution and by the walk alike.
+// shows (symbolic links, permission bits, the file size limit, unnamed
+// files, hard links), with folders found by the kernel's resolution and by
+// the walk alike; and, as root, the host conditions under which a save
+// must be written in place: a disk with no free file or no room for a
+// second copy, a read-only folder over a writable file, a file that is a
+// mount point, other users.
 #include "host/posix_file_system.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -20,6 +33,7 @@ namespace fs = std::filesystem;
 using pc98::DosCause;
 using pc98::DosFile;
 using pc98::DosFiles;
+using Way = pc98::DosFile::Way;
 using testing::FileSizeLimit;
 using testing::Names;
 using testing::ReadAll;
@@ -126,6 +140,87 @@ TEST_P(PosixFilesTest, SizeLimitIsAFullDisk) {
   EXPECT_EQ(Names(a_), (NameSet{"X.KAZ"}));
 }
 
+// Opens, writes in two blocks and commits, reporting the way the file
+// went; the first cause that is not kNone.
+DosCause SaveWith(DosFiles& files, std::string_view name,
+                  const std::string& bytes, Way* way = nullptr) {
+  std::unique_ptr<DosFile> file;
+  DosCause cause = files.OpenForWriting(name, &file);
+  if (cause != DosCause::kNone) return cause;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const std::size_t first = std::min<std::size_t>(512, bytes.size());
+  cause = file->Write(data, first);
+  if (cause == DosCause::kNone) {
+    cause = file->Write(data + first, bytes.size() - first);
+  }
+  if (cause == DosCause::kNone) cause = file->Commit();
+  if (way != nullptr) *way = file->way();
+  return cause;
+}
+
+TEST_P(PosixFilesTest, TheNewContentHasNoNameUntilTheSave) {
+  WriteAll(a_ / "STAGE1.KAZ", "old");
+  std::unique_ptr<DosFile> file;
+  ASSERT_EQ(files_.OpenForWriting("STAGE1.KAZ", &file), DosCause::kNone);
+  if (file->way() != Way::kUnnamed) {
+    GTEST_SKIP() << "the scratch folder's file system has no unnamed files";
+  }
+  ASSERT_EQ(file->Write(reinterpret_cast<const std::uint8_t*>("new"), 3),
+            DosCause::kNone);
+  EXPECT_EQ(Names(a_), (NameSet{"STAGE1.KAZ"}));
+  EXPECT_EQ(ReadAll(a_ / "STAGE1.KAZ"), "old");
+  ASSERT_EQ(file->Commit(), DosCause::kNone);
+  EXPECT_EQ(ReadAll(a_ / "STAGE1.KAZ"), "new");
+  EXPECT_EQ(Names(a_), (NameSet{"STAGE1.KAZ"}));
+}
+
+// A second name of the file sees the new content: the file is written in
+// place.
+TEST_P(PosixFilesTest, AHardLinkSeesTheNewContent) {
+  WriteAll(a_ / "STAGE1.KAZ", std::string(2000, 'o'));
+  fs::create_hard_link(a_ / "STAGE1.KAZ", a_ / "OTHER.KAZ");
+  Way way{};
+  ASSERT_EQ(SaveWith(files_, "STAGE1.KAZ", "new\r\n", &way), DosCause::kNone);
+  EXPECT_EQ(way, Way::kInPlace);
+  EXPECT_EQ(ReadAll(a_ / "STAGE1.KAZ"), "new\r\n");
+  EXPECT_EQ(ReadAll(a_ / "OTHER.KAZ"), "new\r\n");
+  EXPECT_EQ(fs::hard_link_count(a_ / "STAGE1.KAZ"), 2u);
+  EXPECT_EQ(Names(a_), (NameSet{"OTHER.KAZ", "STAGE1.KAZ"}));
+}
+
+// The host's folders without unnamed files: the named temporary's way.
+class NoUnnamedFiles : public pc98::FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+  int CreateUnnamed(pc98::FsHandle, std::uint32_t, pc98::FsHandle*) override {
+    return EOPNOTSUPP;
+  }
+};
+
+// Hidden names that another run left behind, even one with this process's
+// number, never make a save fail, and stay as they are.
+TEST_P(PosixFilesTest, StaleTemporaryNamesDoNotStopASave) {
+  NoUnnamedFiles host(posix_);
+  DosFiles files(host);
+  files.SetDrive('A', a_.string());
+  NameSet stale;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = ".kazmap-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(i) + ".tmp";
+    WriteAll(a_ / name, "stale");
+    stale.insert(name);
+  }
+  for (const char* name : {"STAGE1.KAZ", "STAGE1.KAZ", "NEW.KAZ"}) {
+    Way way{};
+    ASSERT_EQ(SaveWith(files, name, name, &way), DosCause::kNone);
+    EXPECT_EQ(way, Way::kTemporary);
+    EXPECT_EQ(ReadAll(a_ / name), name);
+  }
+  NameSet want = stale;
+  want.insert({"STAGE1.KAZ", "NEW.KAZ"});
+  EXPECT_EQ(Names(a_), want);
+}
+
 INSTANTIATE_TEST_SUITE_P(Resolutions, PosixFilesTest,
                          ::testing::Values(Resolution::kKernel,
                                            Resolution::kWalk),
@@ -134,6 +229,259 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, PosixFilesTest,
                                       ? std::string("Kernel")
                                       : std::string("Walk");
                          });
+
+// ---- Host conditions that only root can make -----------------------------
+
+// Mounts made for one test, taken away at its end.
+class Mounts {
+ public:
+  ~Mounts() {
+    for (auto it = points_.rbegin(); it != points_.rend(); ++it) {
+      ::umount2(it->c_str(), MNT_DETACH);
+    }
+  }
+  // 0 or the errno of the mount.
+  int Tmpfs(const fs::path& at, const std::string& options) {
+    return Add(at, ::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()));
+  }
+  int Bind(const fs::path& from, const fs::path& at, bool read_only) {
+    if (::mount(from.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      return errno;
+    }
+    points_.push_back(at);
+    if (!read_only) return 0;
+    return ::mount(nullptr, at.c_str(), nullptr,
+                   MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0
+               ? 0
+               : errno;
+  }
+
+ private:
+  int Add(const fs::path& at, int result) {
+    if (result != 0) return errno;
+    points_.push_back(at);
+    return 0;
+  }
+  std::vector<fs::path> points_;
+};
+
+class HostConditionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) {
+      GTEST_SKIP() << "needs root: mounts a tmpfs, bind mounts, other users";
+    }
+    ASSERT_FALSE(scratch_.path().empty());
+    root_ = fs::canonical(scratch_.path());
+    // Other users must reach the folders below.
+    fs::permissions(root_, fs::perms(0755));
+    a_ = root_ / "a";
+    fs::create_directories(a_);
+  }
+  // Mounts a tmpfs on drive A's folder; skips where mounting is refused.
+  void TmpfsOnA(const std::string& options) {
+    const int err = mounts_.Tmpfs(a_, options);
+    if (err != 0) GTEST_SKIP() << "cannot mount a tmpfs: " << strerror(err);
+  }
+  DosCause Save(std::string_view name, const std::string& bytes, Way* way) {
+    PosixFileSystem posix;
+    DosFiles files(posix);
+    files.SetDrive('A', a_.string());
+    return SaveWith(files, name, bytes, way);
+  }
+
+  testing::TempFolder scratch_;
+  fs::path root_, a_;
+  Mounts mounts_;
+};
+
+TEST_F(HostConditionsTest, NoFreeFileForASecondCopy) {
+  TmpfsOnA("size=1m,nr_inodes=8");
+  WriteAll(a_ / "STAGE1.KAZ", std::string(3000, 'o'));
+  // Every free file taken.
+  NameSet names{"STAGE1.KAZ"};
+  for (int i = 0;; ++i) {
+    const std::string name = "FILL" + std::to_string(i);
+    const int fd = ::open((a_ / name).c_str(), O_WRONLY | O_CREAT, 0644);
+    if (fd < 0) break;
+    ::close(fd);
+    names.insert(name);
+  }
+  const std::string bytes = std::string(2500, 'n') + "\r\n";
+  Way way{};
+  ASSERT_EQ(Save("STAGE1.KAZ", bytes, &way), DosCause::kNone);
+  EXPECT_EQ(way, Way::kInPlace);
+  EXPECT_EQ(ReadAll(a_ / "STAGE1.KAZ"), bytes);
+  EXPECT_EQ(Names(a_), names);
+  // A new file cannot be made at all: the directory is full.
+  EXPECT_EQ(Save("NEW.KAZ", bytes, &way), DosCause::kDirectoryFull);
+  EXPECT_EQ(Names(a_), names);
+}
+
+TEST_F(HostConditionsTest, RoomForTheNewContentButNotBothCopies) {
+  TmpfsOnA("size=32k,nr_inodes=64");
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  WriteAll(a_ / "STAGE1.KAZ", std::string(2 * page, 'o'));
+  // A filler takes the rest but one page.
+  {
+    const int fd = ::open((a_ / "FILL").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(page, 'f');
+    std::size_t filled = 0;
+    while (::write(fd, block.data(), block.size()) ==
+           static_cast<ssize_t>(block.size())) {
+      filled += page;
+    }
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(filled - page)), 0);
+    ::close(fd);
+  }
+  const std::string bytes(2 * page - 100, 'n');
+  Way way{};
+  ASSERT_EQ(Save("STAGE1.KAZ", bytes, &way), DosCause::kNone);
+  EXPECT_EQ(way, Way::kInPlace);
+  EXPECT_EQ(ReadAll(a_ / "STAGE1.KAZ"), bytes);
+  EXPECT_EQ(Names(a_), (NameSet{"FILL", "STAGE1.KAZ"}));
+  // More than there is room for even in place: a full disk, the file
+  // as it was.
+  EXPECT_EQ(Save("STAGE1.KAZ", std::string(5 * page, 'x'), &way),
+            DosCause::kDiskFull);
+  EXPECT_EQ(ReadAll(a_ / "STAGE1.KAZ"), bytes);
+  EXPECT_EQ(Names(a_), (NameSet{"FILL", "STAGE1.KAZ"}));
+}
+
+// A folder mounted read-only with its file mounted writable over it (as a
+// container mounts one file): the file is written in place, a new file is
+// refused as on a write-protected disk. A writable folder whose file is a
+// mount point of its own cannot have the file renamed over: in place too.
+TEST_F(HostConditionsTest, FilesMountedOnTheirOwn) {
+  const fs::path real = root_ / "real";
+  fs::create_directories(real);
+  WriteAll(real / "STAGE1.KAZ", "old");
+  WriteAll(root_ / "SINGLE.KAZ", "single old");
+  const int err = mounts_.Bind(real, a_, /*read_only=*/true);
+  if (err != 0) GTEST_SKIP() << "cannot bind-mount: " << strerror(err);
+  ASSERT_EQ(mounts_.Bind(real / "STAGE1.KAZ", a_ / "STAGE1.KAZ", false), 0);
+  Way way{};
+  ASSERT_EQ(Save("STAGE1.KAZ", "new", &way), DosCause::kNone);
+  EXPECT_EQ(way, Way::kInPlace);
+  EXPECT_EQ(ReadAll(real / "STAGE1.KAZ"), "new");
+  EXPECT_EQ(Save("NEW.KAZ", "new", &way), DosCause::kWriteProtected);
+  EXPECT_EQ(Names(real), (NameSet{"STAGE1.KAZ"}));
+
+  const fs::path b = root_ / "b";
+  fs::create_directories(b);
+  WriteAll(b / "SINGLE.KAZ", "");
+  ASSERT_EQ(mounts_.Bind(root_ / "SINGLE.KAZ", b / "SINGLE.KAZ", false), 0);
+  PosixFileSystem posix;
+  DosFiles files(posix);
+  files.SetDrive('B', b.string());
+  ASSERT_EQ(SaveWith(files, "B:\\SINGLE.KAZ", "single new", &way),
+            DosCause::kNone);
+  EXPECT_EQ(way, Way::kInPlace);
+  EXPECT_EQ(ReadAll(root_ / "SINGLE.KAZ"), "single new");
+  EXPECT_EQ(Names(b), (NameSet{"SINGLE.KAZ"}));
+}
+
+// Root saving another user's file replaces it with owner, group and mode
+// kept.
+TEST_F(HostConditionsTest, RootKeepsOwnerGroupAndMode) {
+  WriteAll(a_ / "STAGE1.KAZ", "theirs");
+  ASSERT_EQ(::chown((a_ / "STAGE1.KAZ").c_str(), 2000, 3000), 0);
+  fs::permissions(a_ / "STAGE1.KAZ", fs::perms(0640));
+  struct stat st {};
+  ASSERT_EQ(::stat((a_ / "STAGE1.KAZ").c_str(), &st), 0);
+  const ino_t replaced = st.st_ino;
+  Way way{};
+  ASSERT_EQ(Save("STAGE1.KAZ", "saved by root", &way), DosCause::kNone);
+  EXPECT_NE(way, Way::kInPlace);
+  ASSERT_EQ(::stat((a_ / "STAGE1.KAZ").c_str(), &st), 0);
+  EXPECT_NE(st.st_ino, replaced);
+  EXPECT_EQ(st.st_uid, 2000u);
+  EXPECT_EQ(st.st_gid, 3000u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadAll(a_ / "STAGE1.KAZ"), "saved by root");
+}
+
+// Runs a save as user 2000 (group 2000, no others) in a child process:
+// the cause as its exit status, the way in *way.
+DosCause SaveAsAnotherUser(const fs::path& drive, const char* name,
+                           const std::string& bytes, Way* way) {
+  int ends[2];
+  if (::pipe(ends) != 0) return DosCause::kWriteOther;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(ends[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(2000, 2000, 2000) != 0 ||
+        ::setresuid(2000, 2000, 2000) != 0) {
+      ::_exit(200);
+    }
+    PosixFileSystem posix;
+    DosFiles files(posix);
+    files.SetDrive('A', drive.string());
+    Way w{};
+    const DosCause cause = SaveWith(files, name, bytes, &w);
+    const char c = static_cast<char>(w);
+    if (::write(ends[1], &c, 1) != 1) ::_exit(201);
+    ::_exit(static_cast<int>(cause));
+  }
+  ::close(ends[1]);
+  char c = 0;
+  const bool got = ::read(ends[0], &c, 1) == 1;
+  ::close(ends[0]);
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      !got) {
+    return DosCause::kWriteOther;
+  }
+  *way = static_cast<Way>(c);
+  return static_cast<DosCause>(WEXITSTATUS(status));
+}
+
+TEST_F(HostConditionsTest, OtherUsers) {
+  struct Case {
+    const char* what;
+    std::uint32_t folder_mode;
+    std::uint32_t file_uid, file_gid, file_mode;
+  } cases[] = {
+      // Root's folder: the user may write the file but not the folder.
+      {"a file we may write in a folder we may not", 0755, 2000, 2000, 0644},
+      // Another user's file that we may write: a replacement would be ours.
+      {"another user's file", 0777, 3000, 3000, 0666},
+      // Our file in a group we are not in: no replacement could have it.
+      {"a group we cannot give", 0777, 2000, 4000, 0664},
+      // A sticky folder, as /tmp is: another user's file is not ours to
+      // replace.
+      {"a sticky folder", 01777, 3000, 3000, 0666},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(a_);
+    fs::create_directories(a_);
+    ::chmod(a_.c_str(), c.folder_mode);
+    const fs::path file = a_ / "STAGE1.KAZ";
+    WriteAll(file, std::string(1000, 'o'));
+    ASSERT_EQ(::chown(file.c_str(), c.file_uid, c.file_gid), 0);
+    ASSERT_EQ(::chmod(file.c_str(), c.file_mode), 0);
+    Way way{};
+    const std::string bytes = std::string(700, 'n') + "\r\n";
+    ASSERT_EQ(SaveAsAnotherUser(a_, "STAGE1.KAZ", bytes, &way),
+              DosCause::kNone);
+    EXPECT_EQ(way, Way::kInPlace);
+    EXPECT_EQ(ReadAll(file), bytes);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.file_uid);
+    EXPECT_EQ(st.st_gid, c.file_gid);
+    EXPECT_EQ(st.st_mode & 07777, c.file_mode);
+    EXPECT_EQ(Names(a_), (NameSet{"STAGE1.KAZ"}));
+  }
+  // A new file in the folder the user may not write is refused.
+  ::chmod(a_.c_str(), 0755);
+  ::chown(a_.c_str(), 0, 0);
+  Way way{};
+  EXPECT_EQ(SaveAsAnotherUser(a_, "NEW.KAZ", "new", &way),
+            DosCause::kCreateRefused);
+}
 
 }  // namespace
 }  // namespace kazmap::host
