@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <exception>
 #include <new>
 
 namespace kazmap::host {
@@ -76,12 +77,45 @@ void OnEndSignal(int signal) {
   g_pending.compare_exchange_strong(none, signal);
 }
 
-void OnNoMemory() {
+[[noreturn]] void OnNoMemory() {
   // Whatever was being written must not be left as a temporary file.
   TakeEnd();
   RemoveTemporaryFiles();
   RestoreTerminal();
   WriteError("kazmap: out of memory\n");
+  ::_exit(2);
+}
+
+// An exception nothing caught: one line saying what, as for a failed
+// allocation, rather than an abort.
+[[noreturn]] void OnUncaught() {
+  const char* what = "an unexpected failure";
+  bool no_memory = false;
+  if (const std::exception_ptr e = std::current_exception()) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::bad_alloc&) {
+      no_memory = true;
+    } catch (const std::exception& failure) {
+      what = failure.what();
+    } catch (...) {
+    }
+  }
+  if (no_memory) OnNoMemory();
+  TakeEnd();
+  RemoveTemporaryFiles();
+  RestoreTerminal();
+  WriteError("kazmap: ");
+  // One line, whatever the text holds.
+  char shown[256];
+  std::size_t n = 0;
+  for (; what[n] != '\0' && n + 1 < sizeof shown; ++n) {
+    const auto c = static_cast<unsigned char>(what[n]);
+    shown[n] = c < 0x20 || c == 0x7F ? '?' : what[n];
+  }
+  shown[n] = '\0';
+  WriteError(shown);
+  WriteError("\n");
   ::_exit(2);
 }
 
@@ -97,6 +131,7 @@ void InstallEndHandlers() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   std::set_new_handler(OnNoMemory);
+  std::set_terminate(OnUncaught);
 }
 
 void HoldEnd() {

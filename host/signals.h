@@ -9,8 +9,8 @@
 // would have. A closed standard output is no reason to die (SIGPIPE is
 // ignored: the write fails and is dropped), nor a file size limit (SIGXFSZ
 // is ignored: the write stores less, a full disk). An allocation that
-// fails anywhere ends the process with one line on standard error and
-// exit status 2.
+// fails anywhere, or any other failure nothing catches, ends the process
+// with one line on standard error and exit status 2, never an abort.
 //
 // Whatever must happen whole (a file given its name, rewritten in place)
 // runs under HoldEnd: a signal that arrives meanwhile is carried out when

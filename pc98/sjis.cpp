@@ -17,8 +17,10 @@ std::string Convert(std::string_view in, const char* to, const char* from,
                     std::string_view replacement, std::size_t unit_hint) {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
-    throw std::runtime_error(std::string("iconv cannot convert ") + from +
-                             " to " + to);
+    // Without memory for the converter the library answers as if there
+    // were no converter at all.
+    throw std::runtime_error(std::string("cannot convert ") + from + " to " +
+                             to + " (no memory, or no converter installed)");
   }
   std::string out;
   out.reserve(in.size() * unit_hint);
