@@ -105,7 +105,8 @@ Tree Scan(const fs::path& root) {
 // The scratch world: drives A and B with folders, files, a read-only file
 // and folder, two host files for one DOS name, and symbolic links that lead
 // inside the drive and out of it;
-// drive D whose folder is missing; and a folder outside every drive.
+// drive D whose folder is missing; a file with two names; and a folder
+// outside every drive.
 struct World {
   fs::path root;
   fs::path a, b, outside;
@@ -144,6 +145,9 @@ struct World {
     fs::create_symlink("../outside/NEW.KAZ", a / "DANGLE.KAZ");
     fs::create_symlink("MAPS/OLD.KAZ", a / "LINK.KAZ");
     fs::create_symlink("/", a / "ROOT");
+    // Two names of one file: it is written in place.
+    WriteAll(a / "TWIN.KAZ", "twin\r\n");
+    fs::create_hard_link(a / "TWIN.KAZ", a / "sub" / "TWIN2.KAZ");
     baseline = Scan(root);
   }
   ~World() {
@@ -221,10 +225,14 @@ void CheckBuiltPath(const DosPath& path) {
 }
 
 constexpr Call kCalls[] = {
-    Call::kOpenRoot, Call::kOpenBeneath, Call::kResolveFile,     Call::kList,
-    Call::kLookup,   Call::kAccess,      Call::kCreateExclusive, Call::kWrite,
-    Call::kSync,     Call::kChangeMode,  Call::kChangeOwner,     Call::kClose,
-    Call::kRename,   Call::kSyncFolder};
+    Call::kOpenRoot,      Call::kOpenBeneath,     Call::kResolveFile,
+    Call::kList,          Call::kLookup,          Call::kAccess,
+    Call::kCreateUnnamed, Call::kCreateExclusive, Call::kWrite,
+    Call::kSync,          Call::kChangeMode,      Call::kChangeOwner,
+    Call::kClose,         Call::kRename,          Call::kSyncFolder,
+    Call::kLink,          Call::kOpenExisting,    Call::kTruncate,
+    Call::kFileInfo,      Call::kOpenForReading,  Call::kRead,
+    Call::kMarkTemporary};
 constexpr int kErrnos[] = {EACCES, EPERM,     EROFS,   ENOSPC,      EIO,
                            ENXIO,  ENOMEDIUM, EUCLEAN, EMEDIUMTYPE, EMFILE,
                            ENOMEM, ETXTBSY,   EAGAIN,  ENOENT,      ENOTDIR,
@@ -300,9 +308,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       committed = true;
     } else {
       RequireTableError(cause, "write");
-      // Only the folder flush fails after the rename has put the file in
-      // place.
-      committed = faulty && call == Call::kSyncFolder && host.failed();
+      // Only the folder flush, and the close of an unnamed file, fail
+      // after the name has put the file in place.
+      committed =
+          faulty && host.failed() &&
+          (call == Call::kSyncFolder ||
+           (call == Call::kClose && file->way() == DosFile::Way::kUnnamed));
     }
   }
   file.reset();
@@ -323,7 +334,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     Require(Inside(full, w.a) || Inside(full, w.b),
             "written outside the drives: " + rel);
   }
-  Require(changed <= 1, "more than one file changed");
+  // Two names of one file written in place show as two.
+  Require(
+      changed <= 1 || (changed == 2 && now.at("a/TWIN.KAZ").content == content),
+      "more than one file changed");
   for (const auto& [rel, e] : w.baseline) {
     Require(now.count(rel) != 0, "removed: " + rel);
   }
