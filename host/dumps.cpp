@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include "host/png_writer.h"
 #include "host/render.h"
@@ -55,6 +56,8 @@ std::string RowUtf8(const pc98::TextPlane& text, int row) {
   return pc98::SjisToUtf8(bytes);
 }
 
+}  // namespace
+
 bool MakeFolder(const std::string& folder, std::string* error) {
   std::string path;
   std::size_t pos = 0;
@@ -75,6 +78,8 @@ bool MakeFolder(const std::string& folder, std::string* error) {
   }
   return true;
 }
+
+namespace {
 
 bool WriteFile(const std::string& path, const std::string& bytes,
                std::string* error) {
@@ -126,18 +131,78 @@ bool WriteDumps(const pc98::Machine& m, const std::string& ending,
   if (!WritePng(dir + "graphics.png", image, error)) return false;
   RenderDisplay(m, image);
   if (!WritePng(dir + "display.png", image, error)) return false;
-  const auto& record = m.console.output_record();
-  if (!WriteFile(dir + "console.bin", std::string(record.begin(), record.end()),
-                 error)) {
-    return false;
+  if (!m.console.record_in_sink()) {
+    const auto& record = m.console.output_record();
+    if (!WriteFile(dir + "console.bin",
+                   std::string(record.begin(), record.end()), error)) {
+      return false;
+    }
   }
-  std::string log;
-  for (const pc98::MouseLogEntry& e : m.mouse.log()) {
-    log += pc98::FormatLogEntry(e);
-    log += '\n';
+  if (!m.mouse.log_in_sink()) {
+    std::string log;
+    for (const pc98::MouseLogEntry& e : m.mouse.log()) {
+      log += pc98::FormatLogEntry(e);
+      log += '\n';
+    }
+    if (!WriteFile(dir + "int33.log", log, error)) return false;
   }
-  if (!WriteFile(dir + "int33.log", log, error)) return false;
   return WriteFile(dir + "state.txt", StateText(m, ending), error);
+}
+
+std::unique_ptr<DumpLogs> DumpLogs::Open(const std::string& folder,
+                                         std::string* error) {
+  if (!MakeFolder(folder, error)) return nullptr;
+  std::unique_ptr<DumpLogs> logs(new DumpLogs(folder));
+  for (auto [name, file] : {std::pair{"int33.log", &logs->int33_},
+                            std::pair{"console.bin", &logs->console_}}) {
+    const std::string path = folder + "/" + name;
+    *file = std::fopen(path.c_str(), "wb");
+    if (*file == nullptr) {
+      *error = "cannot write " + path + ": " + std::strerror(errno);
+      return nullptr;
+    }
+  }
+  return logs;
+}
+
+DumpLogs::~DumpLogs() {
+  std::string ignored;
+  Close(&ignored);
+}
+
+void DumpLogs::Attach(pc98::Machine& m) {
+  machine_ = &m;
+  std::FILE* int33 = int33_;
+  std::FILE* console = console_;
+  m.mouse.EnableLog(true);
+  m.mouse.SetLogSink([int33](const pc98::MouseLogEntry& e) {
+    const std::string line = pc98::FormatLogEntry(e);
+    std::fwrite(line.data(), 1, line.size(), int33);
+    std::fputc('\n', int33);
+  });
+  m.console.SetRecordSink(
+      [console](std::uint8_t b) { std::fputc(b, console); });
+}
+
+bool DumpLogs::Close(std::string* error) {
+  if (machine_ != nullptr) {
+    // Whatever comes after the end is no part of the dumps.
+    machine_->mouse.SetLogSink([](const pc98::MouseLogEntry&) {});
+    machine_->console.SetRecordSink([](std::uint8_t) {});
+    machine_ = nullptr;
+  }
+  bool ok = true;
+  for (auto [name, file] :
+       {std::pair{"int33.log", &int33_}, std::pair{"console.bin", &console_}}) {
+    if (*file == nullptr) continue;
+    const bool failed = std::ferror(*file) != 0;
+    if ((std::fclose(*file) != 0 || failed) && ok) {
+      *error = "cannot write " + folder_ + "/" + name;
+      ok = false;
+    }
+    *file = nullptr;
+  }
+  return ok;
 }
 
 std::string ScreenForTerminal(const pc98::Machine& m) {

@@ -1,5 +1,9 @@
 #include "host/file_read.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +33,41 @@ bool ReadWholeFile(const std::string& path, std::string* bytes,
     return false;
   }
   return true;
+}
+
+std::unique_ptr<InputFile> InputFile::Open(const std::string& path,
+                                           std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    *error = std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno);
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<InputFile>(new InputFile(fd));
+}
+
+InputFile::~InputFile() { ::close(fd_); }
+
+std::optional<std::uint8_t> InputFile::Next() {
+  if (at_ == held_) {
+    if (ended_) return std::nullopt;
+    ssize_t n;
+    do {
+      n = ::read(fd_, block_.data(), block_.size());
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      ended_ = true;
+      return std::nullopt;
+    }
+    at_ = 0;
+    held_ = static_cast<std::size_t>(n);
+  }
+  return block_[at_++];
 }
 
 }  // namespace kazmap::host

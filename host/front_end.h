@@ -44,10 +44,10 @@ pc98::Keystroke CloseKeystroke(bool awaiting_key);
 bool Deliver(const InputEvent& event, pc98::Machine& machine);
 
 // Thrown from a step when the host ends the run before the program ends:
-// the script has no command left, or no window can be opened. `message`
-// is one line for the terminal.
+// the script has no command left, its next line cannot be read, or no
+// window can be opened. `message` is one line for the terminal.
 struct HostStop {
-  enum class Reason : std::uint8_t { kScriptEnded, kNoWindow };
+  enum class Reason : std::uint8_t { kScriptEnded, kNoWindow, kScriptRefused };
   Reason reason = Reason::kScriptEnded;
   std::string message;
 };

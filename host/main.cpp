@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "host/file_read.h"
 #include "host/script.h"
 #include "host/script_host.h"
 #include "host/sdl_window.h"
@@ -37,22 +37,22 @@ int main(int argc, char** argv) {
     std::cerr << "kazmap: " << error << "\n";
     return 2;
   }
-  std::vector<ScriptCommand> commands;
+  // The script is read as its commands are needed; a regular file is
+  // checked through first, so that a bad line is refused before the run.
+  std::unique_ptr<ScriptFile> script;
   if (settings->script) {
-    std::string text;
     std::string why;
-    if (!ReadWholeFile(*settings->script, &text, &why)) {
+    script = ScriptFile::Open(*settings->script, &why);
+    if (script == nullptr) {
       std::cerr << "kazmap: KAZMAP_SCRIPT: cannot read "
-                << OneLine(*settings->script) << ": " << why << "\n";
+                << Quoted(*settings->script) << ": " << why << "\n";
       return 2;
     }
-    auto parsed = ParseScript(text, &error);
-    if (!parsed) {
-      std::cerr << "kazmap: KAZMAP_SCRIPT " << OneLine(*settings->script)
-                << ": " << OneLine(error) << "\n";
+    if (!script->CheckAll(&error)) {
+      std::cerr << "kazmap: KAZMAP_SCRIPT " << Quoted(*settings->script) << ": "
+                << OneLine(error) << "\n";
       return 2;
     }
-    commands = std::move(*parsed);
   }
   const std::vector<std::string> words(argv + 1, argv + argc);
   auto session = Session::Create(*settings, words, &error);
@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   Outcome outcome;
-  if (settings->script) {
-    ScriptHost host(std::move(commands));
+  if (script) {
+    ScriptHost host(*script);
     outcome = session->Run(host);
   } else {
     // The window closes when the run ends, before the screen goes to the

@@ -1,8 +1,16 @@
 #include "host/script.h"
 
-#include <cctype>
-#include <charconv>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "host/settings.h"
 #include "pc98/sjis.h"
 #include "pc98/text_plane.h"
 
@@ -97,70 +105,219 @@ std::optional<Keystroke> ParseKeyName(std::string_view name) {
   return std::nullopt;
 }
 
+namespace {
+
+std::string LineError(int number, std::string_view line) {
+  return "line " + std::to_string(number) + ": " + Quoted(line);
+}
+
+std::string LongLineError(int number, std::string_view start) {
+  return "line " + std::to_string(number) + ": longer than " +
+         std::to_string(kMaxScriptLine) + " bytes: " + Quoted(start);
+}
+
+}  // namespace
+
+bool ParseScriptLine(std::string_view line, int number,
+                     std::optional<ScriptCommand>* command,
+                     std::string* error) {
+  command->reset();
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const auto words = Words(line);
+  if (words.empty() || words[0][0] == '#') return true;
+  ScriptCommand c;
+  c.line = number;
+  const std::string_view verb = words[0];
+  bool ok = false;
+  if (verb == "move" && words.size() == 3) {
+    const auto x = Number(words[1], -32768, 32767);
+    const auto y = Number(words[2], -32768, 32767);
+    ok = x && y;
+    if (ok) {
+      c.kind = ScriptCommand::Kind::kMove;
+      c.x = static_cast<int>(*x);
+      c.y = static_cast<int>(*y);
+    }
+  } else if ((verb == "press" || verb == "release" || verb == "click") &&
+             words.size() == 2) {
+    const auto b = Button(words[1]);
+    ok = b.has_value();
+    c.button = b.value_or(0);
+    c.kind = verb == "press"     ? ScriptCommand::Kind::kPress
+             : verb == "release" ? ScriptCommand::Kind::kRelease
+                                 : ScriptCommand::Kind::kClick;
+  } else if (verb == "key" && words.size() == 2) {
+    const auto k = ParseKeyName(words[1]);
+    ok = k.has_value();
+    if (ok) {
+      c.kind = ScriptCommand::Kind::kKey;
+      c.keys.push_back(*k);
+    }
+  } else if (verb == "type") {
+    // TEXT is the rest of the line as it stands after one separating
+    // blank, blanks included: "type" and two blanks types one blank.
+    const std::size_t at =
+        static_cast<std::size_t>(verb.data() - line.data()) + verb.size();
+    if (at < line.size()) {
+      const std::string_view body = line.substr(at + 1);
+      ok = !body.empty();
+      c.keys = pc98::KeystrokesFromSjis(pc98::Utf8ToSjis(body));
+      c.kind = ScriptCommand::Kind::kType;
+    }
+  } else if (verb == "wait" && words.size() == 2) {
+    const auto n = Number(words[1], 0, 1'000'000'000'000LL);
+    ok = n.has_value();
+    c.kind = ScriptCommand::Kind::kWait;
+    c.count = n.value_or(0);
+  } else if (verb == "close" && words.size() == 1) {
+    c.kind = ScriptCommand::Kind::kClose;
+    ok = true;
+  }
+  if (!ok) {
+    *error = LineError(number, line);
+    return false;
+  }
+  *command = std::move(c);
+  return true;
+}
+
 std::optional<std::vector<ScriptCommand>> ParseScript(std::string_view text,
                                                       std::string* error) {
   std::vector<ScriptCommand> commands;
   int number = 0;
   while (!text.empty()) {
     const auto nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
+    const std::string_view line = text.substr(0, nl);
     text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
     ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const auto words = Words(line);
-    if (words.empty() || words[0][0] == '#') continue;
-    ScriptCommand c;
-    c.line = number;
-    const std::string_view verb = words[0];
-    bool ok = false;
-    if (verb == "move" && words.size() == 3) {
-      const auto x = Number(words[1], -32768, 32767);
-      const auto y = Number(words[2], -32768, 32767);
-      ok = x && y;
-      if (ok) {
-        c.kind = ScriptCommand::Kind::kMove;
-        c.x = static_cast<int>(*x);
-        c.y = static_cast<int>(*y);
-      }
-    } else if ((verb == "press" || verb == "release" || verb == "click") &&
-               words.size() == 2) {
-      const auto b = Button(words[1]);
-      ok = b.has_value();
-      c.button = b.value_or(0);
-      c.kind = verb == "press"     ? ScriptCommand::Kind::kPress
-               : verb == "release" ? ScriptCommand::Kind::kRelease
-                                   : ScriptCommand::Kind::kClick;
-    } else if (verb == "key" && words.size() == 2) {
-      const auto k = ParseKeyName(words[1]);
-      ok = k.has_value();
-      if (ok) {
-        c.kind = ScriptCommand::Kind::kKey;
-        c.keys.push_back(*k);
-      }
-    } else if (verb == "type" && words.size() >= 2) {
-      // TEXT runs to the end of the line, after one separating blank.
-      const std::size_t at = line.find("type") + 4;
-      std::string_view body = line.substr(at);
-      body.remove_prefix(1);
-      c.keys = pc98::KeystrokesFromSjis(pc98::Utf8ToSjis(body));
-      c.kind = ScriptCommand::Kind::kType;
-      ok = true;
-    } else if (verb == "wait" && words.size() == 2) {
-      const auto n = Number(words[1], 0, 1'000'000'000'000LL);
-      ok = n.has_value();
-      c.kind = ScriptCommand::Kind::kWait;
-      c.count = n.value_or(0);
-    } else if (verb == "close" && words.size() == 1) {
-      c.kind = ScriptCommand::Kind::kClose;
-      ok = true;
-    }
-    if (!ok) {
-      *error = "line " + std::to_string(number) + ": " + std::string(line);
+    if (line.size() > kMaxScriptLine) {
+      *error = LongLineError(number, line);
       return std::nullopt;
     }
-    commands.push_back(std::move(c));
+    std::optional<ScriptCommand> c;
+    if (!ParseScriptLine(line, number, &c, error)) return std::nullopt;
+    if (c) commands.push_back(std::move(*c));
   }
   return commands;
+}
+
+bool CommandList::Next(ScriptCommand* command, std::string* /*error*/) {
+  if (next_ >= commands_.size()) return false;
+  *command = commands_[next_++];
+  return true;
+}
+
+// ---- The script file.
+
+namespace {
+
+constexpr std::size_t kReadBytes = 64 * 1024;
+
+}  // namespace
+
+std::unique_ptr<ScriptFile> ScriptFile::Open(const std::string& path,
+                                             std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    *error = std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno);
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<ScriptFile>(new ScriptFile(fd, S_ISREG(st.st_mode)));
+}
+
+ScriptFile::ScriptFile(int fd, bool regular)
+    : fd_(fd), regular_(regular), buffer_(kReadBytes) {}
+
+ScriptFile::~ScriptFile() { ::close(fd_); }
+
+bool ScriptFile::ReadLine(std::string* line, std::string* error) {
+  line->clear();
+  if (at_end_) return false;
+  ++number_;
+  for (;;) {
+    if (start_ == end_) {
+      ssize_t n;
+      do {
+        n = ::read(fd_, buffer_.data(), buffer_.size());
+      } while (n < 0 && errno == EINTR);
+      if (n < 0) {
+        *error = "line " + std::to_string(number_) +
+                 ": cannot be read: " + std::strerror(errno);
+        at_end_ = true;
+        return false;
+      }
+      if (n == 0) {
+        at_end_ = true;
+        // The last line needs no line end; an empty rest is no line.
+        return !line->empty();
+      }
+      start_ = 0;
+      end_ = static_cast<std::size_t>(n);
+    }
+    const char* begin = buffer_.data() + start_;
+    const auto* nl =
+        static_cast<const char*>(std::memchr(begin, '\n', end_ - start_));
+    const std::size_t take =
+        nl != nullptr ? static_cast<std::size_t>(nl - begin) : end_ - start_;
+    if (line->size() + take > kMaxScriptLine) {
+      line->append(begin, std::min(take, kMaxScriptLine - line->size()));
+      *error = LongLineError(number_, *line);
+      at_end_ = true;
+      return false;
+    }
+    line->append(begin, take);
+    start_ += take;
+    if (nl != nullptr) {
+      ++start_;
+      return true;
+    }
+  }
+}
+
+bool ScriptFile::Rewind(std::string* error) {
+  if (::lseek(fd_, 0, SEEK_SET) != 0) {
+    *error = std::string("cannot be read again: ") + std::strerror(errno);
+    return false;
+  }
+  start_ = end_ = 0;
+  number_ = 0;
+  at_end_ = false;
+  return true;
+}
+
+bool ScriptFile::CheckAll(std::string* error) {
+  if (!regular_) return true;
+  std::string line;
+  error->clear();
+  while (ReadLine(&line, error)) {
+    std::optional<ScriptCommand> c;
+    if (!ParseScriptLine(line, number_, &c, error)) return false;
+  }
+  if (!error->empty()) return false;
+  return Rewind(error);
+}
+
+bool ScriptFile::Next(ScriptCommand* command, std::string* error) {
+  std::string line;
+  error->clear();
+  while (ReadLine(&line, error)) {
+    std::optional<ScriptCommand> c;
+    if (!ParseScriptLine(line, number_, &c, error)) {
+      at_end_ = true;
+      return false;
+    }
+    if (c) {
+      *command = std::move(*c);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace kazmap::host

@@ -4,6 +4,8 @@
 #ifndef KAZMAP_HOST_SCRIPT_H_
 #define KAZMAP_HOST_SCRIPT_H_
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,10 +38,77 @@ struct ScriptCommand {
 // Parses a key name of the script ("a", "space", "shift+f1", "ctrl+c").
 std::optional<pc98::Keystroke> ParseKeyName(std::string_view name);
 
+// The longest line a script may have, its line end not counted.
+inline constexpr std::size_t kMaxScriptLine = 4096;
+
+// Parses line `number` (from 1) of a script, its line end taken off: true
+// with the command in *command, or with nothing there for a blank line or a
+// comment; false for a line that cannot be read, with *error set to its
+// number and text ("line 3: jump 3", the text cut and escaped).
+bool ParseScriptLine(std::string_view line, int number,
+                     std::optional<ScriptCommand>* command, std::string* error);
+
 // Parses a whole script. On a line that cannot be read returns nothing and
 // sets *error to its line number and text.
 std::optional<std::vector<ScriptCommand>> ParseScript(std::string_view text,
                                                       std::string* error);
+
+// Where the script host takes its commands from, one at a time.
+class ScriptSource {
+ public:
+  virtual ~ScriptSource() = default;
+  // The next command: true with it in *command; false at the end of the
+  // script, or with *error set when a line cannot be read (the script has
+  // ended then too).
+  virtual bool Next(ScriptCommand* command, std::string* error) = 0;
+};
+
+// Commands parsed beforehand.
+class CommandList : public ScriptSource {
+ public:
+  explicit CommandList(std::vector<ScriptCommand> commands)
+      : commands_(std::move(commands)) {}
+  bool Next(ScriptCommand* command, std::string* error) override;
+
+ private:
+  std::vector<ScriptCommand> commands_;
+  std::size_t next_ = 0;
+};
+
+// A script file read a line at a time as its commands are asked for, so
+// that the memory it takes is the same however long it is (a line longer
+// than kMaxScriptLine is refused with its number).
+class ScriptFile : public ScriptSource {
+ public:
+  // Opens the file; nothing, and the system's reason in *error, for one
+  // that cannot be opened or is a folder.
+  static std::unique_ptr<ScriptFile> Open(const std::string& path,
+                                          std::string* error);
+  ~ScriptFile() override;
+  ScriptFile(const ScriptFile&) = delete;
+  ScriptFile& operator=(const ScriptFile&) = delete;
+
+  // A regular file is read through once, every line checked, and then
+  // taken from its start again: false with *error at the first line that
+  // cannot be read. A pipe or a device cannot be read twice: true, and its
+  // lines are checked as they come.
+  bool CheckAll(std::string* error);
+  bool Next(ScriptCommand* command, std::string* error) override;
+
+ private:
+  explicit ScriptFile(int fd, bool regular);
+  // The next line without its line end: false at the end of the file, or
+  // with *error set.
+  bool ReadLine(std::string* line, std::string* error);
+  bool Rewind(std::string* error);
+
+  int fd_;
+  bool regular_;
+  std::vector<char> buffer_;
+  std::size_t start_ = 0, end_ = 0;
+  int number_ = 0;
+  bool at_end_ = false;
+};
 
 }  // namespace kazmap::host
 

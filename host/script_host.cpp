@@ -1,5 +1,7 @@
 #include "host/script_host.h"
 
+#include <string>
+
 #include "host/front_end.h"
 
 namespace kazmap::host {
@@ -15,11 +17,16 @@ void ScriptHost::Step(pc98::Machine& m) {
     return;
   }
   for (;;) {
-    if (next_ >= commands_.size()) {
+    std::string error;
+    if (!source_->Next(&command_, &error)) {
+      if (!error.empty()) {
+        throw HostStop{HostStop::Reason::kScriptRefused,
+                       "KAZMAP_SCRIPT: " + error};
+      }
       throw HostStop{HostStop::Reason::kScriptEnded,
                      "the input script has ended"};
     }
-    const ScriptCommand& c = commands_[next_++];
+    const ScriptCommand& c = command_;
     using Kind = ScriptCommand::Kind;
     switch (c.kind) {
       case Kind::kMove:

@@ -1,6 +1,7 @@
 #include "host/script.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <ostream>
@@ -15,6 +16,7 @@
 #include "pc98/sjis.h"
 #include "platform/frame.h"
 #include "platform/runtime.h"
+#include "tests/support/files.h"
 
 namespace kazmap::host {
 namespace {
@@ -188,6 +190,60 @@ TEST(ParseScriptTest, UnreadableLinesGiveTheirNumberAndText) {
   }
 }
 
+// TEXT is everything after "type" and its one separating blank, blanks
+// included.
+TEST(ParseScriptTest, TypeTakesTheRestOfItsLineAsItStands) {
+  struct Case {
+    const char* line;
+    const char* typed;  // nullptr: refused
+  } cases[] = {
+      {"type a", "a"},      {"type  ", " "},   {"type   x ", "  x "},
+      {"type\tab", "ab"},   {"  type b", "b"}, {"type a\r", "a"},
+      {"type \t", "\t"},    {"type", nullptr}, {"type ", nullptr},
+      {"typed x", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string error;
+    const auto commands = ParseScript(c.line, &error);
+    ASSERT_EQ(commands.has_value(), c.typed != nullptr) << error;
+    if (c.typed == nullptr) continue;
+    ASSERT_EQ(commands->size(), 1u);
+    EXPECT_EQ((*commands)[0].kind, ScriptCommand::Kind::kType);
+    EXPECT_EQ((*commands)[0].keys,
+              pc98::KeystrokesFromSjis(pc98::Utf8ToSjis(c.typed)));
+  }
+}
+
+// A refused line is one line of the message however it is made: control
+// bytes escaped, the text cut; a line past the limit is refused by its
+// length.
+TEST(ParseScriptTest, RefusedLinesAreShownShortAndEscaped) {
+  struct Case {
+    std::string line;
+    std::string error;
+  } cases[] = {
+      {"jump \x1b[31m" + std::string(200, 'x'),
+       "line 1: jump \\x1B[31m" + std::string(70, 'x') + "..."},
+      {"move 1\x07", "line 1: move 1\\x07"},
+      {"key \xff", "line 1: key \\xFF"},
+      {std::string(kMaxScriptLine + 1, 'w'),
+       "line 1: longer than 4096 bytes: " + std::string(80, 'w') + "..."},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseScript(c.line + "\n", &error).has_value());
+    EXPECT_EQ(error, c.error);
+  }
+  // Up to the limit a line is read.
+  std::string error;
+  EXPECT_TRUE(
+      ParseScript("#" + std::string(kMaxScriptLine - 1, 'c') + "\nwait 1\n",
+                  &error)
+          .has_value())
+      << error;
+}
+
 TEST(ParseScriptTest, EmptyScriptHasNoCommands) {
   std::string error;
   const auto commands = ParseScript("\n# nothing\n\n", &error);
@@ -339,6 +395,113 @@ TEST(ScriptHostTest, ScriptEndingAtTheKeyPromptLeavesTheRun) {
   // The machine stands as it was: the prompt shown, nothing restored.
   EXPECT_TRUE(m.graphics.display_on());
   EXPECT_FALSE(m.console.function_key_display());
+}
+
+// --- The script file, read a line at a time --------------------------------
+
+std::vector<ScriptCommand> AllOf(ScriptSource& source, std::string* error) {
+  std::vector<ScriptCommand> out;
+  ScriptCommand c;
+  while (source.Next(&c, error)) out.push_back(c);
+  return out;
+}
+
+bool SameCommands(const std::vector<ScriptCommand>& a,
+                  const std::vector<ScriptCommand>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].kind != b[i].kind || a[i].line != b[i].line || a[i].x != b[i].x ||
+        a[i].y != b[i].y || a[i].count != b[i].count ||
+        a[i].keys != b[i].keys || a[i].button != b[i].button) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST(ScriptFileTest, ReadsTheCommandsParseScriptReads) {
+  kazmap::testing::TempFolder dir;
+  // Lines across the read blocks, CR LF ends, no end after the last.
+  std::string text = "# a run\r\n\nmove 240 173\r\n";
+  for (int i = 0; i < 5000; ++i) {
+    text += "move " + std::to_string(i % 500) + " 7\nclick left\n";
+  }
+  text += "type  a b\nkey space";
+  const auto path = dir.path() / "script.txt";
+  kazmap::testing::WriteAll(path, text);
+  std::string error;
+  auto file = ScriptFile::Open(path.string(), &error);
+  ASSERT_NE(file, nullptr) << error;
+  ASSERT_TRUE(file->CheckAll(&error)) << error;
+  const auto read = AllOf(*file, &error);
+  EXPECT_EQ(error, "");
+  EXPECT_TRUE(SameCommands(read, *ParseScript(text, &error)));
+  EXPECT_EQ(read.size(), 10003u);
+}
+
+TEST(ScriptFileTest, ARegularFileIsCheckedBeforeTheRun) {
+  kazmap::testing::TempFolder dir;
+  const auto path = dir.path() / "bad.txt";
+  kazmap::testing::WriteAll(path, "# ok\nmove 1 2\njump 3\nclose\n");
+  std::string error;
+  auto file = ScriptFile::Open(path.string(), &error);
+  ASSERT_NE(file, nullptr);
+  EXPECT_FALSE(file->CheckAll(&error));
+  EXPECT_EQ(error, "line 3: jump 3");
+  // A line past the limit, found before the rest is read.
+  kazmap::testing::WriteAll(path, "wait 1\n" + std::string(100000, 'z'));
+  file = ScriptFile::Open(path.string(), &error);
+  ASSERT_NE(file, nullptr);
+  EXPECT_FALSE(file->CheckAll(&error));
+  EXPECT_EQ(error,
+            "line 2: longer than 4096 bytes: " + std::string(80, 'z') + "...");
+  // A folder is no script.
+  EXPECT_EQ(ScriptFile::Open(dir.path().string(), &error), nullptr);
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(ScriptFile::Open((dir.path() / "none").string(), &error), nullptr);
+}
+
+// A pipe or a device is read once, as the steps come: a bad line stops
+// the run when it is reached.
+TEST(ScriptFileTest, APipeIsCheckedAsItIsRead) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string text = "move 1 2\nwait 1\nbad line\nclose\n";
+  ASSERT_EQ(::write(ends[1], text.data(), text.size()),
+            static_cast<ssize_t>(text.size()));
+  ::close(ends[1]);
+  std::string error;
+  auto file =
+      ScriptFile::Open("/proc/self/fd/" + std::to_string(ends[0]), &error);
+  ::close(ends[0]);
+  ASSERT_NE(file, nullptr) << error;
+  EXPECT_TRUE(file->CheckAll(&error));
+  pc98::Machine m;
+  ScriptHost host(*file);
+  m.SetHost(&host);
+  EXPECT_EQ(ReadMouse(m), (Reading{0, 1, 2}));
+  ReadMouse(m);
+  try {
+    ReadMouse(m);
+    ADD_FAILURE() << "the bad line did not stop the run";
+  } catch (const HostStop& stop) {
+    EXPECT_EQ(stop.reason, HostStop::Reason::kScriptRefused);
+    EXPECT_EQ(stop.message, "KAZMAP_SCRIPT: line 3: bad line");
+  }
+}
+
+// An endless file of no line ends is refused at its first line's limit.
+TEST(ScriptFileTest, AnEndlessLineIsRefusedAtTheLimit) {
+  std::string error;
+  auto file = ScriptFile::Open("/dev/zero", &error);
+  ASSERT_NE(file, nullptr) << error;
+  EXPECT_TRUE(file->CheckAll(&error));
+  ScriptCommand c;
+  EXPECT_FALSE(file->Next(&c, &error));
+  EXPECT_EQ(error.rfind("line 1: longer than 4096 bytes: \\x00\\x00", 0), 0u)
+      << error;
+  // And stays ended.
+  EXPECT_FALSE(file->Next(&c, &error));
 }
 
 }  // namespace

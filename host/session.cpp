@@ -55,28 +55,30 @@ std::unique_ptr<Session> Session::Create(const Settings& settings,
           pc98::DosCause::kNone) {
     // The folder is the user's text: one line, whatever it holds.
     *error =
-        OneLine(std::string("KAZMAP_CURDIR: ") + settings.current_drive + ":" +
-                pc98::SjisToUtf8(settings.current_dir) +
+        OneLine("KAZMAP_CURDIR: " +
+                Quoted(std::string{settings.current_drive, ':'} +
+                       pc98::SjisToUtf8(settings.current_dir)) +
                 " is not a folder of its drive; it takes an existing directory "
                 "such as A:\\ or B:\\MAPS");
     return nullptr;
   }
-  m.mouse.EnableLog(settings.dump.has_value());
   if (settings.stdin_file) {
-    std::string bytes;
     std::string why;
-    if (!ReadWholeFile(*settings.stdin_file, &bytes, &why)) {
-      *error = OneLine("KAZMAP_STDIN: cannot read " + *settings.stdin_file +
-                       ": " + why);
+    std::shared_ptr<InputFile> input =
+        InputFile::Open(*settings.stdin_file, &why);
+    if (input == nullptr) {
+      *error = OneLine("KAZMAP_STDIN: cannot read " +
+                       Quoted(*settings.stdin_file) + ": " + why);
       return nullptr;
     }
-    m.dos.RedirectInput(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    m.dos.RedirectInput([input] { return input->Next(); });
   }
   if (settings.stdout_file) {
     s->stdout_file_ = std::fopen(settings.stdout_file->c_str(), "wb");
     if (s->stdout_file_ == nullptr) {
-      *error = OneLine("KAZMAP_STDOUT: cannot write " + *settings.stdout_file +
-                       ": " + std::strerror(errno));
+      *error =
+          OneLine("KAZMAP_STDOUT: cannot write " +
+                  Quoted(*settings.stdout_file) + ": " + std::strerror(errno));
       return nullptr;
     }
     std::FILE* f = s->stdout_file_;
@@ -85,12 +87,23 @@ std::unique_ptr<Session> Session::Create(const Settings& settings,
   if (settings.printer_file) {
     s->printer_file_ = std::fopen(settings.printer_file->c_str(), "ab");
     if (s->printer_file_ == nullptr) {
-      *error = OneLine("KAZMAP_PRINTER: cannot write " +
-                       *settings.printer_file + ": " + std::strerror(errno));
+      *error =
+          OneLine("KAZMAP_PRINTER: cannot write " +
+                  Quoted(*settings.printer_file) + ": " + std::strerror(errno));
       return nullptr;
     }
     std::FILE* f = s->printer_file_;
     m.printer = [f](std::uint8_t b) { std::fputc(b, f); };
+  }
+  // Last, so that nothing is made for a run refused above.
+  if (settings.dump) {
+    std::string why;
+    s->dump_logs_ = DumpLogs::Open(*settings.dump, &why);
+    if (s->dump_logs_ == nullptr) {
+      *error = OneLine("KAZMAP_DUMP: " + why);
+      return nullptr;
+    }
+    s->dump_logs_->Attach(m);
   }
   return s;
 }
@@ -108,7 +121,10 @@ Outcome Session::Run(pc98::HostPort& host) {
 }
 
 std::string EndingName(const Outcome& outcome) {
-  if (outcome.script_ended()) return "script-ended";
+  // A script whose next line cannot be read has ended there.
+  if (outcome.script_ended() || outcome.script_refused()) {
+    return "script-ended";
+  }
   switch (outcome.ending.kind) {
     case platform::Ending::Kind::kNormal:
       return "normal";
@@ -127,18 +143,20 @@ int Session::Finish(const Outcome& outcome) {
     std::cerr << "kazmap: " << outcome.stop->message << "\n";
     return 2;
   }
-  if (outcome.script_ended()) {
-    std::cerr << "kazmap: " << outcome.stop->message << "\n";
+  if (outcome.script_ended() || outcome.script_refused()) {
+    std::cerr << "kazmap: " << OneLine(outcome.stop->message) << "\n";
   }
   if (settings_.dump) {
     std::string error;
-    if (!WriteDumps(*machine_, EndingName(outcome), *settings_.dump, &error)) {
-      std::cerr << "kazmap: " << error
+    if ((dump_logs_ != nullptr && !dump_logs_->Close(&error)) ||
+        !WriteDumps(*machine_, EndingName(outcome), *settings_.dump, &error)) {
+      std::cerr << "kazmap: " << OneLine(error)
                 << " (set KAZMAP_DUMP to a folder that can be written)\n";
       return 2;
     }
   }
   if (outcome.script_ended()) return 3;
+  if (outcome.script_refused()) return 2;
   std::cout << ScreenForTerminal(*machine_) << std::flush;
   return 0;
 }

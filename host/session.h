@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/dumps.h"
 #include "host/front_end.h"
 #include "host/settings.h"
 #include "pc98/file_system.h"
@@ -24,6 +25,9 @@ struct Outcome {
   std::optional<HostStop> stop;
   bool script_ended() const {
     return stop && stop->reason == HostStop::Reason::kScriptEnded;
+  }
+  bool script_refused() const {
+    return stop && stop->reason == HostStop::Reason::kScriptRefused;
   }
 };
 
@@ -48,8 +52,9 @@ class Session {
 
   // After the run: the dumps (when asked for) and the screen on the
   // terminal. Returns the exit status: 0, 3 when the script ended, 2 when
-  // no window could open or a dump could not be written (with a message on
-  // standard error).
+  // no window could open, a line of the script could not be read or a dump
+  // could not be written (with a message on standard error). The screen
+  // printed to a standard output that is closed is dropped.
   int Finish(const Outcome& outcome);
 
  private:
@@ -58,6 +63,7 @@ class Session {
   Settings settings_;
   std::unique_ptr<pc98::FileSystem> own_file_system_;
   std::unique_ptr<pc98::Machine> machine_;
+  std::unique_ptr<DumpLogs> dump_logs_;
   std::FILE* stdout_file_ = nullptr;
   std::FILE* printer_file_ = nullptr;
 };

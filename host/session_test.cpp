@@ -91,13 +91,33 @@ TEST_F(SessionTest, ScriptEndedGivesStatusThreeAndDumpsAsTheMachineStands) {
   EXPECT_EQ(ReadAll(dir_ / "d" / "screen.txt").substr(0, 2), "Z ");
 }
 
-TEST_F(SessionTest, DumpThatCannotBeWrittenIsAHostFailure) {
+// The dump folder is made, and the logs that grow with the run opened in
+// it, before the program starts: one that cannot be is refused then.
+TEST_F(SessionTest, DumpFolderIsMadeBeforeTheRunOrRefused) {
   std::ofstream(dir_ / "a-file") << "x";
   Settings s = Base();
   s.dump = (dir_ / "a-file").string();
   std::string error;
+  EXPECT_EQ(Session::Create(s, {}, &error), nullptr);
+  EXPECT_EQ(error.rfind("KAZMAP_DUMP: ", 0), 0u) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+
+  s.dump = (dir_ / "made" / "early").string();
   auto session = Session::Create(s, {}, &error);
   ASSERT_NE(session, nullptr) << error;
+  EXPECT_TRUE(fs::is_regular_file(*s.dump + "/int33.log"));
+  EXPECT_TRUE(fs::is_regular_file(*s.dump + "/console.bin"));
+}
+
+TEST_F(SessionTest, DumpThatCannotBeWrittenAtTheEndIsAHostFailure) {
+  Settings s = Base();
+  s.dump = (dir_ / "d").string();
+  std::string error;
+  auto session = Session::Create(s, {}, &error);
+  ASSERT_NE(session, nullptr) << error;
+  // The folder gives way to a file while the program runs.
+  fs::remove_all(*s.dump);
+  std::ofstream(*s.dump) << "x";
   Outcome outcome;
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
@@ -107,6 +127,51 @@ TEST_F(SessionTest, DumpThatCannotBeWrittenIsAHostFailure) {
   EXPECT_EQ(err.rfind("kazmap: ", 0), 0u) << err;
   EXPECT_NE(err.find("KAZMAP_DUMP"), std::string::npos) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// The INT 33h log and the console record go to their dump files while the
+// run goes on, and nothing of them stays in memory.
+TEST_F(SessionTest, GrowingDumpsGoToTheirFilesAsTheRunGoesOn) {
+  Settings s = Base();
+  s.dump = (dir_ / "d").string();
+  std::string error;
+  auto session = Session::Create(s, {"MAP"}, &error);
+  ASSERT_NE(session, nullptr) << error;
+  const fs::path log = dir_ / "d" / "int33.log";
+  struct Watch : pc98::HostPort {
+    explicit Watch(const fs::path& file)
+        : script(Script("wait 20000\n")), log(file) {}
+    static std::vector<ScriptCommand> Script(const std::string& text) {
+      std::string e;
+      return *ParseScript(text, &e);
+    }
+    void Step(pc98::Machine& m) override {
+      if (++steps == 10000) {
+        size_mid_run = fs::file_size(log);
+        kept_in_memory =
+            m.mouse.log().size() + m.console.output_record().size();
+      }
+      script.Step(m);
+    }
+    ScriptHost script;
+    fs::path log;
+    int steps = 0;
+    std::uintmax_t size_mid_run = 0;
+    std::size_t kept_in_memory = 1;
+  } watch(log);
+  const Outcome outcome = session->Run(watch);
+  EXPECT_TRUE(outcome.script_ended());
+  // 10000 readings of some 25 bytes each are on the disk by then, bar
+  // what the last buffer holds.
+  EXPECT_GT(watch.size_mid_run, 200'000u);
+  EXPECT_EQ(watch.kept_in_memory, 0u);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(session->Finish(outcome), 3);
+  ::testing::internal::GetCapturedStderr();
+  const std::string all = ReadAll(log);
+  // Every reading is in it, besides the calls that set the driver up.
+  EXPECT_GT(std::count(all.begin(), all.end(), '\n'), watch.steps);
+  EXPECT_FALSE(ReadAll(dir_ / "d" / "console.bin").empty());
 }
 
 TEST_F(SessionTest, HostFilesThatCannotBeUsedAreRefused) {

@@ -1,8 +1,11 @@
 #include "host/settings.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 #include "pc98/sjis.h"
 #include "pc98/sjis_bytes.h"
@@ -16,6 +19,42 @@ bool IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Whether the dump folder is there to be written, or can be made: a folder
+// we may write in, or a path whose nearest existing folder we may write in.
+// Otherwise why not, in *why.
+bool DumpFolderPossible(const std::string& path, std::string* why) {
+  std::string at = path;
+  for (;;) {
+    struct stat st;
+    if (::stat(at.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) {
+        *why = at == path ? "is not a folder"
+                          : "cannot be made under the file " + Quoted(at);
+        return false;
+      }
+      if (::access(at.c_str(), W_OK | X_OK) != 0) {
+        *why = (at == path ? "cannot be written: "
+                           : "cannot be made in " + Quoted(at) + ": ") +
+               std::string(std::strerror(errno));
+        return false;
+      }
+      return true;
+    }
+    if (errno != ENOENT && errno != ENOTDIR) {
+      *why = std::strerror(errno);
+      return false;
+    }
+    // The folder above, as mkdir -p would make it.
+    while (at.size() > 1 && at.back() == '/') at.pop_back();
+    const std::size_t slash = at.rfind('/');
+    if (slash == std::string::npos) {
+      at = ".";
+    } else {
+      at = slash == 0 ? "/" : at.substr(0, slash);
+    }
+  }
+}
+
 bool AllDigits(const std::string& s) {
   if (s.empty()) return false;
   for (char c : s) {
@@ -26,17 +65,75 @@ bool AllDigits(const std::string& s) {
 
 }  // namespace
 
+namespace {
+
+void AppendHex(std::string* out, unsigned char b) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  *out += "\\x";
+  *out += kHex[b >> 4];
+  *out += kHex[b & 15];
+}
+
+bool Continuation(std::string_view s, std::size_t i) {
+  return i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
+}
+
+// The length of the UTF-8 character at s[i] that a terminal shows as a
+// character (no control character, C1 included); 0 for anything else.
+std::size_t ShownCharacter(std::string_view s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x20 || b == 0x7F) return 0;
+  if (b < 0x80) return 1;
+  const auto second =
+      i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
+  if (b >= 0xC2 && b <= 0xDF) {
+    // U+0080 to U+009F are controls.
+    return Continuation(s, i + 1) && !(b == 0xC2 && second < 0xA0) ? 2 : 0;
+  }
+  if (b >= 0xE0 && b <= 0xEF) {
+    if ((b == 0xE0 && second < 0xA0) || (b == 0xED && second > 0x9F)) return 0;
+    return Continuation(s, i + 1) && Continuation(s, i + 2) ? 3 : 0;
+  }
+  if (b >= 0xF0 && b <= 0xF4) {
+    if ((b == 0xF0 && second < 0x90) || (b == 0xF4 && second > 0x8F)) return 0;
+    return Continuation(s, i + 1) && Continuation(s, i + 2) &&
+                   Continuation(s, i + 3)
+               ? 4
+               : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::string OneLine(const std::string& message) {
   std::string out;
   for (char c : message) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x20 || b == 0x7F) {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
+      AppendHex(&out, b);
     } else {
       out += c;
+    }
+  }
+  return out;
+}
+
+std::string Quoted(std::string_view input) {
+  std::string out;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < input.size(); ++characters) {
+    if (characters == kQuotedCharacters) {
+      out += "...";
+      break;
+    }
+    const std::size_t n = ShownCharacter(input, i);
+    if (n == 0) {
+      AppendHex(&out, static_cast<unsigned char>(input[i]));
+      ++i;
+    } else {
+      out.append(input.substr(i, n));
+      i += n;
     }
   }
   return out;
@@ -64,13 +161,22 @@ std::optional<Settings> ReadSettings(
   if (s.dump && s.dump->empty()) {
     return refuse("KAZMAP_DUMP: takes the path of a folder for the dumps");
   }
+  if (s.dump) {
+    std::string why;
+    if (!DumpFolderPossible(*s.dump, &why)) {
+      return refuse(
+          "KAZMAP_DUMP: takes a folder for the dumps, or a path "
+          "where one can be made; " +
+          Quoted(*s.dump) + " " + why);
+    }
+  }
   if (auto v = get("KAZMAP_LINES")) {
     if (*v == "25") {
       s.lines = 25;
     } else if (*v == "20") {
       s.lines = 20;
     } else {
-      return refuse("KAZMAP_LINES: takes 25 or 20, not '" + *v + "'");
+      return refuse("KAZMAP_LINES: takes 25 or 20, not '" + Quoted(*v) + "'");
     }
   }
   if (auto v = get("KAZMAP_COLORS")) {
@@ -79,7 +185,7 @@ std::optional<Settings> ReadSettings(
     } else if (*v == "8") {
       s.colors = 8;
     } else {
-      return refuse("KAZMAP_COLORS: takes 16 or 8, not '" + *v + "'");
+      return refuse("KAZMAP_COLORS: takes 16 or 8, not '" + Quoted(*v) + "'");
     }
   }
   if (auto v = get("KAZMAP_MOUSE")) {
@@ -88,7 +194,8 @@ std::optional<Settings> ReadSettings(
     } else if (*v == "none") {
       s.mouse_present = false;
     } else {
-      return refuse("KAZMAP_MOUSE: takes present or none, not '" + *v + "'");
+      return refuse("KAZMAP_MOUSE: takes present or none, not '" + Quoted(*v) +
+                    "'");
     }
   }
   if (auto v = get("KAZMAP_DOS_VERSION")) {
@@ -100,7 +207,7 @@ std::optional<Settings> ReadSettings(
         minor.size() > 2) {
       return refuse(
           "KAZMAP_DOS_VERSION: takes MAJOR.MINOR such as 3.30 or 2.10, not '" +
-          *v + "'");
+          Quoted(*v) + "'");
     }
     s.dos_major = static_cast<std::uint8_t>(std::stoi(major));
     // "2.1" is 2.10, as the system writes its versions.
@@ -111,8 +218,8 @@ std::optional<Settings> ReadSettings(
     const std::string name = std::string("KAZMAP_DRIVE_") + char('A' + d);
     if (auto v = get(name.c_str())) {
       if (v->empty() || !IsFolder(*v)) {
-        return refuse(name + ": takes an existing host folder, not '" + *v +
-                      "'");
+        return refuse(name + ": takes an existing host folder, not '" +
+                      Quoted(*v) + "'");
       }
       s.drives[d] = *v;
     }
@@ -130,7 +237,7 @@ std::optional<Settings> ReadSettings(
       return refuse(
           "KAZMAP_CURDIR: takes a drive that exists and its directory, such "
           "as A:\\ or B:\\MAPS, not '" +
-          *v + "'");
+          Quoted(*v) + "'");
     }
     s.current_drive = static_cast<char>('A' + d);
     s.current_dir = sjis.substr(2);
@@ -157,7 +264,7 @@ std::optional<Settings> ReadSettings(
   if (auto v = get("KAZMAP_SCALE")) {
     if (!AllDigits(*v) || v->size() > 1 || (*v)[0] < '1' || (*v)[0] > '8') {
       return refuse("KAZMAP_SCALE: takes a whole number from 1 to 8, not '" +
-                    *v + "'");
+                    Quoted(*v) + "'");
     }
     s.scale = (*v)[0] - '0';
   }
@@ -167,7 +274,8 @@ std::optional<Settings> ReadSettings(
     } else if (*v == "0" || *v == "no") {
       s.fullscreen = false;
     } else {
-      return refuse("KAZMAP_FULLSCREEN: takes yes or no, not '" + *v + "'");
+      return refuse("KAZMAP_FULLSCREEN: takes yes or no, not '" + Quoted(*v) +
+                    "'");
     }
   }
   if (auto v = get("KAZMAP_ASPECT")) {
@@ -176,7 +284,8 @@ std::optional<Settings> ReadSettings(
     } else if (*v == "square") {
       s.aspect_4_3 = false;
     } else {
-      return refuse("KAZMAP_ASPECT: takes square or 4:3, not '" + *v + "'");
+      return refuse("KAZMAP_ASPECT: takes square or 4:3, not '" + Quoted(*v) +
+                    "'");
     }
   }
   return s;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kazmap::host {
 
@@ -44,6 +45,11 @@ std::optional<Settings> ReadSettings(
 // The message as one line on a terminal: a control byte of a refused value
 // (a line feed, an escape) is shown as \xNN instead.
 std::string OneLine(const std::string& message);
+
+// Input quoted in a message: control bytes (and bytes that are no UTF-8)
+// shown as \xNN, and cut after kQuotedCharacters characters with "...".
+inline constexpr std::size_t kQuotedCharacters = 80;
+std::string Quoted(std::string_view input);
 
 }  // namespace kazmap::host
 

@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "tests/support/files.h"
 
 namespace kazmap::host {
 namespace {
@@ -95,7 +98,7 @@ TEST(SettingsTest, SystemVersions) {
 
 struct RefusalCase {
   const char* variable;
-  const char* value;
+  std::string value;
   const char* takes;  // a piece of the message saying what it takes
 };
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.variable; }
@@ -109,6 +112,8 @@ TEST_P(RefusalTest, OneLineNamingTheVariableAndWhatItTakes) {
   const auto s = Read({{c.variable, c.value}}, &error);
   EXPECT_FALSE(s.has_value());
   EXPECT_EQ(error.rfind(c.variable, 0), 0u) << error;
+  // The value quoted short, however long it is.
+  EXPECT_LT(error.size(), 400u) << error;
   EXPECT_NE(error.find(c.takes), std::string::npos) << error;
   for (char ch : error) {
     EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
@@ -138,6 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"KAZMAP_CURDIR", "MAPS", "A:\\"},
         RefusalCase{"KAZMAP_SCRIPT", "", "script"},
         RefusalCase{"KAZMAP_DUMP", "", "folder"},
+        RefusalCase{"KAZMAP_DUMP", "/dev/null", "is not a folder"},
+        RefusalCase{"KAZMAP_DUMP", "/dev/null/dumps", "under the file"},
+        RefusalCase{"KAZMAP_LINES", std::string(100000, '9'), "25 or 20"},
         RefusalCase{"KAZMAP_STDIN", "", "file"},
         RefusalCase{"KAZMAP_STDOUT", "", "file"},
         RefusalCase{"KAZMAP_PRINTER", "", "file"},
@@ -145,6 +153,48 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"KAZMAP_FULLSCREEN", "maybe", "yes or no"},
         RefusalCase{"KAZMAP_ASPECT", "wide", "4:3"}),
     [](const auto& p) { return std::to_string(p.index); });
+
+// A refused value is quoted short: at most 80 characters of it, control
+// characters and bytes that are no UTF-8 escaped, characters kept whole.
+TEST(QuotedTest, ShortAndEscaped) {
+  struct Case {
+    std::string input;
+    std::string shown;
+  } cases[] = {
+      {"plain", "plain"},
+      {"a\nb\x1b[2J", "a\\x0Ab\\x1B[2J"},
+      {"\x7f", "\\x7F"},
+      {std::string(80, 'x'), std::string(80, 'x')},
+      {std::string(81, 'x'), std::string(80, 'x') + "..."},
+      // 地 is one character of three bytes.
+      {std::string(79, 'x') + "\xE5\x9C\xB0\xE5\x9C\xB0",
+       std::string(79, 'x') + "\xE5\x9C\xB0..."},
+      // A C1 control, a lone continuation byte, a cut sequence, an
+      // overlong form.
+      {"\xC2\x9B", "\\xC2\\x9B"},
+      {"\x80z", "\\x80z"},
+      {"\xE5\x9C", "\\xE5\\x9C"},
+      {"\xE0\x81\x81", "\\xE0\\x81\\x81"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Quoted(c.input), c.shown);
+  }
+}
+
+// A dump folder is checked, not made, while the settings are read: one
+// that exists, or one whose nearest existing folder may be written in.
+TEST(DumpSettingTest, TheFolderOrWhereItCanBeMade) {
+  kazmap::testing::TempFolder dir;
+  const std::string base = dir.path().string();
+  for (const std::string& ok :
+       {base, base + "/not/yet/made", base + "/new/", std::string("rel/x")}) {
+    std::string error;
+    const auto s = Read({{"KAZMAP_DUMP", ok.c_str()}}, &error);
+    EXPECT_TRUE(s.has_value()) << ok << ": " << error;
+  }
+  EXPECT_FALSE(std::filesystem::exists(base + "/not"));
+  EXPECT_FALSE(std::filesystem::exists("rel"));
+}
 
 }  // namespace
 }  // namespace kazmap::host

@@ -74,13 +74,13 @@ KeyAssignments SystemKeyAssignments() {
 void Console::WriteToDisplay(std::string_view bytes) {
   for (char c : bytes) {
     const auto b = static_cast<std::uint8_t>(c);
-    record_.push_back(b);
+    Record(b);
     Interpret(b);
   }
 }
 
 void Console::Write(std::uint8_t b) {
-  record_.push_back(b);
+  Record(b);
   if (redirected_out_) {
     redirected_out_(b);
     return;

@@ -60,7 +60,7 @@ class Console {
         keyboard_(keyboard),
         assignments_(SystemKeyAssignments()) {}
 
-  // Console output of one byte. Every byte is kept in the output record;
+  // Console output of one byte. Every byte goes to the output record;
   // with standard output redirected it goes to that sink instead of the
   // text plane.
   void Write(std::uint8_t b);
@@ -69,6 +69,10 @@ class Console {
   }
   void RedirectOutput(ByteSink sink) { redirected_out_ = std::move(sink); }
   bool output_redirected() const { return static_cast<bool>(redirected_out_); }
+  // The output record: kept in memory, or handed byte by byte to a sink of
+  // the host's (a dump file that grows with it) once one is given.
+  void SetRecordSink(ByteSink sink) { record_sink_ = std::move(sink); }
+  bool record_in_sink() const { return static_cast<bool>(record_sink_); }
   const std::vector<std::uint8_t>& output_record() const { return record_; }
 
   bool function_key_display() const { return fkey_display_; }
@@ -92,6 +96,13 @@ class Console {
   void SetAssignments(const KeyAssignments& a) { assignments_ = a; }
 
  private:
+  void Record(std::uint8_t b) {
+    if (record_sink_) {
+      record_sink_(b);
+    } else {
+      record_.push_back(b);
+    }
+  }
   void Interpret(std::uint8_t b);
   void Execute(std::uint8_t final_byte);
   void Show(std::uint8_t b);
@@ -100,6 +111,7 @@ class Console {
   KeyboardBuffer& keyboard_;
   KeyAssignments assignments_;
   ByteSink redirected_out_;
+  ByteSink record_sink_;
   std::vector<std::uint8_t> record_;
   bool fkey_display_ = true;
   bool awaiting_key_ = false;

@@ -32,7 +32,12 @@ MouseDriver::MouseDriver(bool present) : present_(present) {}
 void MouseDriver::Interrupt(Registers& regs) {
   const Registers in = regs;
   Answer(regs);
-  if (log_enabled_) log_.push_back({in, regs});
+  if (!log_enabled_) return;
+  if (log_sink_) {
+    log_sink_({in, regs});
+  } else {
+    log_.push_back({in, regs});
+  }
 }
 
 void MouseDriver::Answer(Registers& regs) {

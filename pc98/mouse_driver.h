@@ -96,8 +96,13 @@ class MouseDriver {
   int min_y() const { return min_y_; }
   int max_y() const { return max_y_; }
 
-  // The register traffic, kept only while logging is on.
+  // The register traffic, logged only while logging is on: kept in
+  // memory, or handed entry by entry to a sink of the host's (a dump file
+  // that grows with it) once one is given.
+  using LogSink = std::function<void(const MouseLogEntry&)>;
   void EnableLog(bool on) { log_enabled_ = on; }
+  void SetLogSink(LogSink sink) { log_sink_ = std::move(sink); }
+  bool log_in_sink() const { return static_cast<bool>(log_sink_); }
   const std::vector<MouseLogEntry>& log() const { return log_; }
   void ClearLog() { log_.clear(); }
 
@@ -124,6 +129,7 @@ class MouseDriver {
   int release_x_[kButtons] = {}, release_y_[kButtons] = {};
   std::function<void()> reading_hook_;
   bool log_enabled_ = false;
+  LogSink log_sink_;
   std::vector<MouseLogEntry> log_;
   std::uint64_t generation_ = 0;
 };

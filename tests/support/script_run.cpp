@@ -71,12 +71,15 @@ ScriptRun RunScript(const std::vector<std::string>& words,
                     pc98::FileSystem* file_system) {
   host::Settings settings;
   settings.drives[0] = ScratchFolder();
-  settings.dump = "(not written)";  // keeps the register log
   if (tweak) tweak(settings);
   std::string error;
   ScriptRun run;
   run.session = host::Session::Create(settings, words, &error, file_system);
   EXPECT_TRUE(run.session) << error;
+  // The register traffic is kept in memory for the test to read.
+  if (run.session && !settings.dump) {
+    run.session->machine().mouse.EnableLog(true);
+  }
   auto commands = host::ParseScript(script, &error);
   EXPECT_TRUE(commands) << error;
   host::ScriptHost host(commands ? std::move(*commands)
