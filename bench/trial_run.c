@@ -1,0 +1,125 @@
+/* Runs a command for the save trials (bench/save_trials.sh) and tells how
+ * it ended: "exit N", or "signal N" when the signal it was sent ended it,
+ * and the microseconds it ran. The command's own output goes nowhere.
+ *
+ *   trial_run [--kill-after MICROSECONDS --signal N] [--no-tmpfile]
+ *             -- COMMAND [ARG...]
+ *
+ * --kill-after sends the signal that long after the command started.
+ * --no-tmpfile makes the kernel refuse unnamed files to the command
+ * (openat with O_TMPFILE answers EOPNOTSUPP, as a file system without them
+ * does), through a seccomp filter, so that the named temporaries' way is
+ * tried on any file system. */
+#define _GNU_SOURCE
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <signal.h>
+#include <stddef.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+static long long Now(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (long long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
+}
+
+#if defined(__x86_64__)
+#define TRIAL_ARCH AUDIT_ARCH_X86_64
+#elif defined(__aarch64__)
+#define TRIAL_ARCH AUDIT_ARCH_AARCH64
+#else
+#error "trial_run knows the seccomp architecture of x86-64 and arm64 only"
+#endif
+
+/* openat with O_TMPFILE in its flags (the C library opens everything
+ * through openat): EOPNOTSUPP. O_TMPFILE holds O_DIRECTORY too; its own bit
+ * is the rest. */
+static int RefuseUnnamedFiles(void) {
+  struct sock_filter filter[] = {
+      /* 0 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+                       offsetof(struct seccomp_data, arch)),
+      /* 1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, TRIAL_ARCH, 1, 0),
+      /* 2 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+      /* 3 */
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      /* 4 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 2),
+      /* 5: the flags, the third argument's low word */
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+               offsetof(struct seccomp_data, args[2])),
+      /* 6 */
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 1, 0),
+      /* 7 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      /* 8 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+  };
+  struct sock_fprog program = {sizeof filter / sizeof filter[0], filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
+  return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program);
+}
+
+int main(int argc, char** argv) {
+  long long kill_after = -1;
+  int signal_number = SIGTERM;
+  int no_tmpfile = 0;
+  int i = 1;
+  for (; i < argc && strcmp(argv[i], "--") != 0; ++i) {
+    if (strcmp(argv[i], "--kill-after") == 0 && i + 1 < argc) {
+      kill_after = atoll(argv[++i]);
+    } else if (strcmp(argv[i], "--signal") == 0 && i + 1 < argc) {
+      signal_number = atoi(argv[++i]);
+    } else if (strcmp(argv[i], "--no-tmpfile") == 0) {
+      no_tmpfile = 1;
+    } else {
+      fprintf(stderr, "trial_run: unknown option %s\n", argv[i]);
+      return 2;
+    }
+  }
+  if (i + 1 >= argc) {
+    fprintf(stderr,
+            "usage: trial_run [--kill-after US --signal N] [--no-tmpfile] "
+            "-- COMMAND [ARG...]\n");
+    return 2;
+  }
+  char** command = argv + i + 1;
+  const long long start = Now();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    perror("trial_run: fork");
+    return 2;
+  }
+  if (pid == 0) {
+    if (no_tmpfile && RefuseUnnamedFiles() != 0) {
+      perror("trial_run: seccomp");
+      _exit(126);
+    }
+    const int nowhere = open("/dev/null", O_WRONLY);
+    if (nowhere < 0 || dup2(nowhere, 1) < 0 || dup2(nowhere, 2) < 0) _exit(126);
+    execvp(command[0], command);
+    _exit(127);
+  }
+  int status = 0;
+  if (kill_after >= 0) {
+    const struct timespec wait = {(time_t)(kill_after / 1000000),
+                                  (long)(kill_after % 1000000) * 1000};
+    nanosleep(&wait, NULL);
+    kill(pid, signal_number);
+  }
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  const long long took = Now() - start;
+  if (WIFSIGNALED(status)) {
+    printf("signal %d %lld\n", WTERMSIG(status), took);
+  } else {
+    printf("exit %d %lld\n", WEXITSTATUS(status), took);
+  }
+  return 0;
+}
