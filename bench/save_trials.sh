@@ -108,22 +108,29 @@ kill_trial() {
   local name="$1" sig="$2"
   shift 2
   local way=("$@")
-  local median kept=0 whole=0 left=0 killed=0 d="$work/kill" i delay out
-  median=$(aim "${way[@]}")
+  local end kept=0 whole=0 left=0 killed=0 d="$work/kill" i delay out
+  # Where the run ends, in microseconds: first the median of a few runs,
+  # then moved after each run, later when the signal came before the end
+  # and earlier when it came too late, so that the kills keep striking
+  # the last part of the runs, where the save is, however loaded the
+  # machine.
+  end=$(aim "${way[@]}")
   for ((i = 0; i < runs; ++i)); do
     rm -rf "$d" && mkdir -p "$d" && printf '%s' "$old" >"$d/STAGE1.KAZ"
-    # Uniform over the last quarter of a run, where the save is.
-    delay=$((median * 75 / 100 + (RANDOM * 32768 + RANDOM) % (median / 4 + 1)))
+    # Uniform over the last fifth before that end.
+    delay=$((end * 80 / 100 + (RANDOM * 32768 + RANDOM) % (end / 5 + 1)))
     out=$(KAZMAP_SCRIPT="$points" KAZMAP_DRIVE_A="$d" \
       "$trial" "${way[@]}" --kill-after "$delay" --signal "$sig" -- "$kazmap" stage1)
     set -- $out
     if [ "$1" = signal ] || [ "$2" = $((128 + sig)) ]; then
       killed=$((killed + 1))
+      end=$((end * 103 / 100))
       if [ "$sig" != 9 ] && [ "$1" = signal ]; then
         fail "$name: signal $sig ended the process by itself, not with status $((128 + sig))"
       fi
-    elif [ "$2" != 0 ]; then
-      fail "$name: exit status $2"
+    else
+      end=$((end * 97 / 100))
+      [ "$2" = 0 ] || fail "$name: exit status $2"
     fi
     if cmp -s "$d/STAGE1.KAZ" <(printf '%s' "$old"); then
       kept=$((kept + 1))
