@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The save trials: whole headless runs of kazmap that save STAGE1.KAZ over
 # a previous one, killed with SIGTERM, SIGHUP, SIGINT or SIGKILL at random
-# moments aimed at the save; and saves into a folder of the drive that
+# moments aimed at the save (a signal that can be caught is sent once the
+# program catches it, not while it is still being loaded); and saves into a folder of the drive that
 # trades places with a symbolic link to a folder outside it in a tight
 # loop all the while. Each on a file system with unnamed files (the
 # scratch folder's) and without them (refused by a seccomp filter, so the

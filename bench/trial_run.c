@@ -5,7 +5,9 @@
  *   trial_run [--kill-after MICROSECONDS --signal N] [--no-tmpfile]
  *             -- COMMAND [ARG...]
  *
- * --kill-after sends the signal that long after the command started.
+ * --kill-after sends the signal that long after the command started, but
+ * not before the command catches it (its SigCgt in /proc), so that a
+ * signal that can be caught strikes the program and not its loading.
  * --no-tmpfile makes the kernel refuse unnamed files to the command
  * (openat with O_TMPFILE answers EOPNOTSUPP, as a file system without them
  * does), through a seccomp filter, so that the named temporaries' way is
@@ -66,6 +68,21 @@ static int RefuseUnnamedFiles(void) {
   return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program);
 }
 
+/* Whether the process catches the signal now. */
+static int Catches(pid_t pid, int signal_number) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/status", (int)pid);
+  FILE* status = fopen(path, "r");
+  if (status == NULL) return 0;
+  char line[256];
+  unsigned long long caught = 0;
+  while (fgets(line, sizeof line, status) != NULL) {
+    if (sscanf(line, "SigCgt: %llx", &caught) == 1) break;
+  }
+  fclose(status);
+  return (caught >> (signal_number - 1)) & 1;
+}
+
 int main(int argc, char** argv) {
   long long kill_after = -1;
   int signal_number = SIGTERM;
@@ -107,13 +124,24 @@ int main(int argc, char** argv) {
     _exit(127);
   }
   int status = 0;
+  int reaped = 0;
   if (kill_after >= 0) {
     const struct timespec wait = {(time_t)(kill_after / 1000000),
                                   (long)(kill_after % 1000000) * 1000};
     nanosleep(&wait, NULL);
-    kill(pid, signal_number);
+    if (signal_number != SIGKILL && signal_number != SIGSTOP) {
+      const struct timespec moment = {0, 50000};
+      while (!Catches(pid, signal_number)) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+          reaped = 1;
+          break;
+        }
+        nanosleep(&moment, NULL);
+      }
+    }
+    if (!reaped) kill(pid, signal_number);
   }
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (!reaped && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   const long long took = Now() - start;
   if (WIFSIGNALED(status)) {

@@ -223,12 +223,14 @@ TEST(ParseScriptTest, RefusedLinesAreShownShortAndEscaped) {
     std::string line;
     std::string error;
   } cases[] = {
-      {"jump \x1b[31m" + std::string(200, 'x'),
-       "line 1: jump \\x1B[31m" + std::string(70, 'x') + "..."},
+      {std::string("jump \x1b[31m").append(200, 'x'),
+       std::string("line 1: jump \\x1B[31m").append(70, 'x').append("...")},
       {"move 1\x07", "line 1: move 1\\x07"},
       {"key \xff", "line 1: key \\xFF"},
       {std::string(kMaxScriptLine + 1, 'w'),
-       "line 1: longer than 4096 bytes: " + std::string(80, 'w') + "..."},
+       std::string("line 1: longer than 4096 bytes: ")
+           .append(80, 'w')
+           .append("...")},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -238,8 +240,9 @@ TEST(ParseScriptTest, RefusedLinesAreShownShortAndEscaped) {
   // Up to the limit a line is read.
   std::string error;
   EXPECT_TRUE(
-      ParseScript("#" + std::string(kMaxScriptLine - 1, 'c') + "\nwait 1\n",
-                  &error)
+      ParseScript(
+          std::string("#").append(kMaxScriptLine - 1, 'c').append("\nwait 1\n"),
+          &error)
           .has_value())
       << error;
 }
@@ -449,12 +452,13 @@ TEST(ScriptFileTest, ARegularFileIsCheckedBeforeTheRun) {
   EXPECT_FALSE(file->CheckAll(&error));
   EXPECT_EQ(error, "line 3: jump 3");
   // A line past the limit, found before the rest is read.
-  kazmap::testing::WriteAll(path, "wait 1\n" + std::string(100000, 'z'));
+  kazmap::testing::WriteAll(path, std::string("wait 1\n").append(100000, 'z'));
   file = ScriptFile::Open(path.string(), &error);
   ASSERT_NE(file, nullptr);
   EXPECT_FALSE(file->CheckAll(&error));
-  EXPECT_EQ(error,
-            "line 2: longer than 4096 bytes: " + std::string(80, 'z') + "...");
+  EXPECT_EQ(error, std::string("line 2: longer than 4096 bytes: ")
+                       .append(80, 'z')
+                       .append("..."));
   // A folder is no script.
   EXPECT_EQ(ScriptFile::Open(dir.path().string(), &error), nullptr);
   EXPECT_FALSE(error.empty());

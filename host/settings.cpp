@@ -48,9 +48,9 @@ bool DumpFolderPossible(const std::string& path, std::string* why) {
     while (at.size() > 1 && at.back() == '/') at.pop_back();
     const std::size_t slash = at.rfind('/');
     if (slash == std::string::npos) {
-      at = ".";
+      at.assign(1, '.');
     } else {
-      at = slash == 0 ? "/" : at.substr(0, slash);
+      at.resize(slash == 0 ? 1 : slash);
     }
   }
 }

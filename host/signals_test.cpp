@@ -186,14 +186,13 @@ TEST_F(SignalsTest, TheRegistryRefusesWhatItCannotKeep) {
           ::_exit(90);
         }
         int marked = 0;
-        while (marked < 1000 &&
-               MarkTemporaryFile(
-                   folder, ("t" + std::to_string(marked) + ".tmp").c_str()) ==
-                   0) {
-          ++marked;
+        for (; marked < 1000; ++marked) {
+          std::string name = std::to_string(marked);
+          name.append(".tmp");
+          if (MarkTemporaryFile(folder, name.c_str()) != 0) break;
         }
         // Full: a free slot again after one is unmarked.
-        UnmarkTemporaryFile("t0.tmp");
+        UnmarkTemporaryFile("0.tmp");
         const bool again = MarkTemporaryFile(folder, "again.tmp") == 0;
         ::_exit(marked > 0 && marked < 1000 && again ? 0 : 91);
       },
