@@ -6,9 +6,12 @@
 #include <iostream>
 #include <iterator>
 
+#include "editor/editor.h"
+#include "editor/flight_space_format.h"
 #include "editor/main_flow.h"
 #include "host/command_tail.h"
 #include "host/dumps.h"
+#include "host/ending_text.h"
 #include "host/file_read.h"
 #include "host/posix_file_system.h"
 #include "pc98/sjis.h"
@@ -140,6 +143,35 @@ int Session::Finish(const Outcome& outcome) {
   }
   if (outcome.script_ended()) return 3;
   std::cout << ScreenForTerminal(*machine_) << std::flush;
+  const std::string base = editor::ReadCommandTail(machine_->dos.psp());
+  const std::string line = EndingLine(
+      outcome.ending, pc98::SjisToUtf8(editor::FlightSpaceFileName(base)));
+  if (!line.empty()) {
+    std::cerr << "kazmap: " << line << "\n";
+  } else if (base.empty() && ShowedUsage()) {
+    std::cerr << "kazmap: " << UsageLine() << "\n";
+  }
+  return ExitStatus(outcome.ending);
+}
+
+bool Session::ShowedUsage() const {
+  // The program shows its usage text for an empty name, once the system
+  // version passed its checks and a mouse driver answered.
+  const int version =
+      machine_->dos.version_major * 100 + machine_->dos.version_minor;
+  return version >= 210 && machine_->mouse.present();
+}
+
+int Session::ExitStatus(const platform::Ending& ending) const {
+  if (!settings_.exit_detailed) return 0;
+  switch (ending.kind) {
+    case platform::Ending::Kind::kNormal:
+      return 0;
+    case platform::Ending::Kind::kError:
+      return 1;
+    case platform::Ending::Kind::kBreak:
+      return 130;
+  }
   return 0;
 }
 

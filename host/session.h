@@ -46,14 +46,18 @@ class Session {
   // the host stops the run (the one place a HostStop is caught).
   Outcome Run(pc98::HostPort& host);
 
-  // After the run: the dumps (when asked for) and the screen on the
-  // terminal. Returns the exit status: 0, 3 when the script ended, 2 when
-  // no window could open or a dump could not be written (with a message on
-  // standard error).
+  // After the run: the dumps (when asked for), the screen on the terminal
+  // and, after an error, a break or the usage text, one English line on
+  // standard error. Returns the exit status: 0 for every end of the program
+  // (with exit_detailed: 0 normal, 1 error, 130 break), 3 when the script
+  // ended, 2 when no window could open or a dump could not be written (with
+  // a message on standard error).
   int Finish(const Outcome& outcome);
 
  private:
   Session(const Settings& settings, pc98::FileSystem* file_system);
+  bool ShowedUsage() const;
+  int ExitStatus(const platform::Ending& ending) const;
 
   Settings settings_;
   std::unique_ptr<pc98::FileSystem> own_file_system_;

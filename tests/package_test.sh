@@ -23,8 +23,8 @@ for tool in cmake cpack dpkg-deb dpkg-shlibdeps file rsvg-convert gzip \
 done
 
 # What the installed program is run with; it must answer exactly as the
-# packed one does on this machine (for now its usage text).
-probe=()
+# packed one does on this machine: its name and version.
+probe=(--version)
 run="kazmap${probe[*]:+ ${probe[*]}}"
 
 failures=0
@@ -174,7 +174,7 @@ appstreamcli validate-tree --no-net "$root" >"$scratch/tree.log" 2>&1 &&
 env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$root/usr/bin/kazmap" \
   "${probe[@]}" >"$scratch/expected.out" 2>"$scratch/expected.err"
 status=$?
-if [ "$status" -eq 0 ] && [ -s "$scratch/expected.out" ] &&
+if [ "$status" -eq 0 ] && [ "$(cat "$scratch/expected.out")" = "kazmap $version" ] &&
   [ ! -s "$scratch/expected.err" ]; then
   pass "packed $run runs"
 else
