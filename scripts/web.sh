@@ -57,8 +57,11 @@ if [ ! -s "$gen/sjis_data.cpp" ] || [ "$obj/tools/sjisgen" -nt "$gen/sjis_data.c
   "$obj/tools/sjisgen" "$gen/sjis_data.cpp"
 fi
 
-emcmake cmake -S web -B "$obj/wasm" -DCMAKE_BUILD_TYPE=Release \
-  -DKAZMAP_GENERATED="$gen" >/dev/null
+if ! emcmake cmake -S web -B "$obj/wasm" -DCMAKE_BUILD_TYPE=Release \
+    -DKAZMAP_GENERATED="$gen" >"$obj/configure.log" 2>&1; then
+  cat "$obj/configure.log" >&2
+  exit 1
+fi
 cmake --build "$obj/wasm" -j"$(nproc)"
 
 # Exactly the page's three files.

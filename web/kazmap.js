@@ -216,9 +216,7 @@
       a.href = URL.createObjectURL(new Blob([bytes]));
       a.download = name.replace(/.*\//, '');
       a.textContent = name + ' (' + bytes.length + ' bytes)';
-      const item = document.createElement('li');
-      item.append(a);
-      list.append(item);
+      list.append(a);
     }
   }
 
