@@ -59,6 +59,7 @@ async function launch() {
     args,
     defaultViewport: null,
   });
+  browser.kazmapProfile = profile;
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();
