@@ -78,12 +78,13 @@
         channel.port2.postMessage(0);
       });
     },
-    present(ptr, width, height) {
+    // Draws part x, y, w, h of the frame at ptr (RGBA, width x height).
+    present(ptr, width, height, x, y, w, h) {
       const canvas = document.getElementById('screen');
       const pixels = new Uint8ClampedArray(HEAPU8.buffer, ptr,
                                            width * height * 4);
       canvas.getContext('2d').putImageData(new ImageData(pixels, width, height),
-                                           0, 0);
+                                           0, 0, x, y, w, h);
       if (firstFrame === 0) firstFrame = performance.now();
     },
   };

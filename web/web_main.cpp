@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "editor/main_flow.h"
 #include "host/command_tail.h"
 #include "host/render.h"
+#include "host/window_frame.h"
 #include "host/window_logic.h"
 #include "pc98/machine.h"
 #include "platform/frame.h"
@@ -32,8 +34,11 @@ EM_ASYNC_JS(void, web_wait_for_input, (),
             { await Module.kazmapPage.waitForInput(); });
 // Lets the page draw and take events while the program is busy.
 EM_ASYNC_JS(void, web_yield, (), { await Module.kazmapPage.yieldToPage(); });
-EM_JS(void, web_present, (const std::uint8_t* rgba, int width, int height),
-      { Module.kazmapPage.present(rgba, width, height); });
+// Draws part x, y, w, h of a frame of RGBA pixels on the canvas.
+EM_JS(void, web_present,
+      (const std::uint8_t* rgba, int width, int height, int x, int y, int w,
+       int h),
+      { Module.kazmapPage.present(rgba, width, height, x, y, w, h); });
 
 enum EventKind {
   kMove = 1,
@@ -145,10 +150,17 @@ class WebHost : public kazmap::pc98::HostPort {
  private:
   static constexpr double kBusyMs = 16;
 
+  // Draws what changed since the canvas was last drawn: moving the
+  // pointer changes a few hundred pixels of the 256,000.
   void PresentIfChanged() {
     if (!dirty_ || machine_ == nullptr) return;
     kazmap::host::RenderDisplay(*machine_, frame_);
-    web_present(frame_.data(), frame_.width(), frame_.height());
+    for (const kazmap::host::Rect& r :
+         kazmap::host::ChangedRegions(shown_, frame_)) {
+      web_present(frame_.data(), frame_.width(), frame_.height(), r.x, r.y,
+                  r.width, r.height);
+    }
+    std::swap(frame_, shown_);
     dirty_ = false;
   }
 
@@ -226,6 +238,8 @@ class WebHost : public kazmap::pc98::HostPort {
   kazmap::host::InputQueue input_;
   kazmap::host::ChangeTracker tracker_;
   kazmap::host::IdleCounter idle_;
+  // The frame the canvas shows, and room for the next one.
+  kazmap::host::Image shown_{kazmap::host::PixelFormat::kRgba8};
   kazmap::host::Image frame_{kazmap::host::PixelFormat::kRgba8};
   bool dirty_ = true;
   double last_yield_ms_ = 0;
