@@ -1,5 +1,5 @@
-// The Shift-JIS (code page 932) tables that sjisgen takes from the host's
-// converter at build time; pc98/sjis_table.cpp converts with them.
+// The Shift-JIS (code page 932) tables that sjisgen takes from the build
+// machine's converter at build time; pc98/sjis.cpp converts with them.
 #ifndef KAZMAP_PC98_SJIS_DATA_H_
 #define KAZMAP_PC98_SJIS_DATA_H_
 

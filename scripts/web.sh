@@ -48,7 +48,7 @@ native() {  # native NAME SOURCES...
   fi
 }
 native glyphgen tools/glyphgen.cpp
-native sjisgen tools/sjisgen.cpp pc98/sjis.cpp pc98/sjis.h
+native sjisgen tools/sjisgen.cpp tools/iconv_sjis.cpp
 unifont="${KAZMAP_UNIFONT_HEX:-/usr/share/unifont/unifont_jp.hex}"
 if [ ! -s "$gen/glyph_data.cpp" ] || [ "$obj/tools/glyphgen" -nt "$gen/glyph_data.cpp" ]; then
   "$obj/tools/glyphgen" "$unifont" "$gen/glyph_data.cpp"

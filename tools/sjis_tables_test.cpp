@@ -1,5 +1,6 @@
-#include "pc98/sjis_table.h"
-
+// The machine's table conversions against the converter the tables were
+// taken from: the same bytes for every code both ways, for runs of codes,
+// and for broken input of every kind.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,8 +9,9 @@
 #include <vector>
 
 #include "pc98/sjis.h"
+#include "tools/iconv_sjis.h"
 
-namespace kazmap::pc98 {
+namespace kazmap::tools {
 namespace {
 
 // The bytes in hexadecimal; past 48 bytes only the first 48 and the
@@ -59,12 +61,11 @@ std::string Bytes(std::initializer_list<int> values) {
 enum class Direction { kToSjis, kToUtf8 };
 
 std::string ByHost(Direction d, const std::string& in) {
-  return d == Direction::kToSjis ? Utf8ToSjis(in) : SjisToUtf8(in);
+  return d == Direction::kToSjis ? IconvUtf8ToSjis(in) : IconvSjisToUtf8(in);
 }
 
 std::string ByTable(Direction d, const std::string& in) {
-  return d == Direction::kToSjis ? sjis_table::Utf8ToSjis(in)
-                                 : sjis_table::SjisToUtf8(in);
+  return d == Direction::kToSjis ? pc98::Utf8ToSjis(in) : pc98::SjisToUtf8(in);
 }
 
 // Compares the two conversions of every input. Inputs are converted in
@@ -104,7 +105,7 @@ void ExpectSame(Direction d, const std::vector<std::string>& inputs,
   }
 }
 
-TEST(SjisTableTest, DecodesEveryByteAndEveryTwoBytesAsTheHostConverter) {
+TEST(SjisTablesTest, DecodesEveryByteAndEveryTwoBytesAsTheHostConverter) {
   // Every single byte and every two bytes: all pairs 0x8140..0xFCFC, a lead
   // byte before any byte, a lead byte at the end, bytes without a
   // character before others.
@@ -116,7 +117,7 @@ TEST(SjisTableTest, DecodesEveryByteAndEveryTwoBytesAsTheHostConverter) {
   ExpectSame(Direction::kToUtf8, inputs, "", 0);
 }
 
-TEST(SjisTableTest, DecodesRunsOfBytesAsTheHostConverter) {
+TEST(SjisTablesTest, DecodesRunsOfBytesAsTheHostConverter) {
   // Every lead byte with every second byte back to back, then the same run
   // one byte out of step; and random bytes in runs of 1 to 64.
   std::string pairs;
@@ -133,7 +134,7 @@ TEST(SjisTableTest, DecodesRunsOfBytesAsTheHostConverter) {
   ExpectSame(Direction::kToUtf8, inputs, "", 64);
 }
 
-TEST(SjisTableTest, EncodesEveryCharacterAsTheHostConverter) {
+TEST(SjisTablesTest, EncodesEveryCharacterAsTheHostConverter) {
   // Each character of the first plane on its own; the other planes, where
   // no character has a Shift-JIS form, in batches.
   std::vector<std::string> bmp, others;
@@ -145,7 +146,7 @@ TEST(SjisTableTest, EncodesEveryCharacterAsTheHostConverter) {
   ExpectSame(Direction::kToSjis, others, "", 16);
 }
 
-TEST(SjisTableTest, EncodesBrokenUtf8AsTheHostConverter) {
+TEST(SjisTablesTest, EncodesBrokenUtf8AsTheHostConverter) {
   // Every two bytes on their own: stray continuation bytes, overlong and
   // cut-short forms, bytes that never begin a character.
   std::vector<std::string> two;
@@ -193,7 +194,7 @@ TEST(SjisTableTest, EncodesBrokenUtf8AsTheHostConverter) {
 
 // What the host's converter does with the cases that a simpler table would
 // get wrong; both conversions must give it.
-TEST(SjisTableTest, KeepsTheHostConvertersNotableForms) {
+TEST(SjisTablesTest, KeepsTheHostConvertersNotableForms) {
   struct Case {
     const char* what;
     Direction direction;
@@ -242,4 +243,4 @@ TEST(SjisTableTest, KeepsTheHostConvertersNotableForms) {
 }
 
 }  // namespace
-}  // namespace kazmap::pc98
+}  // namespace kazmap::tools
