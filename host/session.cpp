@@ -3,29 +3,19 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 
-#include "editor/editor.h"
-#include "editor/flight_space_format.h"
 #include "editor/main_flow.h"
 #include "host/command_tail.h"
-#include "host/dumps.h"
-#include "host/ending_text.h"
 #include "host/file_read.h"
-#include "host/posix_file_system.h"
 #include "pc98/sjis.h"
 
 namespace kazmap::host {
 
-Session::Session(const Settings& settings, pc98::FileSystem* file_system)
+Session::Session(const Settings& settings, pc98::FileSystem& file_system)
     : settings_(settings) {
-  if (file_system == nullptr) {
-    own_file_system_ = std::make_unique<PosixFileSystem>();
-    file_system = own_file_system_.get();
-  }
   pc98::MachineConfig config;
-  config.file_system = file_system;
+  config.file_system = &file_system;
   config.lines = settings.lines;
   config.colors = settings.colors;
   config.mouse_present = settings.mouse_present;
@@ -39,10 +29,9 @@ Session::~Session() {
   if (printer_file_ != nullptr) std::fclose(printer_file_);
 }
 
-std::unique_ptr<Session> Session::Create(const Settings& settings,
-                                         const std::vector<std::string>& words,
-                                         std::string* error,
-                                         pc98::FileSystem* file_system) {
+std::unique_ptr<Session> Session::CreateOn(
+    pc98::FileSystem& file_system, const Settings& settings,
+    const std::vector<std::string>& words, std::string* error) {
   std::unique_ptr<Session> s(new Session(settings, file_system));
   pc98::Machine& m = *s->machine_;
   m.dos.SetCommandTail(FormCommandTail(words));
@@ -121,58 +110,6 @@ std::string EndingName(const Outcome& outcome) {
       return "error " + std::to_string(outcome.ending.error);
   }
   return "normal";
-}
-
-int Session::Finish(const Outcome& outcome) {
-  if (stdout_file_ != nullptr) std::fflush(stdout_file_);
-  if (printer_file_ != nullptr) std::fflush(printer_file_);
-  if (outcome.stop && outcome.stop->reason == HostStop::Reason::kNoWindow) {
-    std::cerr << "kazmap: " << outcome.stop->message << "\n";
-    return 2;
-  }
-  if (outcome.script_ended()) {
-    std::cerr << "kazmap: " << outcome.stop->message << "\n";
-  }
-  if (settings_.dump) {
-    std::string error;
-    if (!WriteDumps(*machine_, EndingName(outcome), *settings_.dump, &error)) {
-      std::cerr << "kazmap: " << error
-                << " (set KAZMAP_DUMP to a folder that can be written)\n";
-      return 2;
-    }
-  }
-  if (outcome.script_ended()) return 3;
-  std::cout << ScreenForTerminal(*machine_) << std::flush;
-  const std::string base = editor::ReadCommandTail(machine_->dos.psp());
-  const std::string line = EndingLine(
-      outcome.ending, pc98::SjisToUtf8(editor::FlightSpaceFileName(base)));
-  if (!line.empty()) {
-    std::cerr << "kazmap: " << line << "\n";
-  } else if (base.empty() && ShowedUsage()) {
-    std::cerr << "kazmap: " << UsageLine() << "\n";
-  }
-  return ExitStatus(outcome.ending);
-}
-
-bool Session::ShowedUsage() const {
-  // The program shows its usage text for an empty name, once the system
-  // version passed its checks and a mouse driver answered.
-  const int version =
-      machine_->dos.version_major * 100 + machine_->dos.version_minor;
-  return version >= 210 && machine_->mouse.present();
-}
-
-int Session::ExitStatus(const platform::Ending& ending) const {
-  if (!settings_.exit_detailed) return 0;
-  switch (ending.kind) {
-    case platform::Ending::Kind::kNormal:
-      return 0;
-    case platform::Ending::Kind::kError:
-      return 1;
-    case platform::Ending::Kind::kBreak:
-      return 130;
-  }
-  return 0;
 }
 
 }  // namespace kazmap::host

@@ -33,10 +33,16 @@ class Session {
   // redirections, printer. The drives are folders of `file_system` (it
   // must outlive the session), or of the host's own folders when none is
   // given. A host file that cannot be used gives nothing and a message in
-  // *error.
+  // *error. (In host/session_host.cpp, with the host's file system.)
   static std::unique_ptr<Session> Create(
       const Settings& settings, const std::vector<std::string>& words,
       std::string* error, pc98::FileSystem* file_system = nullptr);
+  // The same with the drives always on `file_system` (which must outlive
+  // the session), so that a front end without host folders (the web page)
+  // links no host file system.
+  static std::unique_ptr<Session> CreateOn(
+      pc98::FileSystem& file_system, const Settings& settings,
+      const std::vector<std::string>& words, std::string* error);
   ~Session();
 
   pc98::Machine& machine() { return *machine_; }
@@ -51,11 +57,11 @@ class Session {
   // standard error. Returns the exit status: 0 for every end of the program
   // (with exit_detailed: 0 normal, 1 error, 130 break), 3 when the script
   // ended, 2 when no window could open or a dump could not be written (with
-  // a message on standard error).
+  // a message on standard error). (In host/session_host.cpp.)
   int Finish(const Outcome& outcome);
 
  private:
-  Session(const Settings& settings, pc98::FileSystem* file_system);
+  Session(const Settings& settings, pc98::FileSystem& file_system);
   bool ShowedUsage() const;
   int ExitStatus(const platform::Ending& ending) const;
 
