@@ -36,19 +36,27 @@ out="$top/build-web"
 gen="$obj/generated"
 mkdir -p "$obj/tools" "$gen" "$out"
 
-# The native generators, rebuilt when their sources change.
+# The native generators, rebuilt when a file they are made of changes.
 cxx="${CXX:-c++}"
-native() {  # native NAME SOURCES...
+native() {  # native NAME SOURCES... -- HEADERS...
   local name="$1"
   shift
+  local sources=() files=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    sources+=("$1")
+    shift
+  done
+  [ $# -gt 0 ] && shift
+  files=("${sources[@]}" "$@")
   local newest
-  newest="$(ls -t "$@" | head -1)"
+  newest="$(ls -t "${files[@]}" | head -1)"
   if [ ! -x "$obj/tools/$name" ] || [ "$newest" -nt "$obj/tools/$name" ]; then
-    "$cxx" -std=c++20 -O2 -I"$top" "$@" -o "$obj/tools/$name"
+    "$cxx" -std=c++20 -O2 -I"$top" "${sources[@]}" -o "$obj/tools/$name"
   fi
 }
 native glyphgen tools/glyphgen.cpp
-native sjisgen tools/sjisgen.cpp tools/iconv_sjis.cpp
+native sjisgen tools/sjisgen.cpp tools/iconv_sjis.cpp -- tools/iconv_sjis.h \
+  pc98/sjis_bytes.h
 unifont="${KAZMAP_UNIFONT_HEX:-/usr/share/unifont/unifont_jp.hex}"
 if [ ! -s "$gen/glyph_data.cpp" ] || [ "$obj/tools/glyphgen" -nt "$gen/glyph_data.cpp" ]; then
   "$obj/tools/glyphgen" "$unifont" "$gen/glyph_data.cpp"
@@ -57,9 +65,12 @@ if [ ! -s "$gen/sjis_data.cpp" ] || [ "$obj/tools/sjisgen" -nt "$gen/sjis_data.c
   "$obj/tools/sjisgen" "$gen/sjis_data.cpp"
 fi
 
-if ! emcmake cmake -S web -B "$obj/wasm" -DCMAKE_BUILD_TYPE=Release \
+# Configured once; the build configures again when a CMakeLists changes.
+if [ ! -f "$obj/wasm/CMakeCache.txt" ] &&
+  ! emcmake cmake -S web -B "$obj/wasm" -DCMAKE_BUILD_TYPE=Release \
     -DKAZMAP_GENERATED="$gen" >"$obj/configure.log" 2>&1; then
   cat "$obj/configure.log" >&2
+  rm -rf "$obj/wasm"
   exit 1
 fi
 cmake --build "$obj/wasm" -j"$(nproc)"

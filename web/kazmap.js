@@ -1,30 +1,53 @@
 // The page's side of the web front end (joined to the start of the
-// emscripten output, so it shares its scope: HEAP32, HEAPU8, FS, ccall).
-// It gathers the page's mouse and keyboard events for the program's steps
+// emscripten output, so it shares its scope: HEAP32, HEAPU8, ccall). It
+// gathers the page's mouse and keyboard events for the program's steps
 // (web/web_main.cpp), wakes a step that waits for input, draws the frames
-// the steps hand over, and offers window.kazmap:
-//   start(name)   runs the program with the name's words as its command
-//                 line; a promise of the state once the run has ended
-//   savedFiles()  a promise of { file name: Uint8Array } for the files kept
-//                 on drive A (an in-memory folder that outlasts each run)
-//   state()       a promise of "ready", "running", "normal", "break" or
-//                 "error N"
-//   timing()      a promise of { started, firstFrame } in milliseconds since
-//                 the page's navigation began (firstFrame: 0 until drawn)
+// the steps hand over, keeps the list of drive A's files, and offers
+// window.kazmap (described in the README):
+//   start(name)                a new run with the name's words as its
+//                              command line; a promise of the state once
+//                              the run has ended
+//   continueFile(name, bytes)  the same, going on with NAME.KAZ: the kept
+//                              one, or `bytes` (a Uint8Array) put on drive
+//                              A as NAME.KAZ first
+//   savedFiles()               a promise of { file name: Uint8Array } for
+//                              the files kept on drive A
+//   deleteFile(name)           removes a kept file
+//   state()                    a promise of "ready", "running", "normal",
+//                              "break", "error N", "refused" or "stopped"
+//   message()                  a promise of why the last run was refused
+//                              or stopped ("" otherwise)
+//   console()                  a promise of the bytes the last run wrote to
+//                              the console (Shift-JIS, as console.bin)
+//   timing()                   a promise of { started, firstFrame } in ms
+//                              since the page's navigation began
 (function () {
   'use strict';
 
   const kPlaneWidth = 640;
   const kPlaneHeight = 400;
   const kMaxScale = 8;
-  const kDrive = '/A';
+  // kazmap_run's modes and its answers besides the program's endings.
+  const kNew = 0;
+  const kContinueKept = 1;
+  const kContinueUpload = 2;
+  const kBreak = -1;
+  const kRefused = -2;
+  const kStopped = -3;
 
   const events = [];
   let wake = null;
+  let wakeTimer = null;
   let runState = 'ready';
+  let lastMessage = '';
+  let lastConsole = new Uint8Array(0);
+  let kept = {};
+  let listing = null;
   let started = 0;
   let firstFrame = 0;
   let buttonsDown = 0;
+  let context = null;
+  const links = [];
 
   let resolveReady;
   const ready = new Promise((resolve) => { resolveReady = resolve; });
@@ -40,13 +63,17 @@
     if (resume) resume();
   };
 
+  function wakeUp() {
+    if (wakeTimer !== null) clearTimeout(wakeTimer);
+    wakeTimer = null;
+    const w = wake;
+    wake = null;
+    if (w) w();
+  }
+
   function push(event) {
     events.push(event);
-    if (wake) {
-      const w = wake;
-      wake = null;
-      w();
-    }
+    wakeUp();
   }
 
   function mods(e) {
@@ -58,6 +85,8 @@
     return e.button === 0 ? 0 : e.button === 2 ? 1 : e.button === 1 ? 2 : -1;
   }
 
+  function canvas() { return document.getElementById('screen'); }
+
   Module.kazmapPage = {
     takeEvent(ints, keyPtr, codePtr, room) {
       const e = events.shift();
@@ -68,9 +97,12 @@
       stringToUTF8(e.code || '', codePtr, room);
       return 1;
     },
-    waitForInput() {
+    waitForInput(timeoutMs) {
       if (events.length > 0) return Promise.resolve();
-      return new Promise((resolve) => { wake = resolve; });
+      return new Promise((resolve) => {
+        wake = resolve;
+        if (timeoutMs >= 0) wakeTimer = setTimeout(wakeUp, timeoutMs);
+      });
     },
     yieldToPage() {
       return new Promise((resolve) => {
@@ -78,28 +110,104 @@
         channel.port2.postMessage(0);
       });
     },
+    hasCanvas() {
+      if (!context) context = canvas().getContext('2d');
+      return context ? 1 : 0;
+    },
     // Draws part x, y, w, h of the frame at ptr (RGBA, width x height).
     present(ptr, width, height, x, y, w, h) {
-      const canvas = document.getElementById('screen');
       const pixels = new Uint8ClampedArray(HEAPU8.buffer, ptr,
                                            width * height * 4);
-      canvas.getContext('2d').putImageData(new ImageData(pixels, width, height),
-                                           0, 0, x, y, w, h);
+      context.putImageData(new ImageData(pixels, width, height), 0, 0, x, y,
+                           w, h);
       if (firstFrame === 0) firstFrame = performance.now();
     },
+    file(name, ptr, size) {
+      listing[UTF8ToString(name)] = HEAPU8.slice(ptr, ptr + size);
+    },
+    console(ptr, size) { lastConsole = HEAPU8.slice(ptr, ptr + size); },
+    message(line) { lastMessage = UTF8ToString(line); },
   };
 
-  // ---- the page ----
+  // ---- drive A
 
-  function canvas() { return document.getElementById('screen'); }
+  function readDrive() {
+    listing = {};
+    ccall('kazmap_list_files', null, [], []);
+    kept = listing;
+    listing = null;
+    showFiles();
+  }
 
-  // The largest whole scale at which the screen fits beside the controls.
+  // The kept files, each with a download link and buttons to continue it
+  // (a flight-space file) or delete it.
+  function showFiles() {
+    const list = document.getElementById('files');
+    for (const url of links.splice(0)) URL.revokeObjectURL(url);
+    list.replaceChildren();
+    // (No destructuring: emscripten 3.1.6's JavaScript optimiser does not
+    // read it.)
+    const names = Object.keys(kept).sort();
+    if (names.length === 0) {
+      list.textContent = 'Drive A holds no files yet.';
+      return;
+    }
+    list.append('Drive A: ');
+    for (const name of names) {
+      const bytes = kept[name];
+      const item = document.createElement('span');
+      item.className = 'file';
+      item.dataset.name = name;
+      const a = document.createElement('a');
+      const url = URL.createObjectURL(new Blob([bytes]));
+      links.push(url);
+      a.href = url;
+      a.download = name.replace(/.*\//, '');
+      a.textContent = name + ' (' + bytes.length + ' bytes)';
+      a.title = 'Download ' + name;
+      item.append(a);
+      const base = /^([^/]+)\.KAZ$/i.exec(name);
+      if (base) {
+        item.append(control('Continue', 'continue',
+                            () => window.kazmap.continueFile(base[1])));
+      }
+      item.append(control('Delete', 'delete',
+                          () => window.kazmap.deleteFile(name)));
+      list.append(item);
+    }
+    setControls(runState === 'running');
+  }
+
+  function control(text, kind, action) {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.textContent = text;
+    b.className = kind;
+    b.addEventListener('click', () => { action().catch(showError); });
+    return b;
+  }
+
+  function showError(e) {
+    document.getElementById('status').textContent = String(e.message || e);
+  }
+
+  // ---- the page
+
+  function stage() { return document.getElementById('stage'); }
+
+  // The largest whole scale at which the screen fits: beside the controls,
+  // or alone on the screen in full screen.
   function layout() {
     const c = canvas();
-    const room = c.parentElement.getBoundingClientRect();
-    const top = c.getBoundingClientRect().top;
-    const width = Math.max(room.width, kPlaneWidth);
-    const height = window.innerHeight - top - 16;
+    let width, height;
+    if (document.fullscreenElement === stage()) {
+      width = window.innerWidth;
+      height = window.innerHeight;
+    } else {
+      const room = c.parentElement.getBoundingClientRect();
+      width = Math.max(room.width, kPlaneWidth);
+      height = window.innerHeight - c.getBoundingClientRect().top - 16;
+    }
     let scale = Math.floor(Math.min(width / kPlaneWidth,
                                     height / kPlaneHeight));
     scale = Math.max(1, Math.min(kMaxScale, scale));
@@ -107,12 +215,14 @@
     c.style.height = kPlaneHeight * scale + 'px';
   }
 
+  // A mouse event at its place on the canvas, in CSS pixels from the
+  // canvas's corner (which the browser draws at a whole pixel).
   function mouse(kind, e) {
     const rect = canvas().getBoundingClientRect();
     push({
       kind,
-      x: Math.floor(e.clientX - rect.left),
-      y: Math.floor(e.clientY - rect.top),
+      x: Math.floor(e.clientX - Math.round(rect.left)),
+      y: Math.floor(e.clientY - Math.round(rect.top)),
       button: kind === 1 ? 0 : button(e),
       mods: mods(e),
       width: Math.round(rect.width),
@@ -120,17 +230,11 @@
     });
   }
 
-  function typingInForm(e) {
-    const t = e.target;
-    return t instanceof HTMLInputElement || t instanceof HTMLButtonElement ||
-           t instanceof HTMLTextAreaElement;
-  }
-
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen();
     } else {
-      canvas().requestFullscreen();
+      stage().requestFullscreen();
     }
   }
 
@@ -161,7 +265,9 @@
       if (runState === 'running') push({ kind: 5 });
     });
     document.addEventListener('keydown', (e) => {
-      if (runState !== 'running' || typingInForm(e)) return;
+      if (runState !== 'running' || e.target instanceof HTMLInputElement) {
+        return;
+      }
       // F11 stays the browser's full screen.
       if (e.code === 'F11') return;
       // Every other key is the program's: the space bar must not scroll
@@ -175,26 +281,24 @@
              repeat: e.repeat });
     });
     window.addEventListener('resize', layout);
+    document.addEventListener('fullscreenchange', layout);
 
-    const form = document.getElementById('start');
-    form.addEventListener('submit', (e) => {
+    document.getElementById('start').addEventListener('submit', (e) => {
       e.preventDefault();
-      window.kazmap.start(document.getElementById('name').value);
+      window.kazmap.start(document.getElementById('name').value)
+          .catch(showError);
     });
-  }
-
-  function listFiles(folder, prefix, out) {
-    for (const name of FS.readdir(folder)) {
-      if (name === '.' || name === '..') continue;
-      const path = folder + '/' + name;
-      const mode = FS.stat(path).mode;
-      if (FS.isDir(mode)) {
-        listFiles(path, prefix + name + '/', out);
-      } else if (FS.isFile(mode)) {
-        out[prefix + name] = FS.readFile(path);
-      }
-    }
-    return out;
+    const upload = document.getElementById('upload');
+    upload.addEventListener('change', async () => {
+      const file = upload.files[0];
+      upload.value = '';
+      if (!file) return;
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      // Continued under its own name: NAME.KAZ is continued as NAME.
+      const name = file.name.replace(/\.kaz$/i, '');
+      document.getElementById('name').value = name;
+      window.kazmap.continueFile(name, bytes).catch(showError);
+    });
   }
 
   function describe(state) {
@@ -203,65 +307,93 @@
     if (state.startsWith('error')) {
       return 'The program ended with run-time ' + state + '.';
     }
+    if (state === 'refused') return 'Not started: ' + lastMessage + '.';
+    if (state === 'stopped') return 'Stopped: ' + lastMessage + '.';
     return state;
   }
 
-  function showFiles(files) {
-    const list = document.getElementById('files');
-    list.replaceChildren();
-    // (No destructuring: emscripten 3.1.6's JavaScript optimiser does not
-    // read it.)
-    for (const name of Object.keys(files)) {
-      const bytes = files[name];
-      const a = document.createElement('a');
-      a.href = URL.createObjectURL(new Blob([bytes]));
-      a.download = name.replace(/.*\//, '');
-      a.textContent = name + ' (' + bytes.length + ' bytes)';
-      list.append(a);
+  function setControls(running) {
+    for (const id of ['name', 'go', 'upload']) {
+      document.getElementById(id).disabled = running;
+    }
+    document.getElementById('upload-label').classList.toggle('disabled',
+                                                             running);
+    for (const b of document.querySelectorAll('#files button')) {
+      b.disabled = running;
     }
   }
 
-  function setControls(running) {
-    document.getElementById('name').disabled = running;
-    document.getElementById('go').disabled = running;
+  async function run(name, mode, bytes) {
+    if (runState === 'running') throw new Error('the program is running');
+    runState = 'running';
+    await ready;
+    lastMessage = '';
+    lastConsole = new Uint8Array(0);
+    started = performance.now();
+    firstFrame = 0;
+    events.length = 0;
+    buttonsDown = 0;
+    setControls(true);
+    document.getElementById('status').textContent =
+        'Running: a left click places a point, a right click takes the ' +
+        'last one back, the space bar saves NAME.KAZ; F12 or Pause is STOP.';
+    canvas().focus();
+    let upload = 0;
+    try {
+      if (bytes) {
+        upload = _malloc(Math.max(1, bytes.length));
+        HEAPU8.set(bytes, upload);
+      }
+      const ending = await ccall(
+          'kazmap_run', 'number', ['string', 'number', 'number', 'number'],
+          [String(name), mode, upload, bytes ? bytes.length : 0],
+          { async: true });
+      runState = ending === 0 ? 'normal'
+               : ending === kBreak ? 'break'
+               : ending === kRefused ? 'refused'
+               : ending === kStopped ? 'stopped' : 'error ' + ending;
+    } catch (e) {
+      runState = 'stopped';
+      lastMessage = String(e);
+    } finally {
+      if (upload) _free(upload);
+    }
+    setControls(false);
+    document.getElementById('status').textContent = describe(runState);
+    readDrive();
+    return runState;
   }
 
   window.kazmap = {
-    async start(name) {
-      if (runState === 'running') throw new Error('the program is running');
-      await ready;
-      runState = 'running';
-      started = performance.now();
-      firstFrame = 0;
-      events.length = 0;
-      buttonsDown = 0;
-      setControls(true);
-      document.getElementById('status').textContent = 'Running.';
-      canvas().focus();
-      try {
-        const ending = await ccall('kazmap_run', 'number', ['string'],
-                                   [String(name)], { async: true });
-        runState = ending === 0 ? 'normal'
-                 : ending === -1 ? 'break' : 'error ' + ending;
-      } catch (e) {
-        runState = 'failed: ' + e;
+    start(name) { return run(name, kNew, null); },
+    continueFile(name, bytes) {
+      if (bytes !== undefined && !(bytes instanceof Uint8Array)) {
+        return Promise.reject(new Error('the file to continue is bytes'));
       }
-      setControls(false);
-      document.getElementById('status').textContent = describe(runState);
-      showFiles(listFiles(kDrive, '', {}));
-      return runState;
+      return run(name, bytes ? kContinueUpload : kContinueKept, bytes);
     },
     async savedFiles() {
       await ready;
-      return FS.analyzePath(kDrive).exists ? listFiles(kDrive, '', {}) : {};
+      return Object.assign({}, kept);
+    },
+    async deleteFile(name) {
+      if (runState === 'running') throw new Error('the program is running');
+      await ready;
+      if (ccall('kazmap_remove_file', 'number', ['string'], [name]) !== 0) {
+        throw new Error('drive A holds no file ' + name);
+      }
+      readDrive();
     },
     async state() { return runState; },
+    async message() { return lastMessage; },
+    async console() { return lastConsole; },
     async timing() { return { started, firstFrame }; },
   };
 
   function init() {
     layout();
     listen();
+    showFiles();
   }
   if (document.readyState === 'loading') {
     document.addEventListener('DOMContentLoaded', init);
