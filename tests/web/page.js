@@ -97,14 +97,31 @@ async function openPage(browser, url, viewport) {
 }
 
 // Types the name into the page's field and presses Start; resolves once
-// the program has drawn its first frame and waits for input.
+// the program has drawn its first frame.
 async function startByHand(page, name) {
+  const before = await timing(page);
   await page.click('#name', { clickCount: 3 });
   await page.keyboard.type(name);
   await page.click('#go');
-  await until(async () => (await page.evaluate(() => kazmap.timing()))
-                                .firstFrame > 0,
-              20000, 'the first frame');
+  await firstFrame(page, before);
+}
+
+async function timing(page) {
+  return page.evaluate(() => kazmap.timing());
+}
+
+// Resolves once a run later than the one `before` (a timing()) began; and
+// with firstFrame, once it has drawn its first frame.
+async function runBegun(page, before) {
+  await until(async () => (await timing(page)).started > before.started,
+              20000, 'the start of a run');
+}
+
+async function firstFrame(page, before) {
+  await until(async () => {
+    const t = await timing(page);
+    return t.started > before.started && t.firstFrame > 0;
+  }, 20000, 'the first frame');
 }
 
 async function state(page) {
@@ -138,7 +155,8 @@ async function canvasBox(page) {
 }
 
 // Runs the native kazmap headless with a script in a fresh folder; returns
-// { status, files: { name: Buffer }, display: PNG Buffer or null }.
+// { status, files: { name: Buffer }, display: PNG Buffer or null,
+// console: Buffer or null (console.bin) }.
 function runNative(kazmap, name, scriptLines) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kazmap-native-'));
   try {
@@ -155,11 +173,15 @@ function runNative(kazmap, name, scriptLines) {
     for (const f of fs.readdirSync(folder)) {
       files[f] = fs.readFileSync(path.join(folder, f));
     }
-    const png = path.join(dump, 'display.png');
-    const display = fs.existsSync(png) ? fs.readFileSync(png) : null;
+    const read = (file) => {
+      const p = path.join(dump, file);
+      return fs.existsSync(p) ? fs.readFileSync(p) : null;
+    };
+    const display = read('display.png');
+    const console = read('console.bin');
     fs.rmSync(script, { force: true });
     fs.rmSync(dump, { recursive: true, force: true });
-    return { status: r.status, files, display };
+    return { status: r.status, files, display, console };
   } finally {
     fs.rmSync(folder, { recursive: true, force: true });
   }
@@ -199,6 +221,7 @@ async function pixelsDifferingFrom(page, png) {
 }
 
 module.exports = {
-  serve, launch, until, openPage, startByHand, state, endOfRun, savedFiles,
-  canvasBox, runNative, pixelsDifferingFrom,
+  serve, launch, until, openPage, startByHand, timing, runBegun, firstFrame,
+  state,
+  endOfRun, savedFiles, canvasBox, runNative, pixelsDifferingFrom,
 };

@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # The web page's browser test: builds the page (scripts/web.sh), installs
 # puppeteer-core from the lock file when it is missing, and runs
-# web_test.js over Debian's chromium against the native kazmap.
-#   tests/web/run.sh PATH/TO/kazmap
+# web_test.js over Debian's chromium against the native kazmap and kaztool.
+#   tests/web/run.sh PATH/TO/kazmap PATH/TO/kaztool
 # Exit status 0: passed; 1: failed; 77: skipped, when emscripten, chromium
-# or node is not installed (scripts/deps.sh web installs them).
+# or node is not installed and cannot be (scripts/deps.sh web installs
+# them).
 set -u
 skip=77
 here="$(cd "$(dirname "$0")" && pwd)"
 top="$(cd "$here/../.." && pwd)"
+if [ $# -ne 2 ]; then
+  echo "usage: tests/web/run.sh PATH/TO/kazmap PATH/TO/kaztool" >&2
+  exit 2
+fi
 kazmap="$(realpath "$1")"
+kaztool="$(realpath "$2")"
 
-for tool in em++ emcmake chromium node npm; do
+for tool in em++ emcmake chromium node npm python3; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed (scripts/deps.sh web installs it)"
     exit $skip
@@ -27,17 +33,12 @@ if ! "$top/scripts/web.sh" >"$log" 2>&1; then
   exit 1
 fi
 
-# npm ci only when the installed packages are not the lock file's, so that
-# a second run needs no network; the lock file pins every package by its
-# hash, and no package's install script runs.
-cd "$here" || exit 1
-if ! npm ls --omit=dev >/dev/null 2>&1; then
-  if ! npm ci --prefer-offline --no-audit --no-fund --ignore-scripts \
-      >"$log" 2>&1; then
-    echo "FAIL: npm ci could not install puppeteer-core:"
-    tail -n 20 "$log"
-    exit 1
-  fi
+# shellcheck source=tests/web/npm_setup.sh
+. "$here/npm_setup.sh"
+if ! kazmap_web_npm "$top" "$log"; then
+  echo "FAIL: npm ci could not install puppeteer-core:"
+  tail -n 20 "$log"
+  exit 1
 fi
 
-exec node "$here/web_test.js" "$top/build-web" "$kazmap"
+exec node "$here/web_test.js" "$top/build-web" "$kazmap" "$kaztool"
