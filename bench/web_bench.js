@@ -1,11 +1,17 @@
 // Figures of the web page in headless Chromium, each beside a yardstick in
 // the same run: a minimal page that draws one 640 x 400 frame with
-// putImageData at load and then sits idle.
+// putImageData at load, a pointer-sized block where the mouse moves (and
+// the frame again where it was) and a point at each mouse press, and
+// otherwise sits idle.
 //   - the sizes of kazmap.wasm and kazmap.js, plain and gzipped
 //   - time from the start of navigation to the first frame of the editing
 //     screen, start() called at load (median of the runs)
 //   - CPU use of the page's renderer processes over 5 s with no input
 //   - the same while the mouse moves over the canvas (60 moves a second)
+//   - click to changed pixels: from the mouse press event to the first
+//     putImageData after it, and to the next frame after that (medians
+//     over 20 clicks, each at rest on a new place; the press and the
+//     release sent one after the other)
 // Usage: node bench/web_bench.js [BUILD-WEB-FOLDER] [RUNS]
 // (bench/web_bench.sh builds the page first). It asserts nothing.
 'use strict';
@@ -27,8 +33,28 @@ window.kazmap = {
   firstFrame: 0,
   async start() {
     const c = document.getElementById('screen');
+    const context = c.getContext('2d');
     const pixels = new Uint8ClampedArray(640 * 400 * 4).fill(255);
-    c.getContext('2d').putImageData(new ImageData(pixels, 640, 400), 0, 0);
+    context.putImageData(new ImageData(pixels, 640, 400), 0, 0);
+    const point = new ImageData(new Uint8ClampedArray([255, 255, 0, 255]),
+                                1, 1);
+    const block = new Uint8ClampedArray(12 * 19 * 4).fill(128);
+    c.addEventListener('mousedown', (e) => {
+      const r = c.getBoundingClientRect();
+      context.putImageData(point, Math.floor(e.clientX - r.left),
+                           Math.floor(e.clientY - r.top));
+    });
+    // A pointer-sized block follows the mouse: the old place and the new
+    // one drawn again, as a moving pointer needs.
+    let last = null;
+    c.addEventListener('mousemove', (e) => {
+      const r = c.getBoundingClientRect();
+      const x = Math.floor(e.clientX - r.left), y = Math.floor(e.clientY - r.top);
+      if (last) context.putImageData(new ImageData(pixels, 640, 400), 0, 0,
+                                     last[0], last[1], 12, 19);
+      context.putImageData(new ImageData(block, 12, 19), x, y);
+      last = [x, y];
+    });
     this.firstFrame = performance.now();
   },
   async timing() { return { firstFrame: this.firstFrame }; },
@@ -76,9 +102,11 @@ async function firstFrame(browser, url) {
     window.addEventListener('load', () => window.kazmap.start('STAGE1'));
   });
   await page.goto(url, { waitUntil: 'load' });
-  const t = await web.until(async () => (await page.evaluate(
-      () => window.kazmap.timing())).firstFrame, 20000, 'the first frame');
-  return { page, ms: t };
+  const t = await web.until(async () => {
+    const timing = await page.evaluate(() => window.kazmap.timing());
+    return timing.firstFrame ? timing : null;
+  }, 20000, 'the first frame');
+  return { page, ms: t.firstFrame, ready: t.ready || 0 };
 }
 
 async function cpuPercent(browser, page, moving) {
@@ -102,6 +130,72 @@ async function cpuPercent(browser, page, moving) {
   return (rendererCpu(browser.kazmapProfile) - before) / seconds * 100;
 }
 
+// Watches, in the page, how long each mouse press takes to reach the
+// canvas: the first putImageData after the press, and the start of the
+// first frame after that.
+function watchClicks() {
+  const clicks = [];
+  let pending = null;
+  window.addEventListener('mousedown', (e) => {
+    pending = { pressed: e.timeStamp, released: 0, drawn: 0, shown: 0 };
+  }, true);
+  window.addEventListener('mouseup', (e) => {
+    if (pending) pending.released = e.timeStamp;
+  }, true);
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    put.apply(this, args);
+    if (pending && pending.drawn === 0) {
+      pending.drawn = performance.now();
+      const p = pending;
+      // (Called just before the frame is drawn; its timestamp argument is
+      // the frame's start, which may precede the press.)
+      requestAnimationFrame(() => {
+        p.shown = performance.now();
+        clicks.push(p);
+      });
+      pending = null;
+    }
+  };
+  window.kazmapClicks = clicks;
+}
+
+async function clickLatency(browser, url) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 800, height: 600 });
+  await page.evaluateOnNewDocument(watchClicks);
+  await page.evaluateOnNewDocument(() => {
+    window.addEventListener('load', () => window.kazmap.start('STAGE1'));
+  });
+  await page.goto(url, { waitUntil: 'load' });
+  await web.until(async () => (await page.evaluate(
+      () => window.kazmap.timing())).firstFrame, 20000, 'the first frame');
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return { x: r.left, y: r.top };
+  });
+  const kClicks = 20;
+  for (let i = 0; i < kClicks; ++i) {
+    // At rest on the new place first, so that only the press is timed.
+    await page.mouse.move(box.x + 30 + i * 23, box.y + 40 + (i * 37) % 300);
+    await new Promise((r) => setTimeout(r, 150));
+    await page.mouse.down();
+    await page.mouse.up();
+    await web.until(async () => (await page.evaluate(
+        () => window.kazmapClicks.length)) > i, 5000, 'the click drawn');
+  }
+  const clicks = await page.evaluate(() => window.kazmapClicks);
+  await page.close();
+  return {
+    drawn: median(clicks.map((c) => c.drawn - c.pressed)),
+    shown: median(clicks.map((c) => c.shown - c.pressed)),
+    // Drawn only once the button is up (a point under the pointer shows
+    // first in the number beside the grid): the time from the release.
+    afterRelease: median(clicks.filter((c) => c.released > 0)
+                             .map((c) => c.drawn - c.released)),
+  };
+}
+
 async function main() {
   for (const name of ['kazmap.wasm', 'kazmap.js']) {
     const bytes = fs.readFileSync(path.join(folder, name));
@@ -116,18 +210,21 @@ async function main() {
   const browser = await web.launch();
   try {
     const page = { kazmap: [], yardstick: [] };
+    const ready = [];
     for (let n = 0; n < runs; ++n) {
       for (const [which, url] of [['kazmap', server.url],
                                   ['yardstick', yard.url]]) {
         const r = await firstFrame(browser, url);
         page[which].push(r.ms);
+        if (which === 'kazmap') ready.push(r.ready);
         await r.page.close();
       }
     }
     const k = median(page.kazmap), y = median(page.yardstick);
     console.log(`navigation to first frame: median ${k.toFixed(1)} ms ` +
                 `over ${runs} runs (yardstick ${y.toFixed(1)} ms, ` +
-                `ratio ${(k / y).toFixed(2)})`);
+                `ratio ${(k / y).toFixed(2)}); the WebAssembly ready at ` +
+                `${median(ready).toFixed(1)} ms`);
 
     for (const moving of [false, true]) {
       const figures = {};
@@ -141,6 +238,18 @@ async function main() {
                   ` over 5 s: ${figures.kazmap.toFixed(1)} % of a core ` +
                   `(yardstick ${figures.yardstick.toFixed(1)} %)`);
     }
+
+    const latency = {
+      kazmap: await clickLatency(browser, server.url),
+      yardstick: await clickLatency(browser, yard.url),
+    };
+    console.log('click to changed pixels: median ' +
+                `${latency.kazmap.drawn.toFixed(2)} ms to the canvas, ` +
+                `${latency.kazmap.shown.toFixed(1)} ms to the next frame ` +
+                `(yardstick ${latency.yardstick.drawn.toFixed(2)} ms, ` +
+                `${latency.yardstick.shown.toFixed(1)} ms); kazmap ` +
+                `${latency.kazmap.afterRelease.toFixed(2)} ms from the ` +
+                'release');
   } finally {
     await browser.close();
     server.stop();

@@ -19,8 +19,11 @@
 //                              or stopped ("" otherwise)
 //   console()                  a promise of the bytes the last run wrote to
 //                              the console (Shift-JIS, as console.bin)
-//   timing()                   a promise of { started, firstFrame } in ms
-//                              since the page's navigation began
+//   timing()                   a promise of { ready, started, firstFrame }:
+//                              when the WebAssembly was ready, the last run
+//                              started and drew its first frame, in ms
+//                              since the page's navigation began (0: not
+//                              yet)
 (function () {
   'use strict';
 
@@ -51,7 +54,11 @@
 
   let resolveReady;
   const ready = new Promise((resolve) => { resolveReady = resolve; });
-  Module.onRuntimeInitialized = () => resolveReady();
+  let readyAt = 0;
+  Module.onRuntimeInitialized = () => {
+    readyAt = performance.now();
+    resolveReady();
+  };
 
   // A macrotask that lets the browser draw and deliver events between the
   // steps of a busy program, without the delay that nested timers get.
@@ -387,7 +394,7 @@
     async state() { return runState; },
     async message() { return lastMessage; },
     async console() { return lastConsole; },
-    async timing() { return { started, firstFrame }; },
+    async timing() { return { ready: readyAt, started, firstFrame }; },
   };
 
   function init() {
