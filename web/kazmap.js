@@ -342,8 +342,8 @@
     buttonsDown = 0;
     setControls(true);
     document.getElementById('status').textContent =
-        'Running: a left click places a point, a right click takes the ' +
-        'last one back, the space bar saves NAME.KAZ; F12 or Pause is STOP.';
+        'Running. Left click: a point; right click: take the last one back; ' +
+        'space: save; F12 or Pause: STOP.';
     canvas().focus();
     let upload = 0;
     try {
