@@ -154,16 +154,21 @@ async function canvasBox(page) {
   });
 }
 
-// Runs the native kazmap headless with a script in a fresh folder; returns
-// { status, files: { name: Buffer }, display: PNG Buffer or null,
-// console: Buffer or null (console.bin) }.
-function runNative(kazmap, name, scriptLines) {
+// Runs the native kazmap headless with a script in a fresh folder that
+// holds `given` ({ name: bytes }) first; `words` is the command line (a
+// name, or an array of words). Returns { status, files: { name: Buffer },
+// display: PNG Buffer or null, console: Buffer or null (console.bin) }.
+function runNative(kazmap, words, scriptLines, given = {}) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kazmap-native-'));
   try {
+    for (const name of Object.keys(given)) {
+      fs.writeFileSync(path.join(folder, name), given[name]);
+    }
     const script = path.join(folder, '..', path.basename(folder) + '.txt');
     fs.writeFileSync(script, scriptLines.join('\n') + '\n');
     const dump = folder + '-dump';
-    const r = spawnSync(kazmap, [name], {
+    const args = Array.isArray(words) ? words : [words];
+    const r = spawnSync(kazmap, args, {
       cwd: folder,
       env: Object.assign({}, process.env,
                          { KAZMAP_SCRIPT: script, KAZMAP_DUMP: dump }),

@@ -5,9 +5,11 @@
 //     pixel; at scale 1 and 2; the space bar does not scroll the page;
 //   - a break through F12 or Pause keeps nothing;
 //   - an uploaded file is continued: its points and one more click save the
-//     file kaztool composes for all the points; the kept file continues
-//     from the list, downloads as its bytes and is deleted from the list;
-//     an upload that is no flight-space file is refused and kept nowhere;
+//     file kaztool composes for all the points, as kazmap --continue does
+//     with the same file and click, with its last screen; the kept file
+//     continues from the list, downloads as its bytes and is deleted from
+//     the list; an upload that is no flight-space file is refused and kept
+//     nowhere;
 //   - an invalid name (MAP.DAT) ends in the native error report: the same
 //     console bytes, the same screen;
 //   - the page asks for nothing but its own three files.
@@ -200,6 +202,19 @@ async function continuing(browser, url) {
     check(same(files['STAGE2.KAZ'], one),
           'upload: the saved points and one click save the composed file',
           describeBytes(files['STAGE2.KAZ']));
+    // The same as kazmap --continue with the same file and click.
+    const native = web.runNative(
+        kazmap, ['--continue', 'STAGE2'],
+        ['move 100 50', 'click left', 'key space'],
+        { 'STAGE2.KAZ': upload.bytes });
+    check(native.status === 0 && same(native.files['STAGE2.KAZ'], one),
+          'native kazmap --continue saves the same file',
+          `status ${native.status}, ` +
+              describeBytes(native.files['STAGE2.KAZ']));
+    const d = await web.pixelsDifferingFrom(page, native.display);
+    check(d.count === 0,
+          'upload: the last screen is the one of kazmap --continue',
+          `${d.count} pixels differ in ${d.box}`);
 
     // The kept file continues from the list.
     before = await web.timing(page);
