@@ -89,7 +89,11 @@ std::string Hex(unsigned long v, int digits) {
   return s;
 }
 
-std::string Hex4(unsigned v) { return "0x" + Hex(v, 4); }
+std::string Hex4(unsigned v) {
+  std::string s = "0x";
+  s += Hex(v, 4);
+  return s;
+}
 
 void WriteArray(std::ostream& out, const char* declaration,
                 const std::vector<std::uint16_t>& values) {
@@ -109,7 +113,10 @@ bool Decode(const std::string& sjis, std::uint16_t* out) {
   const long c = SingleBmpCharacter(kazmap::tools::IconvSjisToUtf8(sjis));
   if (c < 0) {
     std::string hex;
-    for (char b : sjis) hex += " " + Hex(static_cast<unsigned char>(b), 2);
+    for (char b : sjis) {
+      hex += ' ';
+      hex += Hex(static_cast<unsigned char>(b), 2);
+    }
     return Fail(
         "the converter gives more or other than one character below "
         "U+10000 for" +
