@@ -16,7 +16,9 @@
 //   state()                    a promise of "ready", "running", "normal",
 //                              "break", "error N", "refused" or "stopped"
 //   message()                  a promise of why the last run was refused
-//                              or stopped ("" otherwise)
+//                              or stopped, or of the line the terminal
+//                              gets after an error or a break ("" after a
+//                              normal end)
 //   console()                  a promise of the bytes the last run wrote to
 //                              the console (Shift-JIS, as console.bin)
 //   timing()                   a promise of { ready, started, firstFrame }:
@@ -310,9 +312,9 @@
 
   function describe(state) {
     if (state === 'normal') return 'The program has ended.';
-    if (state === 'break') return 'The program was stopped (STOP).';
-    if (state.startsWith('error')) {
-      return 'The program ended with run-time ' + state + '.';
+    // The line the terminal gets after a break or an error.
+    if (state === 'break' || state.startsWith('error')) {
+      return lastMessage.charAt(0).toUpperCase() + lastMessage.slice(1) + '.';
     }
     if (state === 'refused') return 'Not started: ' + lastMessage + '.';
     if (state === 'stopped') return 'Stopped: ' + lastMessage + '.';

@@ -17,6 +17,7 @@
 #include "editor/editor.h"
 #include "editor/flight_space_format.h"
 #include "host/continue_input.h"
+#include "host/ending_text.h"
 #include "host/front_end.h"
 #include "host/key_table.h"
 #include "host/render.h"
@@ -54,7 +55,8 @@ EM_JS(void, web_present,
 EM_JS(void, web_file, (const char* name, const std::uint8_t* data, int size),
       { Module.kazmapPage.file(name, data, size); });
 // Hands the page what the run wrote to the console, and a message line
-// (why a run did not start or was stopped).
+// (why a run did not start or was stopped, or the English line after an
+// error or a break).
 EM_JS(void, web_console, (const std::uint8_t* data, int size),
       { Module.kazmapPage.console(data, size); });
 EM_JS(void, web_message, (const char* line),
@@ -399,6 +401,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_run(const char* name, int mode,
     web_message(outcome.stop->message.c_str());
     return kStopped;
   }
+  // The English line the terminal gets after an error or a break.
+  const std::string base = editor::ReadCommandTail(machine.dos.psp());
+  web_message(
+      host::EndingLine(outcome.ending,
+                       pc98::SjisToUtf8(editor::FlightSpaceFileName(base)))
+          .c_str());
   switch (outcome.ending.kind) {
     case platform::Ending::Kind::kNormal:
       return 0;

@@ -157,7 +157,8 @@ async function canvasBox(page) {
 // Runs the native kazmap headless with a script in a fresh folder that
 // holds `given` ({ name: bytes }) first; `words` is the command line (a
 // name, or an array of words). Returns { status, files: { name: Buffer },
-// display: PNG Buffer or null, console: Buffer or null (console.bin) }.
+// display: PNG Buffer or null, console: Buffer or null (console.bin),
+// stderr: its standard error as text }.
 function runNative(kazmap, words, scriptLines, given = {}) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kazmap-native-'));
   try {
@@ -186,7 +187,8 @@ function runNative(kazmap, words, scriptLines, given = {}) {
     const console = read('console.bin');
     fs.rmSync(script, { force: true });
     fs.rmSync(dump, { recursive: true, force: true });
-    return { status: r.status, files, display, console };
+    return { status: r.status, files, display, console,
+             stderr: r.stderr ? r.stderr.toString() : '' };
   } finally {
     fs.rmSync(folder, { recursive: true, force: true });
   }

@@ -164,6 +164,10 @@ async function breaks(browser, url) {
     await page.keyboard.press('Enter');
     const ending = await web.endOfRun(page);
     check(ending === 'break', `${key}: the program ends in a break`, ending);
+    const message = await page.evaluate(() => kazmap.message());
+    check(message !== '' && native.stderr === 'kazmap: ' + message + '\n',
+          `${key}: the page gives the native terminal's line`,
+          `${message} | native: ${native.stderr}`);
     const files = await web.savedFiles(page);
     check(Object.keys(files).length === 0, `${key}: nothing is kept`,
           Object.keys(files).join(' '));
@@ -284,6 +288,11 @@ async function invalidName(browser, url) {
   const ending = await web.endOfRun(page);
   check(ending === 'error 64', 'MAP.DAT: the program ends with error 64',
         ending);
+  const message = await page.evaluate(() => kazmap.message());
+  check(message.startsWith('the program ended with run-time error 64') &&
+            native.stderr === 'kazmap: ' + message + '\n',
+        'MAP.DAT: the page gives the native terminal\'s line',
+        `${message} | native: ${native.stderr}`);
   const consoleBytes = await page.evaluate(
       async () => Array.from(await kazmap.console()));
   check(same(consoleBytes, native.console),
