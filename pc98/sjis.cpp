@@ -1,6 +1,5 @@
 #include "pc98/sjis.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "pc98/sjis_bytes.h"
@@ -14,16 +13,17 @@ int LeadIndex(std::uint8_t lead) {
   return lead <= 0x9F ? lead - 0x81 : 31 + (lead - 0xE0);
 }
 
-void AppendUtf8(char16_t u, std::string& out) {
+// Writes u's UTF-8 form at out (at most 3 bytes) and moves out past it.
+void PutUtf8(char16_t u, char*& out) {
   if (u < 0x80) {
-    out += static_cast<char>(u);
+    *out++ = static_cast<char>(u);
   } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
+    *out++ = static_cast<char>(0xC0 | (u >> 6));
+    *out++ = static_cast<char>(0x80 | (u & 0x3F));
   } else {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
+    *out++ = static_cast<char>(0xE0 | (u >> 12));
+    *out++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (u & 0x3F));
   }
 }
 
@@ -36,32 +36,37 @@ bool Dropped(char32_t u) {
   return false;
 }
 
-// Appends the Shift-JIS form of u, or "?" when it has none.
-void AppendSjis(char32_t u, std::string& out) {
-  const std::uint16_t* begin = sjis_data::kEncodeFrom;
-  const std::uint16_t* end = begin + sjis_data::kEncodeCount;
-  const std::uint16_t* at = u <= 0xFFFF ? std::lower_bound(begin, end, u) : end;
-  if (at == end || *at != u) {
-    if (!Dropped(u)) out += '?';
+// Writes the Shift-JIS form of u (at most 2 bytes), or "?" when it has
+// none, at out and moves out past it.
+void PutSjis(char32_t u, char*& out) {
+  const std::uint16_t page =
+      u <= 0xFFFF ? sjis_data::kEncodePage[u >> 8] : sjis_data::kNoPage;
+  const std::uint16_t form =
+      page == sjis_data::kNoPage
+          ? sjis_data::kNoForm
+          : sjis_data::kEncodeForms[page * 256 + (u & 0xFF)];
+  if (form == sjis_data::kNoForm) {
+    if (!Dropped(u)) *out++ = '?';
     return;
   }
-  const std::uint16_t form = sjis_data::kEncodeTo[at - begin];
-  if (form > 0xFF) out += static_cast<char>(form >> 8);
-  out += static_cast<char>(form & 0xFF);
+  if (form > 0xFF) *out++ = static_cast<char>(form >> 8);
+  *out++ = static_cast<char>(form & 0xFF);
 }
 
 }  // namespace
 
 std::string Utf8ToSjis(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
+  // Each character, or each byte replaced, gives at most as many bytes as
+  // it takes.
+  std::string result(utf8.size(), '\0');
+  char* out = result.data();
   const auto* s = reinterpret_cast<const std::uint8_t*>(utf8.data());
   const std::size_t size = utf8.size();
   std::size_t i = 0;
   while (i < size) {
     const std::uint8_t lead = s[i];
     if (lead < 0x80) {
-      AppendSjis(lead, out);
+      PutSjis(lead, out);
       ++i;
       continue;
     }
@@ -84,32 +89,35 @@ std::string Utf8ToSjis(std::string_view utf8) {
               !(u >= 0xD800 && u <= 0xDFFF) && lead <= 0xF4;
     }
     if (valid) {
-      AppendSjis(u, out);
+      PutSjis(u, out);
     } else {
-      out += '?';
+      *out++ = '?';
     }
     i += n;
   }
-  return out;
+  result.resize(static_cast<std::size_t>(out - result.data()));
+  return result;
 }
 
 std::string SjisToUtf8(std::string_view sjis) {
-  std::string out;
-  out.reserve(sjis.size() * 2);
+  // A byte gives at most 3 bytes (U+FFFD among them), a pair too.
+  std::string result(sjis.size() * 3, '\0');
+  char* out = result.data();
   const auto* s = reinterpret_cast<const std::uint8_t*>(sjis.data());
   const std::size_t size = sjis.size();
   std::size_t i = 0;
   while (i < size) {
     const std::uint8_t b = s[i];
     if (IsLeadByte(b) && i + 1 < size) {
-      AppendUtf8(sjis_data::kPairs[LeadIndex(b) * 256 + s[i + 1]], out);
+      PutUtf8(sjis_data::kPairs[LeadIndex(b) * 256 + s[i + 1]], out);
       i += 2;
     } else {
-      AppendUtf8(sjis_data::kSingle[b], out);
+      PutUtf8(sjis_data::kSingle[b], out);
       ++i;
     }
   }
-  return out;
+  result.resize(static_cast<std::size_t>(out - result.data()));
+  return result;
 }
 
 }  // namespace kazmap::pc98

@@ -16,11 +16,15 @@ extern const std::uint16_t kSingle[256];
 // What each lead byte gives with each second byte, 256 entries a lead byte
 // in the order above: the pair's character, or U+FFFD.
 extern const std::uint16_t kPairs[kLeadCount * 256];
-// The characters that have a Shift-JIS form, in ascending order, and their
-// forms: a single byte, or lead << 8 | second byte.
-extern const int kEncodeCount;
-extern const std::uint16_t kEncodeFrom[];
-extern const std::uint16_t kEncodeTo[];
+// The Shift-JIS form of each character below U+10000, in pages of 256
+// characters: kEncodePage[u >> 8] is the page that holds u's block of 256,
+// or kNoPage when none of them has a form, and
+// kEncodeForms[page * 256 + (u & 0xFF)] is u's form (a single byte, or
+// lead << 8 | second byte), or kNoForm.
+inline constexpr std::uint16_t kNoPage = 0xFF;
+inline constexpr std::uint16_t kNoForm = 0xFFFF;
+extern const std::uint16_t kEncodePage[256];
+extern const std::uint16_t kEncodeForms[];
 // Characters that vanish from the Shift-JIS text without a replacement, as
 // ranges in ascending order.
 struct DroppedRange {

@@ -19,6 +19,7 @@
 // otherwise is noticed at build time.
 //
 // Usage: sjisgen OUTPUT.cpp
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
@@ -26,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc98/sjis_data.h"
 #include "tools/iconv_sjis.h"
 
 namespace {
@@ -149,7 +151,8 @@ int main(int argc, char** argv) {
       if (!Decode(s, &pairs.back())) return 1;
     }
   }
-  std::vector<std::uint16_t> from, to;
+  // Each character's form, by the character (kNoForm: none).
+  std::vector<std::uint16_t> forms(0x10000, kazmap::pc98::sjis_data::kNoForm);
   std::vector<std::pair<char32_t, char32_t>> dropped;
   for (char32_t u = 0; u <= 0x10FFFF; ++u) {
     if (u >= 0xD800 && u <= 0xDFFF) continue;
@@ -169,9 +172,24 @@ int main(int argc, char** argv) {
     if (u > 0xFFFF || (!one && !two)) {
       return Fail("the converter gives an unexpected form for U+" + Hex(u, 4));
     }
-    from.push_back(static_cast<std::uint16_t>(u));
-    to.push_back(static_cast<std::uint16_t>(
-        one ? a : (a << 8) | static_cast<unsigned char>(sjis[1])));
+    forms[u] = static_cast<std::uint16_t>(
+        one ? a : (a << 8) | static_cast<unsigned char>(sjis[1]));
+  }
+  // The blocks of 256 characters that hold a form, each once.
+  std::vector<std::uint16_t> page_of(256, kazmap::pc98::sjis_data::kNoPage);
+  std::vector<std::uint16_t> pages;
+  for (int block = 0; block < 256; ++block) {
+    const auto first = forms.begin() + block * 256;
+    if (std::all_of(first, first + 256, [](std::uint16_t f) {
+          return f == kazmap::pc98::sjis_data::kNoForm;
+        })) {
+      continue;
+    }
+    page_of[block] = static_cast<std::uint16_t>(pages.size() / 256);
+    pages.insert(pages.end(), first, first + 256);
+  }
+  if (pages.size() / 256 >= kazmap::pc98::sjis_data::kNoPage) {
+    return Fail("the converter's forms fill too many blocks of characters");
   }
 
   std::ofstream out(argv[1]);
@@ -182,9 +200,8 @@ int main(int argc, char** argv) {
          "namespace kazmap::pc98::sjis_data {\n\n";
   WriteArray(out, "const std::uint16_t kSingle[256]", single);
   WriteArray(out, "const std::uint16_t kPairs[kLeadCount * 256]", pairs);
-  out << "const int kEncodeCount = " << from.size() << ";\n";
-  WriteArray(out, "const std::uint16_t kEncodeFrom[]", from);
-  WriteArray(out, "const std::uint16_t kEncodeTo[]", to);
+  WriteArray(out, "const std::uint16_t kEncodePage[256]", page_of);
+  WriteArray(out, "const std::uint16_t kEncodeForms[]", pages);
   out << "const int kDroppedCount = " << dropped.size() << ";\n"
       << "const DroppedRange kDropped[] = {\n";
   for (const auto& [first, last] : dropped) {
