@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "pc98/damage.h"
+#include "pc98/graphics_plane.h"
 #include "pc98/sjis_bytes.h"
 
 namespace kazmap::pc98 {
@@ -33,7 +35,10 @@ class TextPlane {
   explicit TextPlane(int rows = 25);
 
   int rows() const { return rows_; }
-  // Cells by row 1..rows and column 1..80.
+  // The height of a cell on the 400-row screen: 16 or 20 pixels.
+  int cell_height() const { return kGraphicsHeight / rows_; }
+  // Cells by row 1..rows and column 1..80. A write through at() is not
+  // recorded as damage; the write functions below record theirs.
   Cell& at(int row, int col) { return cells_[Index(row, col)]; }
   const Cell& at(int row, int col) const { return cells_[Index(row, col)]; }
 
@@ -75,7 +80,27 @@ class TextPlane {
   std::uint64_t generation() const { return generation_; }
   void Touch() { ++generation_; }
 
+  // From now on the screen places of changed cells go to `damage` (none:
+  // not recorded).
+  void AttachDamage(Damage* damage) { damage_ = damage; }
+
  private:
+  static constexpr int kCellWidth = 8;
+
+  // Records `count` cells from (row, col) on as changed.
+  void MarkCells(int row, int col, int count) {
+    if (damage_ != nullptr) {
+      damage_->Add((col - 1) * kCellWidth, (row - 1) * cell_height(),
+                   count * kCellWidth, cell_height());
+    }
+  }
+  // Records rows first..last as changed.
+  void MarkRows(int first, int last) {
+    if (damage_ != nullptr) {
+      damage_->Add(0, (first - 1) * cell_height(), kGraphicsWidth,
+                   (last - first + 1) * cell_height());
+    }
+  }
   int Index(int row, int col) const {
     return (row - 1) * kTextColumns + (col - 1);
   }
@@ -88,6 +113,7 @@ class TextPlane {
   bool cursor_visible_ = true;
   std::uint8_t pending_lead_ = 0;
   std::uint64_t generation_ = 0;
+  Damage* damage_ = nullptr;
 };
 
 }  // namespace kazmap::pc98
