@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/window_geometry.h"
 #include "pc98/graphics_plane.h"
 #include "pc98/machine.h"
 
@@ -68,14 +69,23 @@ pc98::Rgb TextColor(int n);
 // shows it. The image becomes 640 x 400 in its own format.
 void RenderDisplay(const pc98::Machine& machine, Image& image);
 
+// The same picture, drawn only within `area` of the screen (cut to it):
+// every pixel of the area becomes what RenderDisplay would give there, and
+// the pixels outside it stay as they were. An image that is not 640 x 400
+// becomes so first (its pixels then undefined outside the area). The
+// window draws the machine's damage with it; RenderDisplay is this over
+// the whole screen.
+void RenderDisplayArea(const pc98::Machine& machine, const Rect& area,
+                       Image& image);
+
 // The graphics plane as stored, through the palette, whether it is shown or
 // not; no text, no pointer. The image becomes 640 x 400 in its own format.
 void RenderGraphics(const pc98::Machine& machine, Image& image);
 
 // The pointer's bitmap: kPointerWidth x kPointerHeight, its hotspot (the
 // pixel at the pointer's position) in the top-left corner.
-inline constexpr int kPointerWidth = 12;
-inline constexpr int kPointerHeight = 19;
+inline constexpr int kPointerWidth = pc98::MouseDriver::kPointerWidth;
+inline constexpr int kPointerHeight = pc98::MouseDriver::kPointerHeight;
 // 'B' a black pixel, 'W' a white one, '.' transparent.
 extern const char* const kPointerShape[kPointerHeight];
 

@@ -120,4 +120,48 @@ Rect ScaleRegion(const Image& frame, const Rect& region, const Rect& picture,
   return dst;
 }
 
+std::vector<Rect> FrameKeeper::Update(const pc98::Machine& machine,
+                                      const pc98::Damage& damage,
+                                      bool everything) {
+  std::vector<Rect> changed;
+  const Rect whole{0, 0, pc98::kGraphicsWidth, pc98::kGraphicsHeight};
+  if (everything || damage.all() || frame_.width() != pc98::kGraphicsWidth) {
+    RenderDisplay(machine, frame_);
+    changed.push_back(whole);
+    return changed;
+  }
+  for (const pc98::DamageRect& d : damage) {
+    UpdateArea(machine, {d.x, d.y, d.width, d.height}, changed);
+  }
+  return changed;
+}
+
+void FrameKeeper::UpdateArea(const pc98::Machine& machine, const Rect& area,
+                             std::vector<Rect>& changed) {
+  RenderDisplayArea(machine, area, scratch_);
+  const int bpp = frame_.bytes_per_pixel();
+  const std::size_t offset = static_cast<std::size_t>(area.x) * bpp;
+  const std::size_t bytes = static_cast<std::size_t>(area.width) * bpp;
+  int top = -1, bottom = 0, left = area.x + area.width, right = area.x;
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    const std::uint8_t* fresh = scratch_.row(y) + offset;
+    std::uint8_t* kept =
+        frame_.data() + static_cast<std::size_t>(y) * frame_.stride() + offset;
+    if (std::memcmp(kept, fresh, bytes) == 0) continue;
+    int l = 0;
+    while (std::memcmp(kept + l * bpp, fresh + l * bpp, bpp) == 0) ++l;
+    int r = area.width;
+    while (std::memcmp(kept + (r - 1) * bpp, fresh + (r - 1) * bpp, bpp) == 0) {
+      --r;
+    }
+    std::memcpy(kept + l * bpp, fresh + l * bpp,
+                static_cast<std::size_t>(r - l) * bpp);
+    if (top < 0) top = y;
+    bottom = y + 1;
+    left = std::min(left, area.x + l);
+    right = std::max(right, area.x + r);
+  }
+  if (top >= 0) changed.push_back({left, top, right - left, bottom - top});
+}
+
 }  // namespace kazmap::host

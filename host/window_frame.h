@@ -11,6 +11,8 @@
 
 #include "host/render.h"
 #include "host/window_geometry.h"
+#include "pc98/damage.h"
+#include "pc98/machine.h"
 
 namespace kazmap::host {
 
@@ -42,6 +44,31 @@ Rect ScaledRegion(const Rect& region, const Rect& picture);
 Rect ScaleRegion(const Image& frame, const Rect& region, const Rect& picture,
                  const PixelLayout& layout, Size surface, std::uint8_t* pixels,
                  int pitch);
+
+// The picture a window shows (640 x 400, RGBA8), kept up to date from the
+// machine's damage instead of being drawn whole: only the damaged places
+// are rendered, and only the pixels that came out different are reported
+// for sending. A pointer hidden and shown again over a new point that lies
+// under it, for instance, is damage that changes no pixel.
+class FrameKeeper {
+ public:
+  // Renders `damage` of the machine's screen (all of it when `everything`
+  // or when nothing was rendered yet) into the kept frame. Returns the
+  // parts whose pixels changed, each the tight box of its changes; empty
+  // when none did. After it the kept frame equals RenderDisplay of the
+  // machine wherever the damage says it may differ.
+  std::vector<Rect> Update(const pc98::Machine& machine,
+                           const pc98::Damage& damage, bool everything);
+  const Image& frame() const { return frame_; }
+
+ private:
+  // Renders one damaged rectangle; adds the box of what changed.
+  void UpdateArea(const pc98::Machine& machine, const Rect& area,
+                  std::vector<Rect>& changed);
+
+  Image frame_{PixelFormat::kRgba8};
+  Image scratch_{PixelFormat::kRgba8};  // the damaged areas drawn afresh
+};
 
 }  // namespace kazmap::host
 
