@@ -169,7 +169,7 @@ struct SdlWindow::Impl : WindowBackend {
   std::uint64_t NowMs() override { return SDL_GetTicks64(); }
   void Poll(InputQueue& queue) override;
   void Wait(int timeout_ms, InputQueue& queue) override;
-  void Present(const pc98::Machine& m, bool everything) override;
+  bool Present(const pc98::Machine& m, bool everything) override;
 
   void Handle(const SDL_Event& e);
   void HandleWindowEvent(const SDL_WindowEvent& e);
@@ -191,9 +191,8 @@ struct SdlWindow::Impl : WindowBackend {
   // The machine whose steps this window serves; it stands still while the
   // window waits.
   const pc98::Machine* machine = nullptr;
-  // The picture the window's pixels show, and room for the next one.
-  Image shown{PixelFormat::kRgba8};
-  Image frame{PixelFormat::kRgba8};
+  // The picture the window's pixels show, kept from the machine's damage.
+  FrameKeeper keeper;
 
   // Where the picture stands in the window.
   Rect picture;
@@ -453,46 +452,61 @@ void SdlWindow::Impl::WarpTo(int plane_x, int plane_y) {
   SDL_WarpMouseInWindow(window, w.x, w.y);
 }
 
-// Sends the window what changed since it was last drawn: only the changed
-// parts of the picture, or everything after an exposure or a new size.
-void SdlWindow::Impl::Present(const pc98::Machine& m, bool everything) {
+// Sends the window what changed since it was last drawn: the pixels of the
+// damaged places that came out different, or everything after an exposure
+// or a new size. Returns whether anything was sent.
+bool SdlWindow::Impl::Present(const pc98::Machine& m, bool everything) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr) return;
-  RenderDisplay(m, frame);
+  if (surface == nullptr) return false;
   const Size size{surface->w, surface->h};
   // The surface has the window's size; lay the picture out on it.
   if (picture != PictureRect(size, aspect_4_3)) {
     picture = PictureRect(size, aspect_4_3);
     everything = true;
   }
-  std::swap(frame, shown);
+  const std::vector<Rect> changed = keeper.Update(m, m.damage, everything);
   if (everything || surface->format->BytesPerPixel != 4) {
+    if (!everything && changed.empty()) return false;
     DrawAll(surface);
-  } else {
-    // frame now holds the picture the window shows, shown the new one.
-    const std::vector<Rect> regions = ChangedRegions(frame, shown);
-    if (!regions.empty()) {
-      const SDL_PixelFormat& f = *surface->format;
-      const PixelLayout layout{f.Rshift, f.Gshift, f.Bshift, f.Amask};
-      std::vector<SDL_Rect> rects;
-      if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-      for (const Rect& region : regions) {
-        const Rect d = ScaleRegion(shown, region, picture, layout, size,
-                                   static_cast<std::uint8_t*>(surface->pixels),
-                                   surface->pitch);
-        if (d.width > 0) rects.push_back({d.x, d.y, d.width, d.height});
-      }
-      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-      if (!rects.empty()) {
-        SDL_UpdateWindowSurfaceRects(window, rects.data(),
-                                     static_cast<int>(rects.size()));
-      }
-    }
+    return true;
   }
+  if (changed.empty()) return false;
+  const SDL_PixelFormat& f = *surface->format;
+  const PixelLayout layout{f.Rshift, f.Gshift, f.Bshift, f.Amask};
+  std::vector<SDL_Rect> rects;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  for (const Rect& region : changed) {
+    const Rect d = ScaleRegion(keeper.frame(), region, picture, layout, size,
+                               static_cast<std::uint8_t*>(surface->pixels),
+                               surface->pitch);
+    if (d.width > 0) rects.push_back({d.x, d.y, d.width, d.height});
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (rects.empty()) return false;
+  SDL_UpdateWindowSurfaceRects(window, rects.data(),
+                               static_cast<int>(rects.size()));
+  return true;
 }
 
+// The whole window: black bars around the picture, the picture scaled.
 void SdlWindow::Impl::DrawAll(SDL_Surface* surface) {
-  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+  const Image& shown = keeper.frame();
+  if (shown.width() != pc98::kGraphicsWidth || picture.width <= 0) {
+    SDL_FillRect(surface, nullptr, black);
+  } else {
+    // Only the bars: the picture covers the rest.
+    const int right = picture.x + picture.width;
+    const int bottom = picture.y + picture.height;
+    const SDL_Rect bars[4] = {
+        {0, 0, surface->w, picture.y},
+        {0, bottom, surface->w, surface->h - bottom},
+        {0, picture.y, picture.x, picture.height},
+        {right, picture.y, surface->w - right, picture.height}};
+    for (const SDL_Rect& bar : bars) {
+      if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
+    }
+  }
   const Rect whole{0, 0, pc98::kGraphicsWidth, pc98::kGraphicsHeight};
   if (shown.width() != pc98::kGraphicsWidth) {
     // Nothing rendered yet: bars only.
@@ -506,8 +520,8 @@ void SdlWindow::Impl::DrawAll(SDL_Surface* surface) {
   } else if (picture.width > 0) {
     // Surfaces of other depths: SDL converts and scales.
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-        shown.data(), shown.width(), shown.height(), 32, shown.stride(),
-        SDL_PIXELFORMAT_RGBA32);
+        const_cast<std::uint8_t*>(shown.data()), shown.width(), shown.height(),
+        32, shown.stride(), SDL_PIXELFORMAT_RGBA32);
     if (source != nullptr) {
       SDL_Rect dst{picture.x, picture.y, picture.width, picture.height};
       SDL_BlitScaled(source, nullptr, surface, &dst);
