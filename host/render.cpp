@@ -204,7 +204,10 @@ void Display(const pc98::Machine& m, const Area& a, Image& image) {
     FillBlack<kBpp>(a, out);
   }
   DrawText<kBpp>(m.text, a, out, image.stride());
-  DrawPointer<kBpp>(m.mouse, a, out, image.stride());
+  // The pointer is part of what the graphics display shows: with the
+  // display switched off (as at every end of the program) it is gone too.
+  if (m.graphics.display_on())
+    DrawPointer<kBpp>(m.mouse, a, out, image.stride());
 }
 
 }  // namespace

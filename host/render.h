@@ -66,7 +66,7 @@ pc98::Rgb TextColor(int n);
 // The screen as a person sees it: the graphics plane while its display is
 // on (black while off), the text plane's characters over it (a blank cell
 // lets the graphics show through), and the mouse pointer while the driver
-// shows it. The image becomes 640 x 400 in its own format.
+// shows it and the graphics display is on. The image becomes 640 x 400 in its own format.
 void RenderDisplay(const pc98::Machine& machine, Image& image);
 
 // The same picture, drawn only within `area` of the screen (cut to it):

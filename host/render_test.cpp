@@ -314,6 +314,28 @@ TEST_F(RenderTest, DisplayOffHidesGraphicsButNotText) {
   EXPECT_EQ(display_.At(5, 5), (Rgb{255, 255, 0}));
 }
 
+TEST_F(RenderTest, ThePointerGoesWithTheGraphicsDisplay) {
+  m_.graphics.Fill(1);
+  ShowPointer(m_);
+  m_.mouse.Move(100, 50);
+  m_.text.WriteSingle(4, 13, 0xDB, 6);  // a character under part of it
+  m_.graphics.SetDisplay(false);
+  Render();
+  // Where it stood: the black display and the text, nothing of the pointer.
+  Image text_only;
+  m_.mouse.Move(0, 0);
+  pc98::Registers hide;
+  hide.ax = 2;
+  m_.mouse.Interrupt(hide);
+  RenderDisplay(m_, text_only);
+  for (int dy = 0; dy < kPointerHeight; ++dy) {
+    for (int dx = 0; dx < kPointerWidth; ++dx) {
+      ASSERT_EQ(display_.At(100 + dx, 50 + dy), text_only.At(100 + dx, 50 + dy))
+          << dx << "," << dy;
+    }
+  }
+}
+
 TEST_F(RenderTest, PointerShowsOnlyInTheDisplayWhileShown) {
   m_.graphics.Fill(1);
   m_.mouse.Move(100, 50);
