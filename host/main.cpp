@@ -14,9 +14,9 @@
 #include "host/options.h"
 #include "host/script.h"
 #include "host/script_host.h"
-#include "host/sdl_window.h"
 #include "host/session.h"
 #include "host/settings.h"
+#include "host/window_module.h"
 
 namespace {
 
@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
   if (settings->script) {
     front_end = std::make_unique<ScriptHost>(std::move(commands));
   } else {
-    front_end = std::make_unique<SdlWindow>(*settings);
+    // Its module, and SDL with it, loads at the first step.
+    front_end = std::make_unique<WindowFrontEnd>(*settings);
   }
   Outcome outcome;
   {
