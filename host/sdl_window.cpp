@@ -171,6 +171,7 @@ struct SdlWindow::Impl : WindowBackend {
   void Wait(int timeout_ms, InputQueue& queue) override;
   bool Present(const pc98::Machine& m, bool everything) override;
 
+  void TakeQueued();
   void Handle(const SDL_Event& e);
   void HandleWindowEvent(const SDL_WindowEvent& e);
   void MouseAt(int x, int y);
@@ -307,18 +308,29 @@ void SdlWindow::Impl::Step(pc98::Machine& m) {
   expected_y = m.mouse.y();
 }
 
+// The display's connection is read once a call (a few system calls), and
+// what it brought is taken from SDL's queue without reading it again for
+// each event.
 void SdlWindow::Impl::Poll(InputQueue&) {
-  SDL_Event e;
-  while (SDL_PollEvent(&e) != 0) Handle(e);
+  SDL_PumpEvents();
+  TakeQueued();
 }
 
-void SdlWindow::Impl::Wait(int timeout_ms, InputQueue& queue) {
+void SdlWindow::Impl::TakeQueued() {
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) >
+         0) {
+    Handle(e);
+  }
+}
+
+void SdlWindow::Impl::Wait(int timeout_ms, InputQueue&) {
   SDL_Event e;
   const int got =
       timeout_ms < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout_ms);
   if (got != 0) {
     Handle(e);
-    Poll(queue);
+    TakeQueued();
   }
 }
 

@@ -3,7 +3,14 @@
 namespace kazmap::host {
 
 void WindowPacer::Step(pc98::Machine& machine) {
-  backend_.Poll(input_);
+  // A busy program steps many times a millisecond; reading the display
+  // costs system calls, and once a millisecond keeps up with any input.
+  const std::uint64_t step_ms = backend_.NowMs();
+  if (step_ms != last_poll_ms_ || !polled_) {
+    backend_.Poll(input_);
+    last_poll_ms_ = step_ms;
+    polled_ = true;
+  }
   if (idle_.idle() && input_.empty()) WaitForInput(machine);
   const bool delivered = input_.Deliver(machine);
   const ChangeTracker::Changes changes = tracker_.Update(machine);
@@ -31,12 +38,13 @@ void WindowPacer::WaitForInput(pc98::Machine& machine) {
     }
     backend_.Wait(timeout, input_);
   }
+  // The wait read the display.
+  last_poll_ms_ = backend_.NowMs();
   // Input after a quiet spell on a display that stood still: what it
   // brings shows as it comes.
-  const std::uint64_t now = backend_.NowMs();
-  if (now >= next_present_ms_) {
+  if (last_poll_ms_ >= next_present_ms_) {
     burst_ = true;
-    burst_end_ms_ = now + frame_ms_;
+    burst_end_ms_ = last_poll_ms_ + frame_ms_;
   }
 }
 

@@ -78,6 +78,9 @@ class WindowPacer {
   // program goes quiet, for at most a frame time.
   bool burst_ = false;
   std::uint64_t burst_end_ms_ = 0;
+  // When the display was last read (at most once a millisecond).
+  std::uint64_t last_poll_ms_ = 0;
+  bool polled_ = false;
   std::uint64_t frame_ms_ = 16;
 };
 

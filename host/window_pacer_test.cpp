@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "host/window_frame.h"
@@ -27,6 +29,7 @@ class ClockDisplay : public WindowBackend {
 
   std::uint64_t NowMs() override { return now_; }
   void Poll(InputQueue& queue) override {
+    ++polls;
     if (on_poll) on_poll(queue);
   }
   void Wait(int timeout_ms, InputQueue& queue) override {
@@ -34,9 +37,11 @@ class ClockDisplay : public WindowBackend {
       now_ += static_cast<std::uint64_t>(timeout_ms);
       return;
     }
-    ASSERT_TRUE(on_wait) << "the pacer waits for input none will give";
-    on_wait(queue);
+    // Waiting for input that none will give would never end.
+    if (!on_wait) throw std::logic_error("the pacer waits for no input");
+    auto give = std::move(on_wait);
     on_wait = nullptr;
+    give(queue);
   }
   bool Present(const pc98::Machine& m, bool everything) override {
     const bool sent = !keeper_.Update(m, m.damage, everything).empty();
@@ -55,6 +60,7 @@ class ClockDisplay : public WindowBackend {
   }
 
   int step = 0;
+  int polls = 0;
   std::function<void(InputQueue&)> on_poll;
   std::function<void(InputQueue&)> on_wait;
   std::vector<Shown> presents;
@@ -124,11 +130,13 @@ TEST_F(WindowPacerTest, ContinuousMotionShowsAtMostOnceAFrame) {
   // never goes quiet.
   int x = 0;
   display_.on_poll = [&](InputQueue& q) {
-    display_.Advance(1);
     x = (x + 7) % 500;
     q.Move(x, 100 + x % 50);
   };
-  for (int i = 0; i < 1000; ++i) Step();
+  for (int i = 0; i < 1000; ++i) {
+    display_.Advance(1);
+    Step();
+  }
   const auto sent = display_.Sent();
   for (std::size_t i = 1; i < sent.size(); ++i) {
     EXPECT_GE(sent[i].ms - sent[i - 1].ms, 16u) << "present " << i;
@@ -147,6 +155,23 @@ TEST_F(WindowPacerTest, ContinuousMotionShowsAtMostOnceAFrame) {
   for (int i = 0; i < 10 && display_.on_wait; ++i) Step();
   EXPECT_TRUE(shown_before_sleep);
   EXPECT_GE(display_.Sent().back().ms - sent.back().ms, 16u);
+}
+
+TEST_F(WindowPacerTest, TheDisplayIsReadOnceAMillisecondWhileTheProgramSteps) {
+  Step();
+  const int polls = display_.polls;
+  // The program keeps changing the picture, so it never goes quiet.
+  for (int i = 0; i < 50; ++i) {
+    m_.text.WriteSingle(1, 1, static_cast<std::uint8_t>('a' + i % 2), 7);
+    Step();
+  }
+  EXPECT_EQ(display_.polls, polls);
+  // A millisecond on, the input waiting is taken at the next step.
+  display_.Advance(1);
+  display_.on_poll = [](InputQueue& q) { q.Move(200, 100); };
+  Step();
+  EXPECT_EQ(display_.polls, polls + 1);
+  EXPECT_EQ(m_.mouse.x(), 200);
 }
 
 TEST_F(WindowPacerTest, APresentThatSendsNothingStartsNoWait) {
