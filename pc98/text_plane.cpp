@@ -7,11 +7,6 @@ namespace kazmap::pc98 {
 TextPlane::TextPlane(int rows)
     : rows_(rows), cells_(static_cast<std::size_t>(rows * kTextColumns)) {}
 
-void TextPlane::SetCursor(int row, int col) {
-  cursor_row_ = std::clamp(row, 1, rows_);
-  cursor_col_ = std::clamp(col, 1, kTextColumns + 1);
-}
-
 void TextPlane::SetCursorVisible(bool visible) {
   if (cursor_visible_ != visible) ++generation_;
   cursor_visible_ = visible;
@@ -56,21 +51,11 @@ void TextPlane::WriteDouble(int row, int col, std::uint8_t lead,
   ++generation_;
 }
 
-void TextPlane::WriteRun(int row, int col, const std::uint8_t* bytes, int count,
-                         std::uint8_t color) {
-  if (count <= 0) return;
-  Cell* cell = &cells_[static_cast<std::size_t>(Index(row, col))];
-  // The program rewrites its status rows on every pass, mostly with what
-  // they hold: single-byte cells that already hold the run change nothing
-  // and have no partner to break.
-  int same = 0;
-  while (same < count && cell[same].code == bytes[same] &&
-         cell[same].half == CellHalf::kSingle && cell[same].color == color) {
-    ++same;
-  }
-  if (same == count) return;
+void TextPlane::StoreRun(int row, int col, int same, const std::uint8_t* bytes,
+                         int count, std::uint8_t color) {
   BreakHalf(row, col, color);
   BreakHalf(row, col + count - 1, color);
+  Cell* cell = cells_.data() + Index(row, col);
   for (int i = same; i < count; ++i) {
     cell[i] = Cell{bytes[i], CellHalf::kSingle, color};
   }

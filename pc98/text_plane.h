@@ -45,7 +45,11 @@ class TextPlane {
   // The cursor: row 1..rows, column 1..81 (81: past the last column).
   int cursor_row() const { return cursor_row_; }
   int cursor_col() const { return cursor_col_; }
-  void SetCursor(int row, int col);
+  void SetCursor(int row, int col) {
+    cursor_row_ = row < 1 ? 1 : (row > rows_ ? rows_ : row);
+    cursor_col_ =
+        col < 1 ? 1 : (col > kTextColumns + 1 ? kTextColumns + 1 : col);
+  }
   bool cursor_visible() const { return cursor_visible_; }
   void SetCursorVisible(bool visible);
 
@@ -74,7 +78,27 @@ class TextPlane {
   // Writes single-byte characters from (row, col) on in one store; they
   // must fit in the row. The cursor does not move.
   void WriteRun(int row, int col, const std::uint8_t* bytes, int count,
-                std::uint8_t color);
+                std::uint8_t color) {
+    // The program rewrites its status rows on every pass, mostly with what
+    // they hold: cells that hold the run already change nothing (and have
+    // no partner to break), and cost no more than the look.
+    const int same = SameCells(row, col, bytes, count, color);
+    if (same < count) StoreRun(row, col, same, bytes, count, color);
+  }
+  // How many of the cells from (row, col) on hold bytes[0], bytes[1], ...
+  // as single-byte characters in `color`, up to `count`.
+  int SameCells(int row, int col, const std::uint8_t* bytes, int count,
+                std::uint8_t color) const {
+    static_assert(static_cast<int>(CellHalf::kSingle) == 0);
+    const Cell* cell = cells_.data() + Index(row, col);
+    int same = 0;
+    while (same < count && cell[same].code == bytes[same] &&
+           ((cell[same].color ^ color) | static_cast<int>(cell[same].half)) ==
+               0) {
+      ++same;
+    }
+    return same;
+  }
 
   // Bumped on every change that alters what the plane shows.
   std::uint64_t generation() const { return generation_; }
@@ -105,6 +129,9 @@ class TextPlane {
     return (row - 1) * kTextColumns + (col - 1);
   }
   void BreakHalf(int row, int col, std::uint8_t color);
+  // WriteRun's store, from the first cell that differs (`same`) on.
+  void StoreRun(int row, int col, int same, const std::uint8_t* bytes,
+                int count, std::uint8_t color);
 
   int rows_;
   std::vector<Cell> cells_;
