@@ -34,7 +34,12 @@ void WindowPacer::WaitForInput(pc98::Machine& machine) {
         Present(machine);
         continue;
       }
-      timeout = static_cast<int>(next_present_ms_ - now);
+      // Input that comes before the frame is due brings it out; the timer
+      // is for when the motion has stopped, so it gives the next input a
+      // frame time more to come first: under continuous motion the
+      // presents ride on the input's wakeups instead of waking the
+      // window again in between.
+      timeout = static_cast<int>(next_present_ms_ - now + frame_ms_);
     }
     backend_.Wait(timeout, input_);
   }

@@ -9,7 +9,10 @@
 //   again, so all that one click brings (a point taken away, then the new
 //   count) shows at once;
 // - otherwise pixels go out at most once a frame time, so continuous motion
-//   is shown at most once a frame, its latest state each time;
+//   is shown at most once a frame, its latest state each time; a change
+//   held back goes out with the next input after it is due, or, when none
+//   comes (the motion stopped), a frame time after that, so that the
+//   window wakes only for input while the mouse moves;
 // - a present that sent no pixels (damage that changed nothing) starts no
 //   wait.
 // The SDL window and the tests drive this same class, each through its own

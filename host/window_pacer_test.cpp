@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -34,9 +35,14 @@ class ClockDisplay : public WindowBackend {
   }
   void Wait(int timeout_ms, InputQueue& queue) override {
     if (timeout_ms >= 0) {
-      now_ += static_cast<std::uint64_t>(timeout_ms);
-      return;
+      const std::uint64_t end = now_ + static_cast<std::uint64_t>(timeout_ms);
+      if (!on_wait || !input_at || *input_at > end) {
+        ++timed_waits;
+        now_ = end;
+        return;
+      }
     }
+    if (input_at && *input_at > now_) now_ = *input_at;
     // Waiting for input that none will give would never end.
     if (!on_wait) throw std::logic_error("the pacer waits for no input");
     auto give = std::move(on_wait);
@@ -61,6 +67,10 @@ class ClockDisplay : public WindowBackend {
 
   int step = 0;
   int polls = 0;
+  int timed_waits = 0;  // waits that ended with their timeout
+  // When on_wait's input comes; unset: once the window waits without a
+  // timeout.
+  std::optional<std::uint64_t> input_at;
   std::function<void(InputQueue&)> on_poll;
   std::function<void(InputQueue&)> on_wait;
   std::vector<Shown> presents;
@@ -157,6 +167,27 @@ TEST_F(WindowPacerTest, ContinuousMotionShowsAtMostOnceAFrame) {
   EXPECT_GE(display_.Sent().back().ms - sent.back().ms, 16u);
 }
 
+TEST_F(WindowPacerTest, UnderMotionThePresentsRideOnTheInput) {
+  Step();
+  StepUntilIdle();
+  // A move every 10 ms, the program going quiet after each.
+  int x = 100;
+  for (int move = 0; move < 50; ++move) {
+    display_.input_at = display_.NowMs() + 10;
+    display_.on_wait = [&](InputQueue& q) { q.Move(x += 3, 100); };
+    for (int i = 0; i < 10 && display_.on_wait; ++i) Step();
+    ASSERT_FALSE(display_.on_wait) << "move " << move;
+    StepUntilIdle();
+  }
+  const auto sent = display_.Sent();
+  for (std::size_t i = 1; i < sent.size(); ++i) {
+    EXPECT_GE(sent[i].ms - sent[i - 1].ms, 16u) << "present " << i;
+  }
+  // Every other move shows (each 20 ms), and no timer woke the window.
+  EXPECT_GE(sent.size(), 25u);
+  EXPECT_EQ(display_.timed_waits, 0);
+}
+
 TEST_F(WindowPacerTest, TheDisplayIsReadOnceAMillisecondWhileTheProgramSteps) {
   Step();
   const int polls = display_.polls;
@@ -189,13 +220,14 @@ TEST_F(WindowPacerTest, APresentThatSendsNothingStartsNoWait) {
   Step();
   ASSERT_EQ(display_.Sent().size(), 2u);
   EXPECT_EQ(display_.Sent().back().step, display_.step);
-  // Pixels went out: the next change waits for the frame time, here until
-  // the program goes quiet and the window would sleep.
+  // Pixels went out: the next change waits for the frame time. With no
+  // input coming, the program goes quiet and the change shows a frame time
+  // after it was due, before the window sleeps.
   m_.mouse.Move(70, 80);
   display_.on_wait = [](InputQueue& q) { q.Move(70, 80); };
   for (int i = 0; i < 10 && display_.on_wait; ++i) Step();
   ASSERT_EQ(display_.Sent().size(), 3u);
-  EXPECT_EQ(display_.Sent()[2].ms - display_.Sent()[1].ms, 16u);
+  EXPECT_EQ(display_.Sent()[2].ms - display_.Sent()[1].ms, 32u);
 }
 
 }  // namespace
