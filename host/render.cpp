@@ -37,7 +37,10 @@ constexpr int kCellWidth = 8;
 // A colour in memory order, ready to be copied into a pixel.
 using Pixel = std::array<std::uint8_t, 4>;
 
-Pixel ToPixel(pc98::Rgb c) { return {c.r, c.g, c.b, 255}; }
+// `bgr`: blue first in memory (PixelFormat::kBgra8).
+Pixel ToPixel(pc98::Rgb c, bool bgr) {
+  return bgr ? Pixel{c.b, c.g, c.r, 255} : Pixel{c.r, c.g, c.b, 255};
+}
 
 template <int kBpp>
 inline void Put(std::uint8_t* p, const Pixel& c) {
@@ -51,24 +54,31 @@ struct Area {
 };
 
 template <int kBpp>
-void FillGraphics(const pc98::GraphicsPlane& g, const Area& a,
+void FillGraphics(const pc98::GraphicsPlane& g, const Area& a, bool bgr,
                   std::uint8_t* out) {
   std::array<Pixel, 16> lut;
   for (int i = 0; i < 16; ++i) {
-    lut[i] = ToPixel(g.Shown(static_cast<std::uint8_t>(i)));
+    lut[i] = ToPixel(g.Shown(static_cast<std::uint8_t>(i)), bgr);
   }
   const std::size_t n = static_cast<std::size_t>(a.x1 - a.x0);
+  // Over a large area, two pixels at a time through a table of pixel
+  // pairs: one eight-byte store each (for three-byte pixels, the last two
+  // bytes of each store the next one overwrites). A small area is not worth
+  // the table.
+  const bool by_pairs = n * static_cast<std::size_t>(a.y1 - a.y0) >= 8192;
   std::array<std::uint64_t, 256> pairs;
-  if constexpr (kBpp == 3) {
-    // Two pixels at a time through a table of pixel pairs, each pair one
-    // eight-byte store whose last two bytes the next store overwrites.
+  if (by_pairs) {
     for (int i = 0; i < 256; ++i) {
       const Pixel& p = lut[i & 15];
       const Pixel& q = lut[i >> 4];
-      const std::uint8_t bytes[8] = {p[0], p[1], p[2], q[0], q[1], q[2], 0, 0};
+      std::uint8_t bytes[8] = {};
+      std::memcpy(bytes, p.data(), kBpp);
+      std::memcpy(bytes + kBpp, q.data(), kBpp);
       std::memcpy(&pairs[i], bytes, 8);
     }
   }
+  // For three-byte pixels a store of eight may not pass the row's end.
+  const std::size_t tail = kBpp == 3 ? 3 : 2;
   for (int y = a.y0; y < a.y1; ++y) {
     const std::size_t first =
         static_cast<std::size_t>(y) * pc98::kGraphicsWidth +
@@ -76,10 +86,10 @@ void FillGraphics(const pc98::GraphicsPlane& g, const Area& a,
     const std::uint8_t* src = g.pixels().data() + first;
     std::uint8_t* dst = out + first * kBpp;
     std::size_t i = 0;
-    if constexpr (kBpp == 3) {
-      for (; i + 3 <= n; i += 2) {
+    if (by_pairs) {
+      for (; i + tail <= n; i += 2) {
         const std::uint64_t v = pairs[(src[i] & 15) | (src[i + 1] & 15) << 4];
-        std::memcpy(dst + i * 3, &v, 8);
+        std::memcpy(dst + i * kBpp, &v, 8);
       }
     }
     for (; i < n; ++i) Put<kBpp>(dst + i * kBpp, lut[src[i] & 15]);
@@ -108,20 +118,24 @@ void FillBlack(const Area& a, std::uint8_t* out) {
 template <int kBpp>
 inline void PutBits(std::uint8_t* p, unsigned bits, int width, int from, int to,
                     const Pixel& c) {
-  for (int i = from; i < to; ++i) {
-    if ((bits >> (width - 1 - i)) & 1u) Put<kBpp>(p + i * kBpp, c);
+  // Only the bits of positions from..to-1, visited set bit by set bit.
+  bits &= ((1u << (width - from)) - 1) & ~((1u << (width - to)) - 1);
+  while (bits != 0) {
+    const int high = 31 - __builtin_clz(bits);
+    Put<kBpp>(p + (width - 1 - high) * kBpp, c);
+    bits &= ~(1u << high);
   }
 }
 
 template <int kBpp>
-void DrawText(const pc98::TextPlane& text, const Area& a, std::uint8_t* out,
-              int stride) {
+void DrawText(const pc98::TextPlane& text, const Area& a, bool bgr,
+              std::uint8_t* out, int stride) {
   const int rows = text.rows();
   const int cell_h = text.cell_height();
   const int glyph_rows = std::min(kGlyphRows, cell_h);
   const int top = (cell_h - glyph_rows) / 2;
   std::array<Pixel, 8> colors;
-  for (int i = 0; i < 8; ++i) colors[i] = ToPixel(TextColor(i));
+  for (int i = 0; i < 8; ++i) colors[i] = ToPixel(TextColor(i), bgr);
 
   const int first_row = a.y0 / cell_h + 1;
   const int last_row = std::min(rows, (a.y1 - 1) / cell_h + 1);
@@ -177,11 +191,11 @@ void DrawText(const pc98::TextPlane& text, const Area& a, std::uint8_t* out,
 }
 
 template <int kBpp>
-void DrawPointer(const pc98::MouseDriver& mouse, const Area& a,
+void DrawPointer(const pc98::MouseDriver& mouse, const Area& a, bool bgr,
                  std::uint8_t* out, int stride) {
   if (!mouse.shown()) return;
-  const Pixel black = ToPixel({0, 0, 0});
-  const Pixel white = ToPixel({255, 255, 255});
+  const Pixel black = ToPixel({0, 0, 0}, bgr);
+  const Pixel white = ToPixel({255, 255, 255}, bgr);
   for (int dy = 0; dy < kPointerHeight; ++dy) {
     const int y = mouse.y() + dy;
     if (y < a.y0 || y >= a.y1) continue;
@@ -198,16 +212,18 @@ void DrawPointer(const pc98::MouseDriver& mouse, const Area& a,
 template <int kBpp>
 void Display(const pc98::Machine& m, const Area& a, Image& image) {
   std::uint8_t* out = image.data();
+  const bool bgr = image.format() == PixelFormat::kBgra8;
   if (m.graphics.display_on()) {
-    FillGraphics<kBpp>(m.graphics, a, out);
+    FillGraphics<kBpp>(m.graphics, a, bgr, out);
   } else {
     FillBlack<kBpp>(a, out);
   }
-  DrawText<kBpp>(m.text, a, out, image.stride());
+  DrawText<kBpp>(m.text, a, bgr, out, image.stride());
   // The pointer is part of what the graphics display shows: with the
   // display switched off (as at every end of the program) it is gone too.
-  if (m.graphics.display_on())
-    DrawPointer<kBpp>(m.mouse, a, out, image.stride());
+  if (m.graphics.display_on()) {
+    DrawPointer<kBpp>(m.mouse, a, bgr, out, image.stride());
+  }
 }
 
 }  // namespace
@@ -221,6 +237,7 @@ void Image::Reset(int width, int height, PixelFormat format) {
 
 pc98::Rgb Image::At(int x, int y) const {
   const std::uint8_t* p = row(y) + x * bytes_per_pixel();
+  if (format_ == PixelFormat::kBgra8) return {p[2], p[1], p[0]};
   return {p[0], p[1], p[2]};
 }
 
@@ -245,7 +262,7 @@ void RenderDisplayArea(const pc98::Machine& machine, const Rect& area,
                std::min(area.x + area.width, pc98::kGraphicsWidth),
                std::min(area.y + area.height, pc98::kGraphicsHeight)};
   if (a.x1 <= a.x0 || a.y1 <= a.y0) return;
-  if (image.format() == PixelFormat::kRgba8) {
+  if (image.bytes_per_pixel() == 4) {
     Display<4>(machine, a, image);
   } else {
     Display<3>(machine, a, image);
@@ -255,10 +272,11 @@ void RenderDisplayArea(const pc98::Machine& machine, const Rect& area,
 void RenderGraphics(const pc98::Machine& machine, Image& image) {
   image.Reset(pc98::kGraphicsWidth, pc98::kGraphicsHeight);
   const Area whole{0, 0, pc98::kGraphicsWidth, pc98::kGraphicsHeight};
-  if (image.format() == PixelFormat::kRgba8) {
-    FillGraphics<4>(machine.graphics, whole, image.data());
+  const bool bgr = image.format() == PixelFormat::kBgra8;
+  if (image.bytes_per_pixel() == 4) {
+    FillGraphics<4>(machine.graphics, whole, bgr, image.data());
   } else {
-    FillGraphics<3>(machine.graphics, whole, image.data());
+    FillGraphics<3>(machine.graphics, whole, bgr, image.data());
   }
 }
 

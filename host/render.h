@@ -24,9 +24,11 @@
 
 namespace kazmap::host {
 
-// Bytes of a pixel in memory order: R, G, B (and A, always 255). These match
-// SDL's RGB24 and RGBA32 texture formats.
-enum class PixelFormat : std::uint8_t { kRgb8, kRgba8 };
+// Bytes of a pixel in memory order: R, G, B (and A, always 255), or B, G, R,
+// A. These match SDL's RGB24, RGBA32 and BGRA32 formats; the last is also
+// how a 32-bit X window surface keeps its pixels (ARGB8888), so a frame in
+// it reaches the window without a conversion.
+enum class PixelFormat : std::uint8_t { kRgb8, kRgba8, kBgra8 };
 
 // A frame of pixels, rows top to bottom without padding. Resizing to the
 // size it already has keeps the buffer, so one Image serves every frame.
@@ -41,7 +43,7 @@ class Image {
   int width() const { return width_; }
   int height() const { return height_; }
   PixelFormat format() const { return format_; }
-  int bytes_per_pixel() const { return format_ == PixelFormat::kRgba8 ? 4 : 3; }
+  int bytes_per_pixel() const { return format_ == PixelFormat::kRgb8 ? 3 : 4; }
   // Bytes from one row to the next.
   int stride() const { return width_ * bytes_per_pixel(); }
   std::uint8_t* data() { return pixels_.data(); }
@@ -66,7 +68,8 @@ pc98::Rgb TextColor(int n);
 // The screen as a person sees it: the graphics plane while its display is
 // on (black while off), the text plane's characters over it (a blank cell
 // lets the graphics show through), and the mouse pointer while the driver
-// shows it and the graphics display is on. The image becomes 640 x 400 in its own format.
+// shows it and the graphics display is on. The image becomes 640 x 400 in its
+// own format.
 void RenderDisplay(const pc98::Machine& machine, Image& image);
 
 // The same picture, drawn only within `area` of the screen (cut to it):

@@ -277,6 +277,13 @@ void SdlWindow::Impl::Open(const pc98::Machine& m) {
                        "with KAZMAP_SCRIPT=FILE"};
   }
   open = true;
+  // The picture is kept in the surface's own byte order when it has the
+  // usual one, so that it is copied out without a conversion.
+  const SDL_PixelFormat& f = *SDL_GetWindowSurface(window)->format;
+  if (f.BytesPerPixel == 4 && f.Rshift == 16 && f.Gshift == 8 &&
+      f.Bshift == 0) {
+    keeper = FrameKeeper(PixelFormat::kBgra8);
+  }
   mods = ToPcMods(static_cast<Uint16>(SDL_GetModState()));
   // The program placed the pointer before the window existed.
   expected_x = m.mouse.x();
@@ -533,7 +540,9 @@ void SdlWindow::Impl::DrawAll(SDL_Surface* surface) {
     // Surfaces of other depths: SDL converts and scales.
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint8_t*>(shown.data()), shown.width(), shown.height(),
-        32, shown.stride(), SDL_PIXELFORMAT_RGBA32);
+        32, shown.stride(),
+        shown.format() == PixelFormat::kBgra8 ? SDL_PIXELFORMAT_BGRA32
+                                              : SDL_PIXELFORMAT_RGBA32);
     if (source != nullptr) {
       SDL_Rect dst{picture.x, picture.y, picture.width, picture.height};
       SDL_BlitScaled(source, nullptr, surface, &dst);

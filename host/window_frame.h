@@ -37,8 +37,8 @@ struct PixelLayout {
 // WindowToPlane gives for it.
 Rect ScaledRegion(const Rect& region, const Rect& picture);
 
-// Draws `region` of the frame (640 x 400, RGBA8) into 32-bit pixels of a
-// surface (`pitch` bytes per row, window coordinates) at the place
+// Draws `region` of the frame (640 x 400, RGBA8 or BGRA8) into 32-bit pixels of
+// a surface (`pitch` bytes per row, window coordinates) at the place
 // ScaledRegion gives, cut to the surface; returns the window pixels drawn.
 // Pixels outside them stay as they are.
 Rect ScaleRegion(const Image& frame, const Rect& region, const Rect& picture,
@@ -52,6 +52,11 @@ Rect ScaleRegion(const Image& frame, const Rect& region, const Rect& picture,
 // under it, for instance, is damage that changes no pixel.
 class FrameKeeper {
  public:
+  // The kept frame's pixels: RGBA8, or BGRA8 (the bytes of a 32-bit X
+  // window surface).
+  explicit FrameKeeper(PixelFormat format = PixelFormat::kRgba8)
+      : frame_(format), scratch_(format) {}
+
   // Renders `damage` of the machine's screen (all of it when `everything`
   // or when nothing was rendered yet) into the kept frame. Returns the
   // parts whose pixels changed, each the tight box of its changes; empty
@@ -66,8 +71,8 @@ class FrameKeeper {
   void UpdateArea(const pc98::Machine& machine, const Rect& area,
                   std::vector<Rect>& changed);
 
-  Image frame_{PixelFormat::kRgba8};
-  Image scratch_{PixelFormat::kRgba8};  // the damaged areas drawn afresh
+  Image frame_;
+  Image scratch_;  // the damaged areas drawn afresh
 };
 
 }  // namespace kazmap::host
