@@ -410,13 +410,17 @@ TEST_F(RenderTest, ImageIsReusedAndFormatsAgree) {
   RenderDisplay(m_, display_);
   EXPECT_EQ(display_.data(), buffer);
 
-  Image rgba(PixelFormat::kRgba8);
-  RenderDisplay(m_, rgba);
-  ASSERT_EQ(rgba.stride(), 640 * 4);
-  for (int y = 0; y < 400; ++y) {
-    for (int x = 0; x < 640; ++x) {
-      ASSERT_EQ(rgba.At(x, y), display_.At(x, y)) << x << "," << y;
-      ASSERT_EQ(rgba.row(y)[4 * x + 3], 255);
+  for (PixelFormat format : {PixelFormat::kRgba8, PixelFormat::kBgra8}) {
+    Image four(format);
+    RenderDisplay(m_, four);
+    ASSERT_EQ(four.stride(), 640 * 4);
+    const int red = format == PixelFormat::kBgra8 ? 2 : 0;
+    for (int y = 0; y < 400; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        ASSERT_EQ(four.At(x, y), display_.At(x, y)) << x << "," << y;
+        ASSERT_EQ(four.row(y)[4 * x + red], display_.At(x, y).r);
+        ASSERT_EQ(four.row(y)[4 * x + 3], 255);
+      }
     }
   }
 }
