@@ -224,6 +224,17 @@ void SdlWindow::Impl::Open(const pc98::Machine& m) {
   // The window's pixels go to the display as they are: no GL driver is
   // loaded (tens of MiB and a thread per core) to show a picture that is
   // mostly still and changes in small places.
+  //
+  // Scaling: the window scales only the changed rectangles itself, into
+  // the window surface (ScaleRegion), rather than through an SDL renderer
+  // and a streaming texture. Measured on the development machine (Xvfb,
+  // a whole 5120 x 3200 frame at scale 8, median of 10): into the surface
+  // 16-18 ms; SDL's software renderer with a streaming texture
+  // (SDL_HINT_RENDER_DRIVER "software", nearest) 33-37 ms, as it stretches
+  // into the same surface and then copies it; SDL's own choice (OpenGL on
+  // a software rasteriser) 22-26 ms and a peak of 227 MiB against 74 MiB.
+  // A renderer would also redraw the whole window for every present,
+  // where the surface sends only the damaged rectangles.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Only the drivers of a desktop: without one SDL would fall back to a
   // window that nobody sees. SDL_VIDEODRIVER still chooses any driver.
