@@ -1,6 +1,7 @@
 #include "host/window_module.h"
 
 #include <dlfcn.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,12 +25,22 @@ namespace {
 
 const char kHeadless[] = "run kazmap headless with KAZMAP_SCRIPT=FILE";
 
+// The executable's path: the kernel's own view of it, or, where /proc is
+// not mounted (a chroot), the name it was started by.
 std::string ThisExecutable() {
   std::string path(4096, '\0');
   const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= path.size()) return {};
-  path.resize(static_cast<std::size_t>(n));
-  return path;
+  if (n > 0 && static_cast<std::size_t>(n) < path.size()) {
+    path.resize(static_cast<std::size_t>(n));
+    return path;
+  }
+  const char* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+  if (started == nullptr || started[0] == '\0') return {};
+  if (started[0] == '/') return started;
+  std::string cwd(4096, '\0');
+  if (::getcwd(cwd.data(), cwd.size()) == nullptr) return {};
+  cwd.resize(std::char_traits<char>::length(cwd.c_str()));
+  return cwd + "/" + started;
 }
 
 bool IsFile(const std::string& path) {

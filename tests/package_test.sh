@@ -88,6 +88,7 @@ icons=usr/share/icons/hicolor
 expected=(
   "-rwxr-xr-x usr/bin/kazmap"
   "-rwxr-xr-x usr/bin/kaztool"
+  "-rw-r--r-- usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/kazmap/kazmap-window.so"
   "-rw-r--r-- usr/share/man/man1/kazmap.1.gz"
   "-rw-r--r-- usr/share/man/man1/kaztool.1.gz"
   "-rw-r--r-- usr/share/applications/kazmap.desktop"
@@ -266,6 +267,17 @@ else
       pass "installed $run answers as the packed one"
     else
       fail "installed $run: status $status, stderr '$(cat "$scratch/installed.err")'"
+    fi
+    # Asked for a window with no display, the installed kazmap finds its
+    # window module (and SDL with it) and says only that there is no display.
+    in_root sh -c 'cd /tmp && timeout 10 kazmap STAGE1' >"$scratch/window.out" \
+      2>"$scratch/window.err"
+    status=$?
+    if [ "$status" -eq 2 ] && [ "$(wc -l <"$scratch/window.err")" -eq 1 ] &&
+      grep -q "no display" "$scratch/window.err"; then
+      pass "installed kazmap loads its window module"
+    else
+      fail "installed window: status $status, stderr '$(cat "$scratch/window.err")'"
     fi
     rm -rf "$work"
   fi

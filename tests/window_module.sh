@@ -98,7 +98,10 @@ else
 fi
 (cd alone && ./kazmap >out 2>err)
 status=$?
-if [ "$status" -eq 0 ] && [ -s alone/out ] && [ ! -s alone/err ]; then
+# The usage text on standard output, and only the one line that points to
+# --help on standard error.
+if [ "$status" -eq 0 ] && [ -s alone/out ] && [ "$(wc -l <alone/err)" -eq 1 ] &&
+  grep -q -- '--help' alone/err; then
   pass "no module: the usage text"
 else
   fail "no module: usage status $status ($(cat alone/err))"

@@ -191,19 +191,22 @@ class WebWindow : public kazmap::pc98::HostPort,
     TakeEvents(input);
   }
 
-  void Present(const kazmap::pc98::Machine& m, bool everything) override {
-    kazmap::host::RenderDisplay(m, frame_);
-    if (everything || shown_.width() != frame_.width()) {
-      web_present(frame_.data(), frame_.width(), frame_.height(), 0, 0,
-                  frame_.width(), frame_.height());
-    } else {
-      for (const kazmap::host::Rect& r :
-           kazmap::host::ChangedRegions(shown_, frame_)) {
-        web_present(frame_.data(), frame_.width(), frame_.height(), r.x, r.y,
-                    r.width, r.height);
-      }
+  // Brings the kept picture up to date from the machine's damage alone and
+  // sends the canvas what came out different.
+  bool Present(const kazmap::pc98::Machine& m, bool everything) override {
+    const std::vector<kazmap::host::Rect> changed =
+        keeper_.Update(m, m.damage, everything);
+    const kazmap::host::Image& frame = keeper_.frame();
+    if (everything) {
+      web_present(frame.data(), frame.width(), frame.height(), 0, 0,
+                  frame.width(), frame.height());
+      return true;
     }
-    std::swap(frame_, shown_);
+    for (const kazmap::host::Rect& r : changed) {
+      web_present(frame.data(), frame.width(), frame.height(), r.x, r.y,
+                  r.width, r.height);
+    }
+    return !changed.empty();
   }
 
  private:
@@ -278,8 +281,7 @@ class WebWindow : public kazmap::pc98::HostPort,
   kazmap::host::WindowPacer pacer_;
   bool opened_ = false;
   // The frame the canvas shows, and room for the next one.
-  kazmap::host::Image shown_{kazmap::host::PixelFormat::kRgba8};
-  kazmap::host::Image frame_{kazmap::host::PixelFormat::kRgba8};
+  kazmap::host::FrameKeeper keeper_{kazmap::host::PixelFormat::kRgba8};
   std::uint64_t last_yield_ms_ = 0;
   // The last plane position handed over, to skip motion within one plane
   // pixel; and the pointer as the input left it.
