@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.24)
-# Fails when the archive ARCHIVE calls a host file or process function:
-# the emulated machine reaches the host only through the FileSystem it is
-# given. Run by the build after the machine's library is made.
+# Fails when the archive ARCHIVE calls a host file or process function, or
+# the host's character converter: the emulated machine reaches the host
+# only through the FileSystem it is given. Run by the build after the
+# machine's library is made.
 execute_process(COMMAND ${NM} -u --format=just-symbols ${ARCHIVE}
                 OUTPUT_VARIABLE undefined RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -17,7 +18,10 @@ set(forbidden
     renameat2 link linkat symlink readlink readlinkat realpath chmod fchmod
     chown fchown getcwd chdir dup dup2 mkstemp mkdtemp tmpfile
     getpid getppid getuid geteuid getgid getegid fork execve system popen
-    syscall)
+    syscall
+    # The host's character converters: the machine converts with its own
+    # tables.
+    iconv_open iconv iconv_close)
 string(REPLACE "\n" ";" symbols "${undefined}")
 set(found)
 foreach(symbol ${symbols})

@@ -12,25 +12,12 @@ ChangeTracker::Changes ChangeTracker::Update(const pc98::Machine& m) {
     graphics_generation_ = m.graphics.generation();
     c.picture = true;
   }
-  if (m.text.generation() != text_generation_ || !valid_) {
+  // The text plane counts only writes that change a cell: the program's
+  // status rows, rewritten on every pass with what they hold, leave it as
+  // it was.
+  if (m.text.generation() != text_generation_) {
     text_generation_ = m.text.generation();
-    // Rewriting cells with what they hold already changes nothing on the
-    // screen; the program's status rows are rewritten on every pass.
-    const std::size_t count =
-        static_cast<std::size_t>(m.text.rows()) * pc98::kTextColumns;
-    bool same = cells_.size() == count;
-    if (!same) cells_.resize(count);
-    std::size_t i = 0;
-    for (int r = 1; r <= m.text.rows(); ++r) {
-      for (int col = 1; col <= pc98::kTextColumns; ++col, ++i) {
-        const pc98::Cell& cell = m.text.at(r, col);
-        if (cells_[i] != cell) {
-          cells_[i] = cell;
-          same = false;
-        }
-      }
-    }
-    if (!same) c.picture = true;
+    c.picture = true;
   }
   const bool shown = m.mouse.shown();
   if (shown != pointer_shown_ ||

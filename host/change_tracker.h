@@ -5,10 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "pc98/machine.h"
-#include "pc98/text_plane.h"
 
 namespace kazmap::host {
 
@@ -30,7 +28,6 @@ class ChangeTracker {
   bool valid_ = false;
   std::uint64_t graphics_generation_ = 0;
   std::uint64_t text_generation_ = 0;
-  std::vector<pc98::Cell> cells_;
   int pointer_x_ = 0, pointer_y_ = 0;
   bool pointer_shown_ = false;
   std::size_t keys_waiting_ = 0;

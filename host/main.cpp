@@ -2,19 +2,25 @@
 // run is headless, driven by the script; otherwise a window presents it.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host/continue_input.h"
+#include "host/file_read.h"
+#include "host/options.h"
 #include "host/script.h"
 #include "host/script_host.h"
-#include "host/sdl_window.h"
 #include "host/session.h"
 #include "host/settings.h"
 #include "host/signals.h"
+#include "host/window_module.h"
 
 namespace {
+
+using namespace kazmap::host;
 
 std::string WorkingFolder() {
   std::vector<char> buf(4096);
@@ -22,19 +28,59 @@ std::string WorkingFolder() {
   return buf.data();
 }
 
+const char* Environment(const char* name) { return std::getenv(name); }
+
+// The configuration file's settings; a file that is not there sets none.
+bool ReadConfig(std::map<std::string, SettingValue>* settings,
+                std::string* error) {
+  const std::string path = ConfigFilePath(Environment);
+  if (path.empty()) return true;
+  std::string text;
+  std::string why;
+  if (!ReadWholeFile(path, &text, &why)) {
+    if (::access(path.c_str(), F_OK) != 0) return true;
+    *error = OneLine(path + ": cannot read: " + why);
+    return false;
+  }
+  auto parsed = ParseConfigFile(text, path, error);
+  if (!parsed) return false;
+  *settings = std::move(*parsed);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace kazmap::host;
   // Signals, a closed output and a failed allocation end the run as
   // host/signals.h says (a file-size limit shows as a full disk).
   InstallEndHandlers();
   std::string error;
+  const auto line =
+      ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &error);
+  if (!line) {
+    std::cerr << "kazmap: " << error << "\n";
+    return 2;
+  }
+  if (line->help) {
+    std::cout << HelpText();
+    return 0;
+  }
+  if (line->version) {
+    std::cout << VersionText() << "\n";
+    return 0;
+  }
+  std::map<std::string, SettingValue> file_settings;
+  if (!ReadConfig(&file_settings, &error)) {
+    std::cerr << "kazmap: " << error << "\n";
+    return 2;
+  }
+  const SettingLookup lookup(line->settings, Environment,
+                             std::move(file_settings));
   const auto settings =
-      ReadSettings([](const char* name) { return std::getenv(name); },
+      ReadSettings([&lookup](const char* name) { return lookup.Get(name); },
                    WorkingFolder(), &error);
   if (!settings) {
-    std::cerr << "kazmap: " << error << "\n";
+    std::cerr << "kazmap: " << lookup.Explain(error) << "\n";
     return 2;
   }
   // The script is read as its commands are needed; a regular file is
@@ -54,21 +100,40 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const std::vector<std::string> words(argv + 1, argv + argc);
-  auto session = Session::Create(*settings, words, &error);
+  auto session = Session::Create(*settings, line->words, &error);
   if (!session) {
     std::cerr << "kazmap: " << error << "\n";
     return 2;
   }
-  Outcome outcome;
+  // Going on with a saved file: its points first, then the user's input.
+  std::vector<kazmap::editor::Point> saved;
+  if (settings->continue_file) {
+    const ContinueFile file = FindContinueFile(session->machine());
+    if (!file.refusal.empty()) {
+      std::cerr << "kazmap: cannot continue " << OneLine(file.refusal) << "\n";
+      return 2;
+    }
+    if (file.found) {
+      saved = file.points;
+    } else if (!file.name.empty() && file.name != ".KAZ") {
+      std::cerr << "kazmap: " << OneLine(file.name)
+                << " does not exist yet: starting with no points\n";
+    }
+  }
+  std::unique_ptr<kazmap::pc98::HostPort> front_end;
   if (script) {
-    ScriptHost host(*script);
-    outcome = session->Run(host);
+    front_end = std::make_unique<ScriptHost>(*script);
   } else {
+    // Its module, and SDL with it, loads at the first step.
+    front_end = std::make_unique<WindowFrontEnd>(*settings);
+  }
+  Outcome outcome;
+  {
+    PointFeed feed(saved, *front_end);
+    outcome = session->Run(feed);
     // The window closes when the run ends, before the screen goes to the
     // terminal.
-    SdlWindow window(*settings);
-    outcome = session->Run(window);
+    front_end.reset();
   }
   return session->Finish(outcome);
 }

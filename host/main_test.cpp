@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -173,10 +174,10 @@ TEST_F(BinaryTest, TwentyLinesAndEightColoursShowInTheDumps) {
 }
 
 TEST_F(BinaryTest, SystemOneZeroShowsNothing) {
-  // Words on the command line are the program's, never host options.
+  // Words after "--" are the program's, never host options.
   const RunResult r = Run(Env({{"KAZMAP_DOS_VERSION", "1.00"},
                                {"KAZMAP_DUMP", (dir_ / "d").string()}}),
-                          {"--help", "-h"});
+                          {"--", "--help", "-h"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
@@ -373,15 +374,204 @@ TEST_F(BinaryTest, TightAddressSpaceNeverAborts) {
     }
     return r.status;
   };
-  rlim_t works = 1024 * 1024, fails = 4 * 1024;
+  // Below some limit the system's dynamic loader cannot start the program
+  // at all (and may itself crash on the way, before any of our code runs):
+  // the limits looked at begin well above the lowest one at which it starts
+  // a run that needs nothing (--version).
+  const auto loads = [&](rlim_t kib) {
+    const RunResult r = Run({}, {"--version"}, [kib] {
+      const rlimit limit{kib << 10, kib << 10};
+      ::setrlimit(RLIMIT_AS, &limit);
+    });
+    return r.signal == 0 && r.status == 0;
+  };
+  rlim_t starts = 1024 * 1024, cannot = 1024;
+  ASSERT_TRUE(loads(starts));
+  while (starts - cannot > 16) {
+    const rlim_t mid = (starts + cannot) / 2;
+    (loads(mid) ? starts : cannot) = mid;
+  }
+  rlim_t works = 1024 * 1024, fails = starts + 256;
   ASSERT_EQ(run_at(works), 0);
+  if (run_at(fails) == 0) return;  // the save needs nothing more
   while (works - fails > 32) {
     const rlim_t mid = (works + fails) / 2;
     (run_at(mid) == 0 ? works : fails) = mid;
   }
-  for (rlim_t kib = works; kib + 2048 > works && kib > 32; kib -= 32) {
+  for (rlim_t kib = works; kib + 2048 > works && kib > starts + 256;
+       kib -= 32) {
     run_at(kib);
   }
+}
+
+// ---- Options, the configuration file, exit statuses ----------------------
+
+TEST_F(BinaryTest, HelpAndVersionEndAtOnce) {
+  for (const char* option : {"--help", "-h"}) {
+    const RunResult r = Run({}, {option, "STAGE1"});
+    EXPECT_EQ(r.status, 0) << option;
+    EXPECT_EQ(r.out.rfind("Usage: kazmap [OPTION]...", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("--exit-status"), std::string::npos);
+    EXPECT_EQ(r.err, "");
+  }
+  const RunResult v = Run({}, {"--version"});
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out.rfind("kazmap ", 0), 0u) << v.out;
+  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(v.out[7]))) << v.out;
+  EXPECT_EQ(v.err, "");
+  EXPECT_FALSE(fs::exists(dir_ / "STAGE1.KAZ"));
+}
+
+TEST_F(BinaryTest, DoubleDashMakesAnOptionAName) {
+  std::ofstream(dir_ / "space.txt") << "key space\n";
+  const RunResult r =
+      Run({{"KAZMAP_SCRIPT", (dir_ / "space.txt").string()}}, {"--", "--help"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadAll(dir_ / "--HELP.KAZ").find("--HELP.KAZ"), std::string::npos);
+}
+
+TEST_F(BinaryTest, RefusedOptionsAndConfigurationLines) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string config;  // the configuration file, when there is one
+    const char* error;   // a part of the one line on standard error
+  } cases[] = {
+      {{"-x", "A"}, "", "unknown option '-x'"},
+      {{"--lines"}, "", "--lines takes a value"},
+      {{"--lines", "24", "A"}, "", "--lines: takes 25 or 20, not '24'"},
+      {{"A"}, "lines = 25\ncolour = 8\n", "kazmap.conf:2: no setting named"},
+      {{"A"},
+       "# ok\nscale = 0\n",
+       "kazmap.conf:2: scale: takes a whole number from 1 to 8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    fs::create_directories(dir_ / "config" / "kazmap");
+    std::ofstream(dir_ / "config" / "kazmap" / "kazmap.conf") << c.config;
+    const RunResult r =
+        Run(Env({{"XDG_CONFIG_HOME", (dir_ / "config").string()},
+                 {"KAZMAP_DUMP", (dir_ / "d").string()}}),
+            c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "d"));
+  }
+}
+
+TEST_F(BinaryTest, OptionsOverEnvironmentOverConfigurationFile) {
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    const char* lines;  // the line mode the run had
+  } cases[] = {
+      {{}, {}, "lines=20"},  // the file's
+      {{}, {{"KAZMAP_LINES", "25"}}, "lines=25"},
+      {{"--lines", "20"}, {{"KAZMAP_LINES", "25"}}, "lines=20"},
+      {{"--lines=25"}, {}, "lines=25"},
+  };
+  fs::create_directories(dir_ / "config" / "kazmap");
+  std::ofstream(dir_ / "config" / "kazmap" / "kazmap.conf")
+      << "# the line mode\nlines = 20\nKAZMAP_DOS_VERSION = 1.00\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    fs::remove_all(dir_ / "d");
+    std::map<std::string, std::string> env = c.env;
+    env["XDG_CONFIG_HOME"] = (dir_ / "config").string();
+    env["KAZMAP_DUMP"] = (dir_ / "d").string();
+    const RunResult r = Run(Env(env), c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(ReadAll(dir_ / "d" / "state.txt").find(c.lines),
+              std::string::npos);
+  }
+}
+
+TEST_F(BinaryTest, ExitStatusesAndTheEnglishLine) {
+  struct Case {
+    const char* word;
+    const char* script;
+    const char* ending;
+    int detailed;      // the status with KAZMAP_EXIT=detailed
+    const char* line;  // a part of the English line; "" for none
+  } cases[] = {
+      {"STAGE1", "key space\n", "normal", 0, ""},
+      {"MAP.DAT", "key return\n", "error 64", 1,
+       "run-time error 64: 'MAP.DAT.KAZ' is not a valid file name"},
+      {"STAGE1", "key stop\nkey return\n", "break", 130,
+       "stopped (STOP or CTRL+C); STAGE1.KAZ was not written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ending);
+    std::ofstream(dir_ / "s.txt") << c.script;
+    for (const char* mode : {"plain", "detailed"}) {
+      fs::remove(dir_ / "STAGE1.KAZ");
+      fs::remove_all(dir_ / "d");
+      const RunResult r = Run({{"KAZMAP_SCRIPT", (dir_ / "s.txt").string()},
+                               {"KAZMAP_DUMP", (dir_ / "d").string()},
+                               {"KAZMAP_EXIT", mode}},
+                              {c.word});
+      EXPECT_EQ(r.status, std::string(mode) == "plain" ? 0 : c.detailed)
+          << mode;
+      EXPECT_NE(ReadAll(dir_ / "d" / "state.txt")
+                    .find(std::string("ending=") + c.ending + "\n"),
+                std::string::npos);
+      if (c.line[0] == '\0') {
+        EXPECT_EQ(r.err, "");
+      } else {
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("kazmap: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+      }
+    }
+  }
+  // The usage text, and a line that points to --help.
+  const RunResult usage = Run(Env());
+  EXPECT_EQ(usage.status, 0);
+  EXPECT_NE(usage.err.find("--help"), std::string::npos) << usage.err;
+  EXPECT_EQ(std::count(usage.err.begin(), usage.err.end(), '\n'), 1);
+}
+
+TEST_F(BinaryTest, ContinueStartsWithTheSavedPoints) {
+  const std::string header = kazmap::pc98::Utf8ToSjis(
+      "［ＫＡＺくん］飛行空間 STAGE1.KAZ （一行目は注釈　x: 0-511 "
+      "y: 0-383）\r\n");
+  const std::string point = kazmap::pc98::Utf8ToSjis("●");
+  const std::string saved =
+      header + point + ", 10 , 20 \r\n" + point + ", 30 , 40 \r\n";
+  std::ofstream(dir_ / "s.txt") << "move 50 60\nclick left\nkey space\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+  } ways[] = {{{"--continue", "stage1"}, {}},
+              {{"stage1"}, {{"KAZMAP_CONTINUE", "yes"}}}};
+  for (const Case& c : ways) {
+    std::ofstream(dir_ / "stage1.kaz", std::ios::binary) << saved;
+    std::map<std::string, std::string> env = c.env;
+    env["KAZMAP_SCRIPT"] = (dir_ / "s.txt").string();
+    const RunResult r = Run(env, c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadAll(dir_ / "stage1.kaz"), saved + point + ", 50 , 60 \r\n");
+  }
+  // A file that does not check is refused before the program starts.
+  std::ofstream(dir_ / "stage1.kaz", std::ios::binary)
+      << header << point << ",10 , 20 \r\n";
+  RunResult r = Run({{"KAZMAP_SCRIPT", (dir_ / "s.txt").string()}},
+                    {"--continue", "stage1"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_NE(r.err.find("STAGE1.KAZ:2: "), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  // No file: the program starts as usual, with one line saying so.
+  fs::remove(dir_ / "stage1.kaz");
+  r = Run({{"KAZMAP_SCRIPT", (dir_ / "s.txt").string()}},
+          {"--continue", "stage1"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "kazmap: STAGE1.KAZ does not exist yet: starting with no "
+            "points\n");
+  EXPECT_EQ(ReadAll(dir_ / "STAGE1.KAZ"), header + point + ", 50 , 60 \r\n");
 }
 
 }  // namespace

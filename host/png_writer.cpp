@@ -37,17 +37,17 @@ bool WritePng(const std::string& path, const Image& image, std::string* error) {
   png.format = PNG_FORMAT_RGB;
   std::string cause;
   bool ok = false;
-  if (image.format() == PixelFormat::kRgba8) {
+  if (image.format() != PixelFormat::kRgb8) {
     // The alpha channel is always opaque: the file gets an RGB copy.
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(image.width()) *
                                   image.height() * 3);
     std::uint8_t* dst = rgb.data();
     for (int y = 0; y < image.height(); ++y) {
-      const std::uint8_t* src = image.row(y);
       for (int x = 0; x < image.width(); ++x) {
-        *dst++ = src[4 * x];
-        *dst++ = src[4 * x + 1];
-        *dst++ = src[4 * x + 2];
+        const pc98::Rgb c = image.At(x, y);
+        *dst++ = c.r;
+        *dst++ = c.g;
+        *dst++ = c.b;
       }
     }
     ok = png_image_write_to_stdio(&png, file, 0, rgb.data(), 0, nullptr) != 0;

@@ -61,7 +61,8 @@ class PngWriterTest : public ::testing::Test {
 };
 
 TEST_F(PngWriterTest, RoundTripKeepsEveryPixel) {
-  for (PixelFormat format : {PixelFormat::kRgb8, PixelFormat::kRgba8}) {
+  for (PixelFormat format :
+       {PixelFormat::kRgb8, PixelFormat::kRgba8, PixelFormat::kBgra8}) {
     Image image(format);
     Screen(image);
     const fs::path path = dir_ / "display.png";

@@ -18,14 +18,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/window_geometry.h"
 #include "pc98/graphics_plane.h"
 #include "pc98/machine.h"
 
 namespace kazmap::host {
 
-// Bytes of a pixel in memory order: R, G, B (and A, always 255). These match
-// SDL's RGB24 and RGBA32 texture formats.
-enum class PixelFormat : std::uint8_t { kRgb8, kRgba8 };
+// Bytes of a pixel in memory order: R, G, B (and A, always 255), or B, G, R,
+// A. These match SDL's RGB24, RGBA32 and BGRA32 formats; the last is also
+// how a 32-bit X window surface keeps its pixels (ARGB8888), so a frame in
+// it reaches the window without a conversion.
+enum class PixelFormat : std::uint8_t { kRgb8, kRgba8, kBgra8 };
 
 // A frame of pixels, rows top to bottom without padding. Resizing to the
 // size it already has keeps the buffer, so one Image serves every frame.
@@ -40,7 +43,7 @@ class Image {
   int width() const { return width_; }
   int height() const { return height_; }
   PixelFormat format() const { return format_; }
-  int bytes_per_pixel() const { return format_ == PixelFormat::kRgba8 ? 4 : 3; }
+  int bytes_per_pixel() const { return format_ == PixelFormat::kRgb8 ? 3 : 4; }
   // Bytes from one row to the next.
   int stride() const { return width_ * bytes_per_pixel(); }
   std::uint8_t* data() { return pixels_.data(); }
@@ -65,8 +68,18 @@ pc98::Rgb TextColor(int n);
 // The screen as a person sees it: the graphics plane while its display is
 // on (black while off), the text plane's characters over it (a blank cell
 // lets the graphics show through), and the mouse pointer while the driver
-// shows it. The image becomes 640 x 400 in its own format.
+// shows it and the graphics display is on. The image becomes 640 x 400 in its
+// own format.
 void RenderDisplay(const pc98::Machine& machine, Image& image);
+
+// The same picture, drawn only within `area` of the screen (cut to it):
+// every pixel of the area becomes what RenderDisplay would give there, and
+// the pixels outside it stay as they were. An image that is not 640 x 400
+// becomes so first (its pixels then undefined outside the area). The
+// window draws the machine's damage with it; RenderDisplay is this over
+// the whole screen.
+void RenderDisplayArea(const pc98::Machine& machine, const Rect& area,
+                       Image& image);
 
 // The graphics plane as stored, through the palette, whether it is shown or
 // not; no text, no pointer. The image becomes 640 x 400 in its own format.
@@ -74,8 +87,8 @@ void RenderGraphics(const pc98::Machine& machine, Image& image);
 
 // The pointer's bitmap: kPointerWidth x kPointerHeight, its hotspot (the
 // pixel at the pointer's position) in the top-left corner.
-inline constexpr int kPointerWidth = 12;
-inline constexpr int kPointerHeight = 19;
+inline constexpr int kPointerWidth = pc98::MouseDriver::kPointerWidth;
+inline constexpr int kPointerHeight = pc98::MouseDriver::kPointerHeight;
 // 'B' a black pixel, 'W' a white one, '.' transparent.
 extern const char* const kPointerShape[kPointerHeight];
 

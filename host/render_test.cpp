@@ -314,6 +314,28 @@ TEST_F(RenderTest, DisplayOffHidesGraphicsButNotText) {
   EXPECT_EQ(display_.At(5, 5), (Rgb{255, 255, 0}));
 }
 
+TEST_F(RenderTest, ThePointerGoesWithTheGraphicsDisplay) {
+  m_.graphics.Fill(1);
+  ShowPointer(m_);
+  m_.mouse.Move(100, 50);
+  m_.text.WriteSingle(4, 13, 0xDB, 6);  // a character under part of it
+  m_.graphics.SetDisplay(false);
+  Render();
+  // Where it stood: the black display and the text, nothing of the pointer.
+  Image text_only;
+  m_.mouse.Move(0, 0);
+  pc98::Registers hide;
+  hide.ax = 2;
+  m_.mouse.Interrupt(hide);
+  RenderDisplay(m_, text_only);
+  for (int dy = 0; dy < kPointerHeight; ++dy) {
+    for (int dx = 0; dx < kPointerWidth; ++dx) {
+      ASSERT_EQ(display_.At(100 + dx, 50 + dy), text_only.At(100 + dx, 50 + dy))
+          << dx << "," << dy;
+    }
+  }
+}
+
 TEST_F(RenderTest, PointerShowsOnlyInTheDisplayWhileShown) {
   m_.graphics.Fill(1);
   m_.mouse.Move(100, 50);
@@ -388,13 +410,17 @@ TEST_F(RenderTest, ImageIsReusedAndFormatsAgree) {
   RenderDisplay(m_, display_);
   EXPECT_EQ(display_.data(), buffer);
 
-  Image rgba(PixelFormat::kRgba8);
-  RenderDisplay(m_, rgba);
-  ASSERT_EQ(rgba.stride(), 640 * 4);
-  for (int y = 0; y < 400; ++y) {
-    for (int x = 0; x < 640; ++x) {
-      ASSERT_EQ(rgba.At(x, y), display_.At(x, y)) << x << "," << y;
-      ASSERT_EQ(rgba.row(y)[4 * x + 3], 255);
+  for (PixelFormat format : {PixelFormat::kRgba8, PixelFormat::kBgra8}) {
+    Image four(format);
+    RenderDisplay(m_, four);
+    ASSERT_EQ(four.stride(), 640 * 4);
+    const int red = format == PixelFormat::kBgra8 ? 2 : 0;
+    for (int y = 0; y < 400; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        ASSERT_EQ(four.At(x, y), display_.At(x, y)) << x << "," << y;
+        ASSERT_EQ(four.row(y)[4 * x + red], display_.At(x, y).r);
+        ASSERT_EQ(four.row(y)[4 * x + 3], 255);
+      }
     }
   }
 }

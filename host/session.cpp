@@ -1,28 +1,15 @@
 #include "host/session.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-
 #include "editor/main_flow.h"
 #include "host/command_tail.h"
-#include "host/dumps.h"
-#include "host/file_read.h"
-#include "host/posix_file_system.h"
 #include "pc98/sjis.h"
 
 namespace kazmap::host {
 
-Session::Session(const Settings& settings, pc98::FileSystem* file_system)
+Session::Session(const Settings& settings, pc98::FileSystem& file_system)
     : settings_(settings) {
-  if (file_system == nullptr) {
-    own_file_system_ = std::make_unique<PosixFileSystem>();
-    file_system = own_file_system_.get();
-  }
   pc98::MachineConfig config;
-  config.file_system = file_system;
+  config.file_system = &file_system;
   config.lines = settings.lines;
   config.colors = settings.colors;
   config.mouse_present = settings.mouse_present;
@@ -36,10 +23,9 @@ Session::~Session() {
   if (printer_file_ != nullptr) std::fclose(printer_file_);
 }
 
-std::unique_ptr<Session> Session::Create(const Settings& settings,
-                                         const std::vector<std::string>& words,
-                                         std::string* error,
-                                         pc98::FileSystem* file_system) {
+std::unique_ptr<Session> Session::CreateOn(
+    pc98::FileSystem& file_system, const Settings& settings,
+    const std::vector<std::string>& words, std::string* error) {
   std::unique_ptr<Session> s(new Session(settings, file_system));
   pc98::Machine& m = *s->machine_;
   m.dos.SetCommandTail(FormCommandTail(words));
@@ -61,49 +47,6 @@ std::unique_ptr<Session> Session::Create(const Settings& settings,
                 " is not a folder of its drive; it takes an existing directory "
                 "such as A:\\ or B:\\MAPS");
     return nullptr;
-  }
-  if (settings.stdin_file) {
-    std::string why;
-    std::shared_ptr<InputFile> input =
-        InputFile::Open(*settings.stdin_file, &why);
-    if (input == nullptr) {
-      *error = OneLine("KAZMAP_STDIN: cannot read " +
-                       Quoted(*settings.stdin_file) + ": " + why);
-      return nullptr;
-    }
-    m.dos.RedirectInput([input] { return input->Next(); });
-  }
-  if (settings.stdout_file) {
-    s->stdout_file_ = std::fopen(settings.stdout_file->c_str(), "wb");
-    if (s->stdout_file_ == nullptr) {
-      *error =
-          OneLine("KAZMAP_STDOUT: cannot write " +
-                  Quoted(*settings.stdout_file) + ": " + std::strerror(errno));
-      return nullptr;
-    }
-    std::FILE* f = s->stdout_file_;
-    m.console.RedirectOutput([f](std::uint8_t b) { std::fputc(b, f); });
-  }
-  if (settings.printer_file) {
-    s->printer_file_ = std::fopen(settings.printer_file->c_str(), "ab");
-    if (s->printer_file_ == nullptr) {
-      *error =
-          OneLine("KAZMAP_PRINTER: cannot write " +
-                  Quoted(*settings.printer_file) + ": " + std::strerror(errno));
-      return nullptr;
-    }
-    std::FILE* f = s->printer_file_;
-    m.printer = [f](std::uint8_t b) { std::fputc(b, f); };
-  }
-  // Last, so that nothing is made for a run refused above.
-  if (settings.dump) {
-    std::string why;
-    s->dump_logs_ = DumpLogs::Open(*settings.dump, &why);
-    if (s->dump_logs_ == nullptr) {
-      *error = OneLine("KAZMAP_DUMP: " + why);
-      return nullptr;
-    }
-    s->dump_logs_->Attach(m);
   }
   return s;
 }
@@ -134,31 +77,6 @@ std::string EndingName(const Outcome& outcome) {
       return "error " + std::to_string(outcome.ending.error);
   }
   return "normal";
-}
-
-int Session::Finish(const Outcome& outcome) {
-  if (stdout_file_ != nullptr) std::fflush(stdout_file_);
-  if (printer_file_ != nullptr) std::fflush(printer_file_);
-  if (outcome.stop && outcome.stop->reason == HostStop::Reason::kNoWindow) {
-    std::cerr << "kazmap: " << outcome.stop->message << "\n";
-    return 2;
-  }
-  if (outcome.script_ended() || outcome.script_refused()) {
-    std::cerr << "kazmap: " << OneLine(outcome.stop->message) << "\n";
-  }
-  if (settings_.dump) {
-    std::string error;
-    if ((dump_logs_ != nullptr && !dump_logs_->Close(&error)) ||
-        !WriteDumps(*machine_, EndingName(outcome), *settings_.dump, &error)) {
-      std::cerr << "kazmap: " << OneLine(error)
-                << " (set KAZMAP_DUMP to a folder that can be written)\n";
-      return 2;
-    }
-  }
-  if (outcome.script_ended()) return 3;
-  if (outcome.script_refused()) return 2;
-  std::cout << ScreenForTerminal(*machine_) << std::flush;
-  return 0;
 }
 
 }  // namespace kazmap::host

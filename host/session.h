@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "host/dumps.h"
 #include "host/front_end.h"
 #include "host/settings.h"
 #include "pc98/file_system.h"
@@ -17,6 +16,8 @@
 #include "platform/frame.h"
 
 namespace kazmap::host {
+
+class DumpLogs;
 
 struct Outcome {
   // How the program ended, when it did.
@@ -37,10 +38,16 @@ class Session {
   // redirections, printer. The drives are folders of `file_system` (it
   // must outlive the session), or of the host's own folders when none is
   // given. A host file that cannot be used gives nothing and a message in
-  // *error.
+  // *error. (In host/session_host.cpp, with the host's file system.)
   static std::unique_ptr<Session> Create(
       const Settings& settings, const std::vector<std::string>& words,
       std::string* error, pc98::FileSystem* file_system = nullptr);
+  // The same with the drives always on `file_system` (which must outlive
+  // the session), so that a front end without host folders (the web page)
+  // links no host file system.
+  static std::unique_ptr<Session> CreateOn(
+      pc98::FileSystem& file_system, const Settings& settings,
+      const std::vector<std::string>& words, std::string* error);
   ~Session();
 
   pc98::Machine& machine() { return *machine_; }
@@ -50,20 +57,27 @@ class Session {
   // the host stops the run (the one place a HostStop is caught).
   Outcome Run(pc98::HostPort& host);
 
-  // After the run: the dumps (when asked for) and the screen on the
-  // terminal. Returns the exit status: 0, 3 when the script ended, 2 when
-  // no window could open, a line of the script could not be read or a dump
-  // could not be written (with a message on standard error). The screen
-  // printed to a standard output that is closed is dropped.
+  // After the run: the dumps (when asked for), the screen on the terminal
+  // and, after an error, a break or the usage text, one English line on
+  // standard error. Returns the exit status: 0 for every end of the program
+  // (with exit_detailed: 0 normal, 1 error, 130 break), 3 when the script
+  // ended, 2 when no window could open, a line of the script could not be
+  // read or a dump could not be written (with a message on standard error).
+  // The screen printed to a standard output that is closed is dropped. (In
+  // host/session_host.cpp.)
   int Finish(const Outcome& outcome);
 
  private:
-  Session(const Settings& settings, pc98::FileSystem* file_system);
+  Session(const Settings& settings, pc98::FileSystem& file_system);
+  bool ShowedUsage() const;
+  int ExitStatus(const platform::Ending& ending) const;
 
   Settings settings_;
   std::unique_ptr<pc98::FileSystem> own_file_system_;
   std::unique_ptr<pc98::Machine> machine_;
-  std::unique_ptr<DumpLogs> dump_logs_;
+  // The dumps' logs as the run writes them. Shared, so that the code
+  // without host files (session.cpp) needs nothing of them to end.
+  std::shared_ptr<DumpLogs> dump_logs_;
   std::FILE* stdout_file_ = nullptr;
   std::FILE* printer_file_ = nullptr;
 };

@@ -261,6 +261,24 @@ std::optional<Settings> ReadSettings(
   if (s.printer_file && s.printer_file->empty()) {
     return refuse("KAZMAP_PRINTER: takes the path of a file");
   }
+  if (auto v = get("KAZMAP_EXIT")) {
+    if (*v == "detailed") {
+      s.exit_detailed = true;
+    } else if (*v == "plain") {
+      s.exit_detailed = false;
+    } else {
+      return refuse("KAZMAP_EXIT: takes plain or detailed, not '" + *v + "'");
+    }
+  }
+  if (auto v = get("KAZMAP_CONTINUE")) {
+    if (*v == "1" || *v == "yes") {
+      s.continue_file = true;
+    } else if (*v == "0" || *v == "no") {
+      s.continue_file = false;
+    } else {
+      return refuse("KAZMAP_CONTINUE: takes yes or no, not '" + *v + "'");
+    }
+  }
   if (auto v = get("KAZMAP_SCALE")) {
     if (!AllDigits(*v) || v->size() > 1 || (*v)[0] < '1' || (*v)[0] > '8') {
       return refuse("KAZMAP_SCALE: takes a whole number from 1 to 8, not '" +

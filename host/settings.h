@@ -29,6 +29,11 @@ struct Settings {
   std::optional<std::string> stdin_file;
   std::optional<std::string> stdout_file;
   std::optional<std::string> printer_file;
+  // The exit status tells a normal end (0), a run-time error (1) and a break
+  // (130) apart; otherwise every end of the program is 0.
+  bool exit_detailed = false;
+  // Start with the points of NAME.KAZ when it exists.
+  bool continue_file = false;
   // Window settings (used by the window front end only).
   int scale = 0;  // 0: the largest that fits
   bool fullscreen = false;

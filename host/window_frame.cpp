@@ -73,6 +73,73 @@ Rect ScaledRegion(const Rect& region, const Rect& picture) {
   return {picture.x + x0, picture.y + y0, x1 - x0, y1 - y0};
 }
 
+namespace {
+
+// One window row of a scaled frame row: window columns dst_x.. of `width`
+// pixels, each showing frame column (its offset in the picture) * 640 /
+// picture width, as a 32-bit pixel of `layout`.
+template <bool kDirect>
+void ScaleRow(const std::uint8_t* in, bool bgr, const PixelLayout& layout,
+              long long offset, int picture_width, int width,
+              std::uint8_t* out) {
+  const int r = bgr ? 2 : 0;
+  const int b = bgr ? 0 : 2;
+  auto convert = [&](const std::uint8_t* p) {
+    std::uint32_t v;
+    if constexpr (kDirect) {
+      // The frame's bytes are the surface's: B, G, R and a padding byte.
+      std::memcpy(&v, p, 4);
+      v = (v & 0x00FFFFFFu) | layout.fixed_bits;
+    } else {
+      v = std::uint32_t{p[r]} << layout.red_shift |
+          std::uint32_t{p[1]} << layout.green_shift |
+          std::uint32_t{p[b]} << layout.blue_shift | layout.fixed_bits;
+    }
+    return v;
+  };
+  if (picture_width == pc98::kGraphicsWidth) {
+    // Scale 1: pixel for pixel.
+    const std::uint8_t* p = in + offset * 4;
+    for (int i = 0; i < width; ++i) {
+      const std::uint32_t v = convert(p + i * 4);
+      std::memcpy(out + i * 4, &v, 4);
+    }
+    return;
+  }
+  if (picture_width % pc98::kGraphicsWidth == 0) {
+    // A whole scale k: each frame pixel fills k window pixels.
+    const int k = picture_width / pc98::kGraphicsWidth;
+    long long source = offset / k;
+    int i = 0;
+    int run = k - static_cast<int>(offset % k);
+    while (i < width) {
+      const std::uint32_t v = convert(in + source * 4);
+      const int n = std::min(run, width - i);
+      for (int j = 0; j < n; ++j) std::memcpy(out + (i + j) * 4, &v, 4);
+      i += n;
+      ++source;
+      run = k;
+    }
+    return;
+  }
+  // Any other width: the frame column and how far into it, stepped along
+  // without dividing.
+  long long source = offset * pc98::kGraphicsWidth / picture_width;
+  long long rest = offset * pc98::kGraphicsWidth % picture_width;
+  for (int i = 0; i < width; ++i) {
+    const std::uint32_t v =
+        convert(in + std::min<long long>(source, pc98::kGraphicsWidth - 1) * 4);
+    std::memcpy(out + i * 4, &v, 4);
+    rest += pc98::kGraphicsWidth;
+    while (rest >= picture_width) {
+      rest -= picture_width;
+      ++source;
+    }
+  }
+}
+
+}  // namespace
+
 Rect ScaleRegion(const Image& frame, const Rect& region, const Rect& picture,
                  const PixelLayout& layout, Size surface, std::uint8_t* pixels,
                  int pitch) {
@@ -82,16 +149,14 @@ Rect ScaleRegion(const Image& frame, const Rect& region, const Rect& picture,
   const int y0 = std::max(dst.y, 0);
   const int x1 = std::min(dst.x + dst.width, surface.width);
   const int y1 = std::min(dst.y + dst.height, surface.height);
-  if (x1 <= x0 || y1 <= y0 || frame.format() != PixelFormat::kRgba8) return {};
+  if (x1 <= x0 || y1 <= y0 || frame.bytes_per_pixel() != 4) return {};
   dst = {x0, y0, x1 - x0, y1 - y0};
 
-  // Frame column of each window column drawn.
-  std::vector<int> columns(static_cast<std::size_t>(dst.width));
-  for (int i = 0; i < dst.width; ++i) {
-    const long long e = dst.x + i - picture.x;
-    columns[i] = static_cast<int>(std::min<long long>(
-        pc98::kGraphicsWidth - 1, e * pc98::kGraphicsWidth / picture.width));
-  }
+  const bool bgr = frame.format() == PixelFormat::kBgra8;
+  const bool direct = bgr && layout.red_shift == 16 &&
+                      layout.green_shift == 8 && layout.blue_shift == 0 &&
+                      (layout.fixed_bits & 0x00FFFFFFu) == 0;
+  const long long offset = dst.x - picture.x;
   const std::size_t row_bytes = static_cast<std::size_t>(dst.width) * 4;
   int last_source = -1;
   std::uint8_t* last_row = nullptr;
@@ -105,19 +170,66 @@ Rect ScaleRegion(const Image& frame, const Rect& region, const Rect& picture,
       std::memcpy(out, last_row, row_bytes);
       continue;
     }
-    const std::uint8_t* in = frame.row(source);
-    for (int i = 0; i < dst.width; ++i) {
-      const std::uint8_t* p = in + columns[i] * 4;
-      const std::uint32_t v = std::uint32_t{p[0]} << layout.red_shift |
-                              std::uint32_t{p[1]} << layout.green_shift |
-                              std::uint32_t{p[2]} << layout.blue_shift |
-                              layout.fixed_bits;
-      std::memcpy(out + i * 4, &v, 4);
+    if (direct) {
+      ScaleRow<true>(frame.row(source), bgr, layout, offset, picture.width,
+                     dst.width, out);
+    } else {
+      ScaleRow<false>(frame.row(source), bgr, layout, offset, picture.width,
+                      dst.width, out);
     }
     last_source = source;
     last_row = out;
   }
   return dst;
+}
+
+std::vector<Rect> FrameKeeper::Update(const pc98::Machine& machine,
+                                      const pc98::Damage& damage,
+                                      bool everything) {
+  std::vector<Rect> changed;
+  const Rect whole{0, 0, pc98::kGraphicsWidth, pc98::kGraphicsHeight};
+  if (everything || damage.all() || frame_.width() != pc98::kGraphicsWidth) {
+    RenderDisplay(machine, frame_);
+    changed.push_back(whole);
+    return changed;
+  }
+  for (const pc98::DamageRect& d : damage) {
+    UpdateArea(machine, {d.x, d.y, d.width, d.height}, changed);
+  }
+  return changed;
+}
+
+void FrameKeeper::UpdateArea(const pc98::Machine& machine, const Rect& area,
+                             std::vector<Rect>& changed) {
+  RenderDisplayArea(machine, area, scratch_);
+  const int bpp = frame_.bytes_per_pixel();
+  const std::size_t offset = static_cast<std::size_t>(area.x) * bpp;
+  const std::size_t bytes = static_cast<std::size_t>(area.width) * bpp;
+  int top = -1, bottom = 0, left = area.x + area.width, right = area.x;
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    const std::uint8_t* fresh = scratch_.row(y) + offset;
+    std::uint8_t* kept =
+        frame_.data() + static_cast<std::size_t>(y) * frame_.stride() + offset;
+    if (std::memcmp(kept, fresh, bytes) == 0) continue;
+    // The row differs: from which pixel to which (whole words at a time;
+    // every kept format has four bytes a pixel).
+    auto pixel = [](const std::uint8_t* p, int i) {
+      std::uint32_t v;
+      std::memcpy(&v, p + static_cast<std::size_t>(i) * 4, 4);
+      return v;
+    };
+    int l = 0;
+    while (pixel(kept, l) == pixel(fresh, l)) ++l;
+    int r = area.width;
+    while (pixel(kept, r - 1) == pixel(fresh, r - 1)) --r;
+    std::memcpy(kept + l * bpp, fresh + l * bpp,
+                static_cast<std::size_t>(r - l) * bpp);
+    if (top < 0) top = y;
+    bottom = y + 1;
+    left = std::min(left, area.x + l);
+    right = std::max(right, area.x + r);
+  }
+  if (top >= 0) changed.push_back({left, top, right - left, bottom - top});
 }
 
 }  // namespace kazmap::host

@@ -11,6 +11,8 @@
 
 #include "host/render.h"
 #include "host/window_geometry.h"
+#include "pc98/damage.h"
+#include "pc98/machine.h"
 
 namespace kazmap::host {
 
@@ -35,13 +37,43 @@ struct PixelLayout {
 // WindowToPlane gives for it.
 Rect ScaledRegion(const Rect& region, const Rect& picture);
 
-// Draws `region` of the frame (640 x 400, RGBA8) into 32-bit pixels of a
-// surface (`pitch` bytes per row, window coordinates) at the place
+// Draws `region` of the frame (640 x 400, RGBA8 or BGRA8) into 32-bit pixels of
+// a surface (`pitch` bytes per row, window coordinates) at the place
 // ScaledRegion gives, cut to the surface; returns the window pixels drawn.
 // Pixels outside them stay as they are.
 Rect ScaleRegion(const Image& frame, const Rect& region, const Rect& picture,
                  const PixelLayout& layout, Size surface, std::uint8_t* pixels,
                  int pitch);
+
+// The picture a window shows (640 x 400, RGBA8), kept up to date from the
+// machine's damage instead of being drawn whole: only the damaged places
+// are rendered, and only the pixels that came out different are reported
+// for sending. A pointer hidden and shown again over a new point that lies
+// under it, for instance, is damage that changes no pixel.
+class FrameKeeper {
+ public:
+  // The kept frame's pixels: RGBA8, or BGRA8 (the bytes of a 32-bit X
+  // window surface).
+  explicit FrameKeeper(PixelFormat format = PixelFormat::kRgba8)
+      : frame_(format), scratch_(format) {}
+
+  // Renders `damage` of the machine's screen (all of it when `everything`
+  // or when nothing was rendered yet) into the kept frame. Returns the
+  // parts whose pixels changed, each the tight box of its changes; empty
+  // when none did. After it the kept frame equals RenderDisplay of the
+  // machine wherever the damage says it may differ.
+  std::vector<Rect> Update(const pc98::Machine& machine,
+                           const pc98::Damage& damage, bool everything);
+  const Image& frame() const { return frame_; }
+
+ private:
+  // Renders one damaged rectangle; adds the box of what changed.
+  void UpdateArea(const pc98::Machine& machine, const Rect& area,
+                  std::vector<Rect>& changed);
+
+  Image frame_;
+  Image scratch_;  // the damaged areas drawn afresh
+};
 
 }  // namespace kazmap::host
 

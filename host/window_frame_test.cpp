@@ -14,13 +14,15 @@ namespace {
 void Paint(Image& image, int x, int y, std::uint8_t r, std::uint8_t g,
            std::uint8_t b) {
   std::uint8_t* p = image.data() + y * image.stride() + x * 4;
-  p[0] = r;
+  const bool bgr = image.format() == PixelFormat::kBgra8;
+  p[0] = bgr ? b : r;
   p[1] = g;
-  p[2] = b;
+  p[2] = bgr ? r : b;
+  p[3] = 255;
 }
 
-Image Blank() {
-  Image image(PixelFormat::kRgba8);
+Image Blank(PixelFormat format = PixelFormat::kRgba8) {
+  Image image(format);
   image.Reset(640, 400);
   std::memset(image.data(), 0, static_cast<std::size_t>(image.stride()) * 400);
   return image;
@@ -97,8 +99,8 @@ struct Surface {
 constexpr std::uint32_t kUntouched = 0xEEEEEEEE;
 
 // A frame in which every pixel tells where it is.
-Image Numbered() {
-  Image image = Blank();
+Image Numbered(PixelFormat format = PixelFormat::kRgba8) {
+  Image image = Blank(format);
   for (int y = 0; y < 400; ++y) {
     for (int x = 0; x < 640; ++x) {
       Paint(image, x, y, static_cast<std::uint8_t>(x),
@@ -116,21 +118,29 @@ std::uint32_t Expected(const PixelLayout& l, int x, int y) {
 }
 
 TEST(ScaleRegionTest, EveryWindowPixelShowsTheFramePixelItMapsTo) {
-  const Image frame = Numbered();
-  const PixelLayout xrgb{16, 8, 0, 0xFF000000u};
+  const PixelLayout argb{16, 8, 0, 0xFF000000u};
+  const PixelLayout xrgb{16, 8, 0, 0};  // a BGRA8 frame's own bytes
   const PixelLayout abgr{0, 8, 16, 0xFF000000u};
   struct Case {
     Size window;
     bool aspect_4_3;
     PixelLayout layout;
+    PixelFormat format;
   };
+  const PixelFormat rgba = PixelFormat::kRgba8, bgra = PixelFormat::kBgra8;
   const Case cases[] = {
-      {{640, 400}, false, xrgb},   // scale 1
-      {{1300, 900}, false, xrgb},  // scale 2 with bars
-      {{640, 480}, true, abgr},    // 4:3, rows stretched
-      {{200, 90}, false, xrgb},    // smaller than the plane
+      {{640, 400}, false, argb, rgba},   // scale 1
+      {{1300, 900}, false, argb, rgba},  // scale 2 with bars
+      {{640, 480}, true, abgr, rgba},    // 4:3, rows stretched
+      {{200, 90}, false, argb, rgba},    // smaller than the plane
+      {{640, 400}, false, xrgb, bgra},   // copied as they are
+      {{1920, 1200}, false, xrgb, bgra},
+      {{1300, 900}, false, argb, bgra},
+      {{700, 500}, true, xrgb, bgra},
+      {{1920, 1200}, false, abgr, bgra},  // converted
   };
   for (const Case& c : cases) {
+    const Image frame = Numbered(c.format);
     const Rect picture = PictureRect(c.window, c.aspect_4_3);
     Surface s(c.window.width, c.window.height);
     const Rect drawn = ScaleRegion(frame, {0, 0, 640, 400}, picture, c.layout,
@@ -141,34 +151,46 @@ TEST(ScaleRegionTest, EveryWindowPixelShowsTheFramePixelItMapsTo) {
         const PlanePoint p = WindowToPlane(picture, x, y);
         const std::uint32_t want =
             p.inside ? Expected(c.layout, p.x, p.y) : kUntouched;
-        ASSERT_EQ(s.At(x, y), want) << c.window.width << "x" << c.window.height
-                                    << " at " << x << "," << y;
+        ASSERT_EQ(s.At(x, y), want)
+            << c.window.width << "x" << c.window.height << " format "
+            << static_cast<int>(c.format) << " at " << x << "," << y;
       }
     }
   }
 }
 
 TEST(ScaleRegionTest, APartDrawsExactlyWhatTheWholeWouldThere) {
-  const Image frame = Numbered();
   const PixelLayout xrgb{16, 8, 0, 0};
-  // 4:3 at scale 2: neither axis maps evenly for every part.
-  const Rect picture = PictureRect({1280, 960}, true);
-  Surface whole(1280, 960);
-  ScaleRegion(frame, {0, 0, 640, 400}, picture, xrgb, whole.size,
-              whole.pixels.data(), whole.pitch);
-  const Rect parts[] = {
-      {3, 7, 5, 11}, {639, 399, 1, 1}, {0, 0, 1, 1}, {100, 101, 200, 3}};
-  for (const Rect& part : parts) {
-    Surface s(1280, 960);
-    const Rect drawn = ScaleRegion(frame, part, picture, xrgb, s.size,
-                                   s.pixels.data(), s.pitch);
-    EXPECT_EQ(drawn, ScaledRegion(part, picture));
-    for (int y = 0; y < 960; ++y) {
-      for (int x = 0; x < 1280; ++x) {
-        const bool in = x >= drawn.x && x < drawn.x + drawn.width &&
-                        y >= drawn.y && y < drawn.y + drawn.height;
-        ASSERT_EQ(s.At(x, y), in ? whole.At(x, y) : kUntouched)
-            << part.x << "," << part.y << " at " << x << "," << y;
+  struct Case {
+    Size window;
+    bool aspect_4_3;
+    PixelFormat format;
+  };
+  // 4:3 at scale 2: neither axis maps evenly for every part; scale 3 from
+  // the frame's own bytes: parts that start inside a pixel's run.
+  const Case cases[] = {{{1280, 960}, true, PixelFormat::kRgba8},
+                        {{1920, 1200}, false, PixelFormat::kBgra8}};
+  for (const Case& c : cases) {
+    const Image frame = Numbered(c.format);
+    const Rect picture = PictureRect(c.window, c.aspect_4_3);
+    const int w = c.window.width, h = c.window.height;
+    Surface whole(w, h);
+    ScaleRegion(frame, {0, 0, 640, 400}, picture, xrgb, whole.size,
+                whole.pixels.data(), whole.pitch);
+    const Rect parts[] = {
+        {3, 7, 5, 11}, {639, 399, 1, 1}, {0, 0, 1, 1}, {100, 101, 200, 3}};
+    for (const Rect& part : parts) {
+      Surface s(w, h);
+      const Rect drawn = ScaleRegion(frame, part, picture, xrgb, s.size,
+                                     s.pixels.data(), s.pitch);
+      EXPECT_EQ(drawn, ScaledRegion(part, picture));
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const bool in = x >= drawn.x && x < drawn.x + drawn.width &&
+                          y >= drawn.y && y < drawn.y + drawn.height;
+          ASSERT_EQ(s.At(x, y), in ? whole.At(x, y) : kUntouched)
+              << part.x << "," << part.y << " at " << x << "," << y;
+        }
       }
     }
   }

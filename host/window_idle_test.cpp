@@ -45,7 +45,10 @@ class BatchDisplay : public WindowBackend {
     steps_since_batch_ = 0;
     batches_[next_++](queue);
   }
-  void Present(const pc98::Machine&, bool) override { ++presents_; }
+  bool Present(const pc98::Machine&, bool) override {
+    ++presents_;
+    return true;
+  }
 
   void CountStep() { ++steps_since_batch_; }
   std::size_t batches_given() const { return next_; }

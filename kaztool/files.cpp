@@ -66,9 +66,10 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes,
 
   const fs::path folder =
       target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string temp =
-      (folder / ("." + target.filename().string() + ".kaztool-XXXXXX"))
-          .string();
+  std::string hidden = ".";
+  hidden += target.filename().string();
+  hidden += ".kaztool-XXXXXX";
+  std::string temp = (folder / hidden).string();
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return Fail(error, "write", path, errno);
   auto give_up = [&](int cause) {

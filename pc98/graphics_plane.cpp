@@ -21,16 +21,22 @@ GraphicsPlane::GraphicsPlane(int colors)
 
 void GraphicsPlane::Fill(int color) {
   std::fill(pixels_.begin(), pixels_.end(), Stored(color));
+  MarkAll();
   ++generation_;
 }
 
 void GraphicsPlane::SetDisplay(bool on) {
-  if (display_on_ != on) ++generation_;
+  if (display_on_ != on) {
+    MarkAll();
+    ++generation_;
+  }
   display_on_ = on;
 }
 
 void GraphicsPlane::SetPalette(int index, PaletteEntry entry) {
-  palette_[static_cast<std::size_t>(index & 15)] = entry;
+  PaletteEntry& kept = palette_[static_cast<std::size_t>(index & 15)];
+  if (kept != entry) MarkAll();
+  kept = entry;
   ++generation_;
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "pc98/damage.h"
+
 namespace kazmap::pc98 {
 
 inline constexpr int kGraphicsWidth = 640;
@@ -36,9 +38,15 @@ class GraphicsPlane {
   std::uint8_t Stored(int color) const {
     return static_cast<std::uint8_t>(color & (colors_ - 1));
   }
+  // Writing the colour a pixel holds changes nothing.
   void Set(int x, int y, int color) {
-    pixels_[static_cast<std::size_t>(y * kGraphicsWidth + x)] = Stored(color);
+    std::uint8_t& pixel =
+        pixels_[static_cast<std::size_t>(y * kGraphicsWidth + x)];
+    const std::uint8_t stored = Stored(color);
+    if (pixel == stored) return;
+    pixel = stored;
     ++generation_;
+    if (damage_ != nullptr) damage_->Add(x, y, 1, 1);
   }
   std::uint8_t Get(int x, int y) const {
     return pixels_[static_cast<std::size_t>(y * kGraphicsWidth + x)];
@@ -57,12 +65,22 @@ class GraphicsPlane {
 
   std::uint64_t generation() const { return generation_; }
 
+  // From now on what changes the picture goes to `damage`: the pixels set,
+  // and the whole screen for a fill, the palette and the display switch
+  // (none: not recorded).
+  void AttachDamage(Damage* damage) { damage_ = damage; }
+
  private:
+  void MarkAll() {
+    if (damage_ != nullptr) damage_->AddAll();
+  }
+
   int colors_;
   std::vector<std::uint8_t> pixels_;
   bool display_on_ = true;
   std::array<PaletteEntry, 16> palette_{};
   std::uint64_t generation_ = 0;
+  Damage* damage_ = nullptr;
 };
 
 // The colour table of the display: colour numbers 0..15 on 16-colour

@@ -24,6 +24,9 @@ Machine::Machine(const MachineConfig& config)
   dos.version_major = config.dos_major;
   dos.version_minor = config.dos_minor;
   mouse.SetReadingHook([this] { Step(); });
+  text.AttachDamage(&damage);
+  graphics.AttachDamage(&damage);
+  mouse.AttachDamage(&damage);
 }
 
 void Machine::Interrupt(std::uint8_t number, Registers& regs) {

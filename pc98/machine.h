@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "pc98/console.h"
+#include "pc98/damage.h"
 #include "pc98/dos_files.h"
 #include "pc98/dos_system.h"
 #include "pc98/file_system.h"
@@ -65,6 +66,9 @@ class Machine {
   DosFiles files;
   // The printer of the echo; empty when the machine has none.
   std::function<void(std::uint8_t)> printer;
+  // Where the text plane, the graphics plane and the pointer changed since
+  // the front end last cleared it.
+  Damage damage;
 
   void SetHost(HostPort* host) { host_ = host; }
   // One step: the host delivers what it has.

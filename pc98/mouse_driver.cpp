@@ -149,15 +149,20 @@ void MouseDriver::Place(int x, int y) {
   const int nx = std::clamp(x, min_x_, max_x_);
   const int ny = std::clamp(y, min_y_, max_y_);
   if (nx == x_ && ny == y_) return;
+  if (shown()) MarkPointer();
   x_ = nx;
   y_ = ny;
+  if (shown()) MarkPointer();
   ++generation_;
 }
 
 void MouseDriver::SetShowLevel(int level) {
   const bool was_shown = shown();
   show_level_ = level;
-  if (shown() != was_shown) ++generation_;
+  if (shown() != was_shown) {
+    MarkPointer();
+    ++generation_;
+  }
 }
 
 }  // namespace kazmap::pc98

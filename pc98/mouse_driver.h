@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc98/damage.h"
 #include "pc98/registers.h"
 
 namespace kazmap::pc98 {
@@ -47,6 +48,10 @@ class MouseDriver {
   // do even for a three-button mouse; the middle one still shows in bit 2.
   static constexpr int kButtons = 3;
   static constexpr int kReportedButtons = 2;
+  // The box the pointer's bitmap covers, its hotspot (the pointer's
+  // position) in the top-left corner.
+  static constexpr int kPointerWidth = 12;
+  static constexpr int kPointerHeight = 19;
 
   explicit MouseDriver(bool present = true);
 
@@ -109,6 +114,11 @@ class MouseDriver {
   // Bumped when the pointer's position or visibility changes.
   std::uint64_t generation() const { return generation_; }
 
+  // From now on the pointer's boxes go to `damage` when the shown pointer
+  // moves (where it was and where it is) and when it is shown or hidden
+  // (none: not recorded).
+  void AttachDamage(Damage* damage) { damage_ = damage; }
+
  private:
   void Answer(Registers& regs);
   void Reset();
@@ -117,6 +127,11 @@ class MouseDriver {
   // Puts the pointer at (x, y) clipped into the limits.
   void Place(int x, int y);
   void SetShowLevel(int level);
+  void MarkPointer() {
+    if (damage_ != nullptr) {
+      damage_->Add(x_, y_, kPointerWidth, kPointerHeight);
+    }
+  }
 
   bool present_;
   int x_ = kCentreX, y_ = kCentreY;
@@ -132,6 +147,7 @@ class MouseDriver {
   LogSink log_sink_;
   std::vector<MouseLogEntry> log_;
   std::uint64_t generation_ = 0;
+  Damage* damage_ = nullptr;
 };
 
 }  // namespace kazmap::pc98

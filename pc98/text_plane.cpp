@@ -7,11 +7,6 @@ namespace kazmap::pc98 {
 TextPlane::TextPlane(int rows)
     : rows_(rows), cells_(static_cast<std::size_t>(rows * kTextColumns)) {}
 
-void TextPlane::SetCursor(int row, int col) {
-  cursor_row_ = std::clamp(row, 1, rows_);
-  cursor_col_ = std::clamp(col, 1, kTextColumns + 1);
-}
-
 void TextPlane::SetCursorVisible(bool visible) {
   if (cursor_visible_ != visible) ++generation_;
   cursor_visible_ = visible;
@@ -21,42 +16,61 @@ void TextPlane::BreakHalf(int row, int col, std::uint8_t color) {
   Cell& c = at(row, col);
   if (c.half == CellHalf::kLeft && col < kTextColumns) {
     at(row, col + 1) = Cell{0x20, CellHalf::kSingle, color};
+    MarkCells(row, col + 1, 1);
   } else if (c.half == CellHalf::kRight && col > 1) {
     at(row, col - 1) = Cell{0x20, CellHalf::kSingle, color};
+    MarkCells(row, col - 1, 1);
   }
 }
 
 void TextPlane::WriteSingle(int row, int col, std::uint8_t code,
                             std::uint8_t color) {
+  // The same character again changes nothing (a single-byte cell has no
+  // partner to break).
+  const Cell cell{code, CellHalf::kSingle, color};
+  if (at(row, col) == cell) return;
   BreakHalf(row, col, color);
-  at(row, col) = Cell{code, CellHalf::kSingle, color};
+  at(row, col) = cell;
+  MarkCells(row, col, 1);
   ++generation_;
 }
 
 void TextPlane::WriteDouble(int row, int col, std::uint8_t lead,
                             std::uint8_t trail, std::uint8_t color) {
+  // Both halves as they are already: breaking and rewriting them would
+  // give the same cells.
+  if (at(row, col) == Cell{lead, CellHalf::kLeft, color} &&
+      at(row, col + 1) == Cell{trail, CellHalf::kRight, color}) {
+    return;
+  }
   BreakHalf(row, col, color);
   BreakHalf(row, col + 1, color);
   at(row, col) = Cell{lead, CellHalf::kLeft, color};
   at(row, col + 1) = Cell{trail, CellHalf::kRight, color};
+  MarkCells(row, col, 2);
   ++generation_;
 }
 
-void TextPlane::WriteRun(int row, int col, const std::uint8_t* bytes, int count,
-                         std::uint8_t color) {
-  if (count <= 0) return;
+void TextPlane::StoreRun(int row, int col, int same, const std::uint8_t* bytes,
+                         int count, std::uint8_t color) {
   BreakHalf(row, col, color);
   BreakHalf(row, col + count - 1, color);
-  Cell* cell = &cells_[static_cast<std::size_t>(Index(row, col))];
-  for (int i = 0; i < count; ++i) {
+  Cell* cell = cells_.data() + Index(row, col);
+  for (int i = same; i < count; ++i) {
     cell[i] = Cell{bytes[i], CellHalf::kSingle, color};
   }
+  MarkCells(row, col + same, count - same);
   ++generation_;
 }
 
 void TextPlane::BlankRow(int row) {
   auto first = cells_.begin() + Index(row, 1);
-  std::fill(first, first + kTextColumns, Cell{});
+  auto last = first + kTextColumns;
+  if (std::all_of(first, last, [](const Cell& c) { return c == Cell{}; })) {
+    return;
+  }
+  std::fill(first, last, Cell{});
+  MarkRows(row, row);
   ++generation_;
 }
 
@@ -64,6 +78,8 @@ void TextPlane::ScrollTextArea() {
   const int last = rows_ - 1;
   std::copy(cells_.begin() + Index(2, 1), cells_.begin() + Index(last + 1, 1),
             cells_.begin());
+  MarkRows(1, last - 1);
+  ++generation_;
   BlankRow(last);
 }
 

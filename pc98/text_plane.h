@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "pc98/damage.h"
+#include "pc98/graphics_plane.h"
 #include "pc98/sjis_bytes.h"
 
 namespace kazmap::pc98 {
@@ -33,14 +35,21 @@ class TextPlane {
   explicit TextPlane(int rows = 25);
 
   int rows() const { return rows_; }
-  // Cells by row 1..rows and column 1..80.
+  // The height of a cell on the 400-row screen: 16 or 20 pixels.
+  int cell_height() const { return kGraphicsHeight / rows_; }
+  // Cells by row 1..rows and column 1..80. A write through at() is not
+  // recorded as damage; the write functions below record theirs.
   Cell& at(int row, int col) { return cells_[Index(row, col)]; }
   const Cell& at(int row, int col) const { return cells_[Index(row, col)]; }
 
   // The cursor: row 1..rows, column 1..81 (81: past the last column).
   int cursor_row() const { return cursor_row_; }
   int cursor_col() const { return cursor_col_; }
-  void SetCursor(int row, int col);
+  void SetCursor(int row, int col) {
+    cursor_row_ = row < 1 ? 1 : (row > rows_ ? rows_ : row);
+    cursor_col_ =
+        col < 1 ? 1 : (col > kTextColumns + 1 ? kTextColumns + 1 : col);
+  }
   bool cursor_visible() const { return cursor_visible_; }
   void SetCursorVisible(bool visible);
 
@@ -69,17 +78,60 @@ class TextPlane {
   // Writes single-byte characters from (row, col) on in one store; they
   // must fit in the row. The cursor does not move.
   void WriteRun(int row, int col, const std::uint8_t* bytes, int count,
-                std::uint8_t color);
+                std::uint8_t color) {
+    // The program rewrites its status rows on every pass, mostly with what
+    // they hold: cells that hold the run already change nothing (and have
+    // no partner to break), and cost no more than the look.
+    const int same = SameCells(row, col, bytes, count, color);
+    if (same < count) StoreRun(row, col, same, bytes, count, color);
+  }
+  // How many of the cells from (row, col) on hold bytes[0], bytes[1], ...
+  // as single-byte characters in `color`, up to `count`.
+  int SameCells(int row, int col, const std::uint8_t* bytes, int count,
+                std::uint8_t color) const {
+    static_assert(static_cast<int>(CellHalf::kSingle) == 0);
+    const Cell* cell = cells_.data() + Index(row, col);
+    int same = 0;
+    while (same < count && cell[same].code == bytes[same] &&
+           ((cell[same].color ^ color) | static_cast<int>(cell[same].half)) ==
+               0) {
+      ++same;
+    }
+    return same;
+  }
 
   // Bumped on every change that alters what the plane shows.
   std::uint64_t generation() const { return generation_; }
   void Touch() { ++generation_; }
 
+  // From now on the screen places of changed cells go to `damage` (none:
+  // not recorded).
+  void AttachDamage(Damage* damage) { damage_ = damage; }
+
  private:
+  static constexpr int kCellWidth = 8;
+
+  // Records `count` cells from (row, col) on as changed.
+  void MarkCells(int row, int col, int count) {
+    if (damage_ != nullptr) {
+      damage_->Add((col - 1) * kCellWidth, (row - 1) * cell_height(),
+                   count * kCellWidth, cell_height());
+    }
+  }
+  // Records rows first..last as changed.
+  void MarkRows(int first, int last) {
+    if (damage_ != nullptr) {
+      damage_->Add(0, (first - 1) * cell_height(), kGraphicsWidth,
+                   (last - first + 1) * cell_height());
+    }
+  }
   int Index(int row, int col) const {
     return (row - 1) * kTextColumns + (col - 1);
   }
   void BreakHalf(int row, int col, std::uint8_t color);
+  // WriteRun's store, from the first cell that differs (`same`) on.
+  void StoreRun(int row, int col, int same, const std::uint8_t* bytes,
+                int count, std::uint8_t color);
 
   int rows_;
   std::vector<Cell> cells_;
@@ -88,6 +140,7 @@ class TextPlane {
   bool cursor_visible_ = true;
   std::uint8_t pending_lead_ = 0;
   std::uint64_t generation_ = 0;
+  Damage* damage_ = nullptr;
 };
 
 }  // namespace kazmap::pc98

@@ -100,7 +100,7 @@ bool Keyboard::Handle(const pc98::Keystroke& k) {
   return true;
 }
 
-void Keyboard::PollBreak() {
+void Keyboard::TakeRequests() {
   if (!handler_installed_) {
     handler_installed_ = true;
     m_.keyboard.SetHandler(

@@ -26,7 +26,14 @@ class Keyboard {
   // The next key: "" when none waits, else its one or two bytes.
   std::string ReadKey();
   // Takes the requests set by the handlers; breaks, pauses or toggles echo.
-  void PollBreak();
+  void PollBreak() {
+    // The program polls many times a pass; mostly nothing is pending.
+    if (handler_installed_ && !break_requested_ && !pause_toggle_requested_ &&
+        !echo_toggle_requested_ && !paused_) {
+      return;
+    }
+    TakeRequests();
+  }
   // At the end: the program's handlers go, the system's are back.
   void RemoveHandlers();
   // At the end: the console's saved key assignments are put back.
@@ -42,6 +49,9 @@ class Keyboard {
   pc98::Machine& m_;
   pc98::KeyAssignments saved_;
   bool initialised_ = false;
+  // PollBreak's work when something is pending or paused.
+  void TakeRequests();
+
   bool handler_installed_ = false;
   // Set by the handlers, taken by PollBreak.
   bool break_requested_ = false;

@@ -24,6 +24,13 @@ bool IsPlainByte(std::uint8_t b) {
   return (b >= 0x20 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF);
 }
 
+bool AllPlain(const std::uint8_t* bytes, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (!IsPlainByte(bytes[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Surface::Surface(Frame& frame) : frame_(frame), m_(frame.machine) {}
@@ -113,17 +120,18 @@ void Surface::PutString(std::string_view bytes) {
   FirstUse();
   pc98::TextPlane& text = m_.text;
   const int count = static_cast<int>(bytes.size());
+  const int row = text.cursor_row();
   const int col = text.cursor_col();
-  bool plain = !text.has_pending_lead() && count > 0 &&
-               col + count - 1 <= pc98::kTextColumns;
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  for (int i = 0; plain && i < count; ++i) plain = IsPlainByte(data[i]);
-  if (!plain) {
+  if (text.has_pending_lead() || count == 0 ||
+      col + count - 1 > pc98::kTextColumns || !AllPlain(data, count)) {
     for (int i = 0; i < count; ++i) PutChar(data[i]);
     return;
   }
-  text.WriteRun(text.cursor_row(), col, data, count, kTextColor);
-  text.SetCursor(text.cursor_row(), col + count);
+  // The same bytes as the cells hold (the status rows on most passes)
+  // change nothing: WriteRun only looks.
+  text.WriteRun(row, col, data, count, kTextColor);
+  text.SetCursor(row, col + count);
   if (frame_.keyboard.echo_on()) {
     for (int i = 0; i < count; ++i) Echo(data[i]);
   }

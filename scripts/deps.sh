@@ -2,6 +2,9 @@
 # Makes sure the Debian packages that kazmap needs are installed.
 #   scripts/deps.sh run      what building and running kazmap needs
 #   scripts/deps.sh package  that, and what building its Debian package needs
+#   scripts/deps.sh web      that of run, and what the web page and its
+#                            browser test need: emscripten, chromium, node
+#                            and npm
 #   scripts/deps.sh test     all of that, and what the tests need too
 # As root, missing packages are installed with apt-get; otherwise the one
 # apt-get line to run is printed and the script fails.
@@ -18,14 +21,24 @@ package_packages=(dpkg-dev file librsvg2-bin)
 test_packages=(libbenchmark-dev clang-format clang libclang-rt-14-dev xvfb
                xdotool x11-utils libxtst-dev procps desktop-file-utils appstream
                debootstrap debian-archive-keyring)
+web_packages=(emscripten chromium nodejs)
+# npm comes with a node from elsewhere (whose package conflicts with
+# Debian's npm); Debian's node needs Debian's.
+if ! command -v npm >/dev/null 2>&1; then
+  web_packages+=(npm)
+fi
 
 packages=("${run_packages[@]}")
 case "${1:-run}" in
   run) ;;
   package) packages+=("${package_packages[@]}") ;;
-  test) packages+=("${package_packages[@]}" "${test_packages[@]}") ;;
+  web) packages+=("${web_packages[@]}") ;;
+  test)
+    packages+=("${package_packages[@]}" "${test_packages[@]}"
+               "${web_packages[@]}")
+    ;;
   *)
-    echo "usage: scripts/deps.sh [run|package|test]" >&2
+    echo "usage: scripts/deps.sh [run|package|web|test]" >&2
     exit 2
     ;;
 esac

@@ -36,10 +36,11 @@ mkdir "$scratch/nodisplay"
 cd "$scratch/nodisplay" || exit 1
 
 # No argument: the usage text on the terminal and no window, so no display
-# is needed at all.
+# is needed at all; one English line points to --help.
 env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$kazmap" >out 2>err
 status=$?
-if [ "$status" -eq 0 ] && [ -s out ] && [ ! -s err ]; then
+if [ "$status" -eq 0 ] && [ -s out ] && [ "$(wc -l <err)" -eq 1 ] &&
+  grep -q -- '--help' err; then
   pass "no argument: usage, no window"
 else
   fail "no argument without a display: status $status, stdout '$(cat out)', stderr '$(cat err)'"

@@ -23,8 +23,8 @@ for tool in cmake cpack dpkg-deb dpkg-shlibdeps file rsvg-convert gzip \
 done
 
 # What the installed program is run with; it must answer exactly as the
-# packed one does on this machine (for now its usage text).
-probe=()
+# packed one does on this machine: its name and version.
+probe=(--version)
 run="kazmap${probe[*]:+ ${probe[*]}}"
 
 failures=0
@@ -88,6 +88,7 @@ icons=usr/share/icons/hicolor
 expected=(
   "-rwxr-xr-x usr/bin/kazmap"
   "-rwxr-xr-x usr/bin/kaztool"
+  "-rw-r--r-- usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/kazmap/kazmap-window.so"
   "-rw-r--r-- usr/share/man/man1/kazmap.1.gz"
   "-rw-r--r-- usr/share/man/man1/kaztool.1.gz"
   "-rw-r--r-- usr/share/applications/kazmap.desktop"
@@ -174,7 +175,7 @@ appstreamcli validate-tree --no-net "$root" >"$scratch/tree.log" 2>&1 &&
 env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$root/usr/bin/kazmap" \
   "${probe[@]}" >"$scratch/expected.out" 2>"$scratch/expected.err"
 status=$?
-if [ "$status" -eq 0 ] && [ -s "$scratch/expected.out" ] &&
+if [ "$status" -eq 0 ] && [ "$(cat "$scratch/expected.out")" = "kazmap $version" ] &&
   [ ! -s "$scratch/expected.err" ]; then
   pass "packed $run runs"
 else
@@ -266,6 +267,17 @@ else
       pass "installed $run answers as the packed one"
     else
       fail "installed $run: status $status, stderr '$(cat "$scratch/installed.err")'"
+    fi
+    # Asked for a window with no display, the installed kazmap finds its
+    # window module (and SDL with it) and says only that there is no display.
+    in_root sh -c 'cd /tmp && timeout 10 kazmap STAGE1' >"$scratch/window.out" \
+      2>"$scratch/window.err"
+    status=$?
+    if [ "$status" -eq 2 ] && [ "$(wc -l <"$scratch/window.err")" -eq 1 ] &&
+      grep -q "no display" "$scratch/window.err"; then
+      pass "installed kazmap loads its window module"
+    else
+      fail "installed window: status $status, stderr '$(cat "$scratch/window.err")'"
     fi
     rm -rf "$work"
   fi

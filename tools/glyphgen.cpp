@@ -17,16 +17,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pc98/sjis_bytes.h"
+
 namespace {
 
 struct HexGlyph {
   int width = 0;                   // 8 or 16
   std::vector<std::uint8_t> rows;  // 16 rows of width/8 bytes
 };
-
-bool IsLead(int b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
 
 // The code point of a Shift-JIS character (one or two bytes), or -1; a
 // longer sequence is no character. iconv wants writable input, hence the copy.
@@ -106,7 +104,7 @@ int main(int argc, char** argv) {
   std::ostringstream index;
   int count = 0;
   for (int lead = 0x81; lead <= 0xFC; ++lead) {
-    if (!IsLead(lead)) continue;
+    if (!kazmap::pc98::IsLeadByte(static_cast<std::uint8_t>(lead))) continue;
     for (int trail = 0x40; trail <= 0xFC; ++trail) {
       if (trail == 0x7F) continue;
       const long cp = CodePoint(cd, std::string{char(lead), char(trail)});

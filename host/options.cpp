@@ -1,0 +1,275 @@
+#include "host/options.h"
+
+#include <cctype>
+
+#include "host/settings.h"
+
+#ifndef KAZMAP_VERSION
+#define KAZMAP_VERSION "unknown"
+#endif
+
+namespace kazmap::host {
+
+namespace {
+
+std::vector<OptionName> MakeOptionNames() {
+  std::vector<OptionName> names = {
+      {"script", "KAZMAP_SCRIPT"},    {"dump", "KAZMAP_DUMP"},
+      {"lines", "KAZMAP_LINES"},      {"colors", "KAZMAP_COLORS"},
+      {"mouse", "KAZMAP_MOUSE"},      {"dos-version", "KAZMAP_DOS_VERSION"},
+      {"curdir", "KAZMAP_CURDIR"},    {"stdin", "KAZMAP_STDIN"},
+      {"stdout", "KAZMAP_STDOUT"},    {"printer", "KAZMAP_PRINTER"},
+      {"exit-status", "KAZMAP_EXIT"}, {"continue", "KAZMAP_CONTINUE", true},
+      {"scale", "KAZMAP_SCALE"},      {"fullscreen", "KAZMAP_FULLSCREEN", true},
+      {"aspect", "KAZMAP_ASPECT"},
+  };
+  // One option a drive: --drive-a ... --drive-z. The names live as long
+  // as the table.
+  static const std::vector<std::string> kDrives = [] {
+    std::vector<std::string> v;
+    for (char d = 'a'; d <= 'z'; ++d) {
+      v.push_back(std::string("drive-") + d);
+      v.push_back(std::string("KAZMAP_DRIVE_") + static_cast<char>(d - 32));
+    }
+    return v;
+  }();
+  for (std::size_t d = 0; d < kDrives.size(); d += 2) {
+    names.push_back({kDrives[d], kDrives[d + 1]});
+  }
+  return names;
+}
+
+const OptionName* FindOption(std::string_view name) {
+  for (const OptionName& o : OptionNames()) {
+    if (o.option == name || o.setting == name) return &o;
+  }
+  return nullptr;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+    s.remove_prefix(1);
+  }
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+}  // namespace
+
+const std::vector<OptionName>& OptionNames() {
+  static const std::vector<OptionName> names = MakeOptionNames();
+  return names;
+}
+
+std::optional<CommandLine> ParseCommandLine(
+    const std::vector<std::string>& args, std::string* error) {
+  CommandLine line;
+  std::size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg.empty() || arg[0] != '-') break;
+    if (arg == "--help" || arg == "-h") {
+      line.help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      line.version = true;
+      continue;
+    }
+    const OptionName* option = nullptr;
+    std::string name;
+    std::optional<std::string> value;
+    if (arg.size() > 2 && arg[1] == '-') {
+      const std::size_t eq = arg.find('=');
+      name =
+          arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+      if (eq != std::string::npos) value = arg.substr(eq + 1);
+      option = FindOption(name);
+      if (option != nullptr && option->option != name) option = nullptr;
+    }
+    if (option == nullptr) {
+      *error = OneLine("unknown option '" + arg +
+                       "' (kazmap --help lists the options; kazmap -- " + arg +
+                       " edits a file of that name)");
+      return std::nullopt;
+    }
+    if (!value) {
+      if (option->flag) {
+        value = "yes";
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        *error = OneLine("--" + name + " takes a value");
+        return std::nullopt;
+      }
+    }
+    line.settings[std::string(option->setting)] = {
+        *value, {SettingSource::Kind::kOption, "--" + name}};
+  }
+  line.words.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  return line;
+}
+
+std::optional<std::map<std::string, SettingValue>> ParseConfigFile(
+    std::string_view text, const std::string& file, std::string* error) {
+  std::map<std::string, SettingValue> settings;
+  int number = 0;
+  while (!text.empty()) {
+    const std::size_t nl = text.find('\n');
+    std::string_view raw = text.substr(0, nl);
+    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    ++number;
+    const std::string_view line = Trim(raw);
+    if (line.empty() || line[0] == '#') continue;
+    const std::string where = file + ":" + std::to_string(number);
+    const std::size_t eq = line.find('=');
+    const OptionName* option = eq == std::string_view::npos
+                                   ? nullptr
+                                   : FindOption(Trim(line.substr(0, eq)));
+    if (option == nullptr) {
+      *error = OneLine(where + ": " +
+                       (eq == std::string_view::npos
+                            ? "not a 'name = value' line"
+                            : "no setting named '" +
+                                  std::string(Trim(line.substr(0, eq))) + "'") +
+                       " (kazmap --help lists the settings)");
+      return std::nullopt;
+    }
+    settings[std::string(option->setting)] = {
+        std::string(Trim(line.substr(eq + 1))),
+        {SettingSource::Kind::kFile, where}};
+  }
+  return settings;
+}
+
+std::string ConfigFilePath(
+    const std::function<const char*(const char*)>& getenv_fn) {
+  const char* config = getenv_fn("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') {
+    return std::string(config) + "/kazmap/kazmap.conf";
+  }
+  const char* home = getenv_fn("HOME");
+  if (home != nullptr && home[0] != '\0') {
+    return std::string(home) + "/.config/kazmap/kazmap.conf";
+  }
+  return "";
+}
+
+const char* SettingLookup::Get(const char* name) const {
+  if (const auto it = options_.find(name); it != options_.end()) {
+    return it->second.value.c_str();
+  }
+  if (const char* v = environment_(name)) return v;
+  if (const auto it = file_.find(name); it != file_.end()) {
+    return it->second.value.c_str();
+  }
+  return nullptr;
+}
+
+SettingSource SettingLookup::SourceOf(const std::string& name) const {
+  if (const auto it = options_.find(name); it != options_.end()) {
+    return it->second.source;
+  }
+  if (environment_(name.c_str()) != nullptr) return {};
+  if (const auto it = file_.find(name); it != file_.end()) {
+    return it->second.source;
+  }
+  return {};
+}
+
+std::string SettingLookup::Explain(const std::string& refusal) const {
+  const std::size_t colon = refusal.find(':');
+  if (colon == std::string::npos || refusal.compare(0, 7, "KAZMAP_") != 0) {
+    return refusal;
+  }
+  const std::string name = refusal.substr(0, colon);
+  const SettingSource source = SourceOf(name);
+  const OptionName* option = FindOption(name);
+  if (option == nullptr) return refusal;
+  switch (source.kind) {
+    case SettingSource::Kind::kEnvironment:
+      return refusal;
+    case SettingSource::Kind::kOption:
+      return source.where + refusal.substr(colon);
+    case SettingSource::Kind::kFile:
+      return source.where + ": " + std::string(option->option) +
+             refusal.substr(colon);
+  }
+  return refusal;
+}
+
+std::string VersionText() { return std::string("kazmap ") + KAZMAP_VERSION; }
+
+std::string HelpText() {
+  return R"(Usage: kazmap [OPTION]... [--] NAME
+       kazmap [OPTION]...
+
+Places flight-space points with the mouse on an emulated PC-98 and writes
+them to NAME.KAZ (Shift-JIS text) when the space key is pressed. Without a
+NAME the program prints its usage text and ends.
+
+The program itself:
+  left button      place a point at the pointer
+  right button     take the last point back
+  space            write NAME.KAZ and end
+  Pause or F12     STOP: break without writing (so does Ctrl+C)
+  Ctrl+S           pause until the next key
+
+Options (each sets the setting beside it; an option wins over the
+environment, the environment over the configuration file):
+  -h, --help               print this help and end
+      --version            print the version and end
+      --script FILE        KAZMAP_SCRIPT: run headless, input from FILE
+      --dump DIR           KAZMAP_DUMP: write screen.txt, graphics.png,
+                           display.png, console.bin, int33.log and state.txt
+                           into DIR when the run ends
+      --lines 25|20        KAZMAP_LINES: the console's line mode
+      --colors 16|8        KAZMAP_COLORS: the graphics colour depth
+      --mouse present|none KAZMAP_MOUSE: whether a mouse driver answers
+      --dos-version X.Y    KAZMAP_DOS_VERSION: the system version (3.30)
+      --drive-a FOLDER ... --drive-z FOLDER
+                           KAZMAP_DRIVE_A ... _Z: the host folder of a drive
+                           (drive A is the working folder unless set)
+      --curdir D:\DIR      KAZMAP_CURDIR: the current drive and directory
+      --stdin FILE         KAZMAP_STDIN: standard input from FILE
+      --stdout FILE        KAZMAP_STDOUT: console output to FILE
+      --printer FILE       KAZMAP_PRINTER: the printer of the echo
+      --exit-status plain|detailed
+                           KAZMAP_EXIT: detailed gives 0 after a normal end,
+                           1 after a run-time error, 130 after a break
+                           (plain, the default: 0 for every end)
+      --continue           KAZMAP_CONTINUE=yes: start with the points of
+                           NAME.KAZ when it exists
+      --scale 1..8         KAZMAP_SCALE: the window's scale
+      --fullscreen[=yes|no]
+                           KAZMAP_FULLSCREEN: start in full screen
+      --aspect square|4:3  KAZMAP_ASPECT: square pixels or a 4:3 picture
+  --                       ends the options: kazmap -- --help edits --HELP.KAZ
+
+Configuration file: $XDG_CONFIG_HOME/kazmap/kazmap.conf (by default
+~/.config/kazmap/kazmap.conf), one "name = value" a line, the name of an
+option (lines = 20) or of its variable (KAZMAP_LINES = 20); "#" begins a
+comment line.
+
+Input script (--script): one command a line, one taking effect at each step
+of the program: move X Y, press left|right, release left|right,
+click left|right, key NAME (a, space, return, esc, f1 ... f10, stop, copy,
+shift+f1, ctrl+c, ...), type TEXT, wait N, close. When the script runs out
+the run stops with exit status 3.
+
+Exit status: 0 whenever the program ends in one of its own ways (see
+--exit-status), 2 for a refused option or setting or a host failure, 3 when
+the input script ran out, 128 + N after signal N.
+
+The window's keys, the settings in full and the files: man kazmap.
+)";
+}
+
+}  // namespace kazmap::host

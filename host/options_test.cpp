@@ -1,0 +1,201 @@
+#include "host/options.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kazmap::host {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(ParseCommandLineTest, OptionsBeforeTheWords) {
+  struct Case {
+    Args args;
+    bool help, version;
+    std::map<std::string, std::string> settings;
+    Args words;
+  } cases[] = {
+      {{}, false, false, {}, {}},
+      {{"STAGE1"}, false, false, {}, {"STAGE1"}},
+      {{"-h"}, true, false, {}, {}},
+      {{"--help", "STAGE1"}, true, false, {}, {"STAGE1"}},
+      {{"--version"}, false, true, {}, {}},
+      {{"--lines", "20", "A"}, false, false, {{"KAZMAP_LINES", "20"}}, {"A"}},
+      {{"--lines=20", "A"}, false, false, {{"KAZMAP_LINES", "20"}}, {"A"}},
+      {{"--scale", "3", "--dump", "out", "A", "B"},
+       false,
+       false,
+       {{"KAZMAP_SCALE", "3"}, {"KAZMAP_DUMP", "out"}},
+       {"A", "B"}},
+      {{"--drive-b", "/tmp", "--curdir=B:\\"},
+       false,
+       false,
+       {{"KAZMAP_DRIVE_B", "/tmp"}, {"KAZMAP_CURDIR", "B:\\"}},
+       {}},
+      // A switch takes no value of its own unless given with "=".
+      {{"--continue", "STAGE1"},
+       false,
+       false,
+       {{"KAZMAP_CONTINUE", "yes"}},
+       {"STAGE1"}},
+      {{"--fullscreen=no", "A"},
+       false,
+       false,
+       {{"KAZMAP_FULLSCREEN", "no"}},
+       {"A"}},
+      // "--" ends the options; so does the first word that is no option.
+      {{"--", "--help"}, false, false, {}, {"--help"}},
+      {{"--lines", "20", "--", "-x", "y"},
+       false,
+       false,
+       {{"KAZMAP_LINES", "20"}},
+       {"-x", "y"}},
+      {{"MAP", "--help", "-x"}, false, false, {}, {"MAP", "--help", "-x"}},
+      // The latest of two wins.
+      {{"--lines", "20", "--lines", "25"},
+       false,
+       false,
+       {{"KAZMAP_LINES", "25"}},
+       {}},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const std::string& a : c.args) trace += a + " ";
+    SCOPED_TRACE(trace);
+    std::string error;
+    const auto line = ParseCommandLine(c.args, &error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_EQ(line->help, c.help);
+    EXPECT_EQ(line->version, c.version);
+    std::map<std::string, std::string> got;
+    for (const auto& [name, v] : line->settings) got[name] = v.value;
+    EXPECT_EQ(got, c.settings);
+    EXPECT_EQ(line->words, c.words);
+  }
+}
+
+TEST(ParseCommandLineTest, RefusedOptionsAreOneLine) {
+  struct Case {
+    Args args;
+    const char* error;
+  } cases[] = {
+      {{"-x"},
+       "unknown option '-x' (kazmap --help lists the options; kazmap -- -x "
+       "edits a file of that name)"},
+      {{"--nothing", "A"},
+       "unknown option '--nothing' (kazmap --help lists the options; kazmap "
+       "-- --nothing edits a file of that name)"},
+      // The variable's own name is no option.
+      {{"--KAZMAP_LINES=20"},
+       "unknown option '--KAZMAP_LINES=20' (kazmap --help lists the options; "
+       "kazmap -- --KAZMAP_LINES=20 edits a file of that name)"},
+      {{"--lines"}, "--lines takes a value"},
+      {{"-\n"},
+       "unknown option '-\\x0A' (kazmap --help lists the options; kazmap -- "
+       "-\\x0A edits a file of that name)"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine(c.args, &error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(ParseConfigFileTest, NameValueLinesAndTheirRefusals) {
+  std::string error;
+  const auto ok = ParseConfigFile(
+      "# kazmap settings\n"
+      "\n"
+      "lines = 20\n"
+      "  KAZMAP_SCALE=2  \r\n"
+      "curdir = B:\\MAPS\n"
+      "dump =\n",
+      "/home/u/.config/kazmap/kazmap.conf", &error);
+  ASSERT_TRUE(ok) << error;
+  ASSERT_EQ(ok->size(), 4u);
+  EXPECT_EQ(ok->at("KAZMAP_LINES").value, "20");
+  EXPECT_EQ(ok->at("KAZMAP_LINES").source.where,
+            "/home/u/.config/kazmap/kazmap.conf:3");
+  EXPECT_EQ(ok->at("KAZMAP_SCALE").value, "2");
+  EXPECT_EQ(ok->at("KAZMAP_CURDIR").value, "B:\\MAPS");
+  EXPECT_EQ(ok->at("KAZMAP_DUMP").value, "");
+
+  EXPECT_FALSE(ParseConfigFile("lines = 20\nscale 2\n", "k.conf", &error));
+  EXPECT_EQ(error,
+            "k.conf:2: not a 'name = value' line (kazmap --help lists the "
+            "settings)");
+  EXPECT_FALSE(ParseConfigFile("\n\ncolour = 8\n", "k.conf", &error));
+  EXPECT_EQ(error,
+            "k.conf:3: no setting named 'colour' (kazmap --help lists the "
+            "settings)");
+}
+
+TEST(ConfigFilePathTest, XdgConfigHomeElseHome) {
+  auto env = [](std::map<std::string, std::string> vars) {
+    return [vars](const char* name) -> const char* {
+      const auto it = vars.find(name);
+      return it == vars.end() ? nullptr : it->second.c_str();
+    };
+  };
+  EXPECT_EQ(ConfigFilePath(env({{"XDG_CONFIG_HOME", "/c"}, {"HOME", "/h"}})),
+            "/c/kazmap/kazmap.conf");
+  EXPECT_EQ(ConfigFilePath(env({{"HOME", "/h"}})),
+            "/h/.config/kazmap/kazmap.conf");
+  // A relative XDG_CONFIG_HOME is to be ignored.
+  EXPECT_EQ(ConfigFilePath(env({{"XDG_CONFIG_HOME", "c"}, {"HOME", "/h"}})),
+            "/h/.config/kazmap/kazmap.conf");
+  EXPECT_EQ(ConfigFilePath(env({})), "");
+}
+
+TEST(SettingLookupTest, OptionsOverEnvironmentOverFile) {
+  std::string error;
+  const auto line =
+      ParseCommandLine({"--lines", "20", "--colors=8", "A"}, &error);
+  ASSERT_TRUE(line);
+  const auto file = ParseConfigFile(
+      "lines = 25\nmouse = none\nscale = 9\ncolors = 16\n", "k.conf", &error);
+  ASSERT_TRUE(file);
+  const std::map<std::string, std::string> environment = {
+      {"KAZMAP_MOUSE", "present"}, {"KAZMAP_COLORS", "16"}};
+  const SettingLookup lookup(
+      line->settings,
+      [&environment](const char* name) -> const char* {
+        const auto it = environment.find(name);
+        return it == environment.end() ? nullptr : it->second.c_str();
+      },
+      *file);
+  EXPECT_STREQ(lookup.Get("KAZMAP_LINES"), "20");       // option over file
+  EXPECT_STREQ(lookup.Get("KAZMAP_COLORS"), "8");       // option over all
+  EXPECT_STREQ(lookup.Get("KAZMAP_MOUSE"), "present");  // environment
+  EXPECT_STREQ(lookup.Get("KAZMAP_SCALE"), "9");        // file alone
+  EXPECT_EQ(lookup.Get("KAZMAP_DUMP"), nullptr);
+
+  // A refusal names the source of the value.
+  EXPECT_EQ(lookup.Explain("KAZMAP_SCALE: takes a whole number from 1 to 8, "
+                           "not '9'"),
+            "k.conf:3: scale: takes a whole number from 1 to 8, not '9'");
+  EXPECT_EQ(lookup.Explain("KAZMAP_LINES: takes 25 or 20, not '20'"),
+            "--lines: takes 25 or 20, not '20'");
+  EXPECT_EQ(lookup.Explain("KAZMAP_MOUSE: takes present or none, not 'x'"),
+            "KAZMAP_MOUSE: takes present or none, not 'x'");
+}
+
+TEST(HelpTextTest, NamesEveryOption) {
+  const std::string help = HelpText();
+  for (const OptionName& o : OptionNames()) {
+    if (std::string(o.option).rfind("drive-", 0) == 0) continue;
+    EXPECT_NE(help.find("--" + std::string(o.option)), std::string::npos)
+        << o.option;
+    EXPECT_NE(help.find(std::string(o.setting)), std::string::npos)
+        << o.setting;
+  }
+  EXPECT_NE(help.find("--drive-a"), std::string::npos);
+  EXPECT_NE(help.find("man kazmap"), std::string::npos);
+  EXPECT_EQ(VersionText().rfind("kazmap ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace kazmap::host

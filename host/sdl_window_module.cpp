@@ -1,0 +1,55 @@
+// The window module's one entry: the table through which the executable
+// makes, steps and ends an SdlWindow (host/window_module.h). Built into
+// kazmap-window.so, the only part of kazmap that links SDL.
+#include <exception>
+#include <string>
+
+#include "host/front_end.h"
+#include "host/sdl_window.h"
+#include "host/window_module.h"
+
+namespace kazmap::host {
+namespace {
+
+struct ModuleWindow {
+  explicit ModuleWindow(const Settings& settings) : window(settings) {}
+  SdlWindow window;
+  std::string message;  // why the last step ended the run
+};
+
+void* Create(const Settings* settings) {
+  try {
+    return new ModuleWindow(*settings);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void Destroy(void* window) { delete static_cast<ModuleWindow*>(window); }
+
+int Step(void* handle, pc98::Machine* machine, const char** message) {
+  auto* w = static_cast<ModuleWindow*>(handle);
+  try {
+    w->window.Step(*machine);
+    return 0;
+  } catch (const HostStop& stop) {
+    w->message = stop.message;
+  } catch (const std::exception& e) {
+    w->message = std::string("the window failed: ") + e.what();
+  } catch (...) {
+    w->message = "the window failed";
+  }
+  *message = w->message.c_str();
+  return 1;
+}
+
+const KazmapWindowModule kModule = {kKazmapWindowModuleVersion, &Create,
+                                    &Destroy, &Step};
+
+}  // namespace
+}  // namespace kazmap::host
+
+extern "C" __attribute__((visibility("default"))) const KazmapWindowModule*
+kazmap_window_module(void) {
+  return &kazmap::host::kModule;
+}

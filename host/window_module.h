@@ -1,0 +1,74 @@
+// The window front end as the program sees it: a HostPort that loads the
+// window module (kazmap-window.so, which alone links SDL) at the first step
+// that needs a window, so that headless runs and a program that ends before
+// it waits for input (the usage text) never map SDL or its libraries. The
+// module is looked for beside the executable (the build folder) and in the
+// install layout's library folder for kazmap, found from the executable's
+// own path. A module that is missing or cannot be loaded ends the run like
+// a missing display: HostStop (kNoWindow) with one line.
+#ifndef KAZMAP_HOST_WINDOW_MODULE_H_
+#define KAZMAP_HOST_WINDOW_MODULE_H_
+
+#include <string>
+#include <vector>
+
+#include "host/settings.h"
+#include "pc98/machine.h"
+
+// What the module gives: its one entry, kazmap_window_module(), returns
+// this table. Plain C calls, so that no C++ exception crosses between the
+// executable and the module: the module answers a step that must end the
+// run with a status and a message.
+extern "C" {
+struct KazmapWindowModule {
+  // kKazmapWindowModuleVersion of the module's build.
+  int version;
+  // A window for the settings; it opens at its first step.
+  void* (*create)(const kazmap::host::Settings* settings);
+  void (*destroy)(void* window);
+  // One step of the machine. Returns 0, or 1 when the run must end because
+  // no window can be had, with one line for the terminal in *message (kept
+  // by the window until its next call).
+  int (*step)(void* window, kazmap::pc98::Machine* machine,
+              const char** message);
+};
+typedef const KazmapWindowModule* (*KazmapWindowEntry)(void);
+}
+
+namespace kazmap::host {
+
+// Changes whenever the table or the types it passes change: a module of
+// another build is refused.
+inline constexpr int kKazmapWindowModuleVersion = 1;
+inline constexpr const char* kWindowModuleEntry = "kazmap_window_module";
+inline constexpr const char* kWindowModuleFile = "kazmap-window.so";
+
+// Where the module may be, first found first: beside the executable, then
+// in `install_dir` relative to the executable's folder.
+std::vector<std::string> WindowModulePaths(const std::string& executable,
+                                           const std::string& install_dir);
+
+class WindowFrontEnd : public pc98::HostPort {
+ public:
+  // Takes the window settings; loads and opens nothing.
+  explicit WindowFrontEnd(const Settings& settings);
+  ~WindowFrontEnd() override;
+  WindowFrontEnd(const WindowFrontEnd&) = delete;
+  WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
+
+  // Loads the module at the first call (throws HostStop, kNoWindow, when it
+  // cannot), then hands the step to the window, which opens at its first.
+  void Step(pc98::Machine& machine) override;
+
+ private:
+  void Load();
+
+  Settings settings_;
+  void* library_ = nullptr;
+  const KazmapWindowModule* module_ = nullptr;
+  void* window_ = nullptr;
+};
+
+}  // namespace kazmap::host
+
+#endif  // KAZMAP_HOST_WINDOW_MODULE_H_

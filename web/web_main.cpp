@@ -1,0 +1,458 @@
+// The web page's front end: runs the program in a Session whose drive A is
+// a MemoryFileSystem kept for the page's lifetime, presents the screen on a
+// canvas and feeds the machine the page's mouse and keyboard through the
+// window's own pacing (host/window_pacer.h): once a pass of the program's
+// loop brings nothing new, the step waits (through ASYNCIFY) for the page's
+// next input event, so that an idle page runs nothing. The page's side is
+// web/kazmap.js.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "editor/editor.h"
+#include "editor/flight_space_format.h"
+#include "host/continue_input.h"
+#include "host/ending_text.h"
+#include "host/front_end.h"
+#include "host/key_table.h"
+#include "host/render.h"
+#include "host/session.h"
+#include "host/window_frame.h"
+#include "host/window_geometry.h"
+#include "host/window_pacer.h"
+#include "pc98/machine.h"
+#include "pc98/memory_file_system.h"
+#include "pc98/sjis.h"
+
+namespace {
+
+// ---- The page's calls, in web/kazmap.js.
+
+// Takes the oldest input event into ints (kind, x, y, button, mods, repeat,
+// canvas width, canvas height, all in CSS pixels) and, for a key, its
+// KeyboardEvent key and code; 0 when there is none.
+EM_JS(int, web_take_event, (int* ints, char* key, char* code, int room),
+      { return Module.kazmapPage.takeEvent(ints, key, code, room); });
+// Resolves at the page's next input event (at once when one is waiting),
+// or after timeout_ms when that is not negative.
+EM_ASYNC_JS(void, web_wait_for_input, (int timeout_ms),
+            { await Module.kazmapPage.waitForInput(timeout_ms); });
+// Lets the page draw and take events while the program is busy.
+EM_ASYNC_JS(void, web_yield, (), { await Module.kazmapPage.yieldToPage(); });
+// Whether the canvas can be drawn on.
+EM_JS(int, web_has_canvas, (), { return Module.kazmapPage.hasCanvas(); });
+// Draws part x, y, w, h of a frame of RGBA pixels on the canvas.
+EM_JS(void, web_present,
+      (const std::uint8_t* rgba, int width, int height, int x, int y, int w,
+       int h),
+      { Module.kazmapPage.present(rgba, width, height, x, y, w, h); });
+// Hands the page one file of drive A (kazmap_list_files).
+EM_JS(void, web_file, (const char* name, const std::uint8_t* data, int size),
+      { Module.kazmapPage.file(name, data, size); });
+// Hands the page what the run wrote to the console, and a message line
+// (why a run did not start or was stopped, or the English line after an
+// error or a break).
+EM_JS(void, web_console, (const std::uint8_t* data, int size),
+      { Module.kazmapPage.console(data, size); });
+EM_JS(void, web_message, (const char* line),
+      { Module.kazmapPage.message(line); });
+
+using kazmap::host::PcKey;
+
+// A KeyboardEvent's code (the key's place) to the PC key the window's key
+// table takes.
+PcKey ToPcKey(std::string_view code, std::string_view key) {
+  struct Entry {
+    std::string_view code;
+    PcKey key;
+  };
+  static constexpr Entry kKeys[] = {
+      {"Enter", PcKey::kReturn},
+      {"NumpadEnter", PcKey::kKeypadEnter},
+      {"Escape", PcKey::kEscape},
+      {"Tab", PcKey::kTab},
+      {"Backspace", PcKey::kBackspace},
+      {"Insert", PcKey::kInsert},
+      {"Delete", PcKey::kDelete},
+      {"Home", PcKey::kHome},
+      {"End", PcKey::kEnd},
+      {"PageUp", PcKey::kPageUp},
+      {"PageDown", PcKey::kPageDown},
+      {"ArrowUp", PcKey::kUp},
+      {"ArrowDown", PcKey::kDown},
+      {"ArrowLeft", PcKey::kLeft},
+      {"ArrowRight", PcKey::kRight},
+      {"Pause", PcKey::kPause},
+      {"PrintScreen", PcKey::kPrintScreen},
+  };
+  for (const Entry& e : kKeys) {
+    if (code == e.code) return e.key;
+  }
+  if (code.size() >= 2 && code.size() <= 3 && code[0] == 'F' &&
+      code[1] >= '1' && code[1] <= '9') {
+    const int n = code.size() == 2 ? code[1] - '0'
+                                   : (code[1] - '0') * 10 + (code[2] - '0');
+    if (n >= 1 && n <= 12) {
+      return static_cast<PcKey>(static_cast<int>(PcKey::kF1) + n - 1);
+    }
+  }
+  // Ctrl+Break arrives as "Cancel".
+  if (key == "Cancel") return PcKey::kPause;
+  if (key.size() == 1 && key[0] >= 0x20 && key[0] <= 0x7E) {
+    return PcKey::kCharacter;
+  }
+  return PcKey::kOther;
+}
+
+// The character a character key types without Shift, as the window takes
+// it from the key's symbol.
+char32_t UnshiftedCharacter(std::string_view code, std::string_view key) {
+  if (code.size() == 4 && code.substr(0, 3) == "Key") {
+    return static_cast<char32_t>(code[3] - 'A' + 'a');
+  }
+  if (code.size() == 6 && code.substr(0, 5) == "Digit") return code[5];
+  if (code == "Space") return U' ';
+  const char c = key.empty() ? '\0' : key[0];
+  return static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+}
+
+// A key value that is the one character the key types, not the name of a
+// key ("Shift", "F1", "Dead").
+bool IsOneCharacter(std::string_view key) {
+  if (key.empty()) return false;
+  const auto lead = static_cast<unsigned char>(key[0]);
+  const std::size_t length = lead < 0x80   ? 1
+                             : lead < 0xE0 ? 2
+                             : lead < 0xF0 ? 3
+                                           : 4;
+  return key.size() == length;
+}
+
+// The canvas as the window's display: the page's events go into the input
+// queue the window's pacer hands the machine, the pacer's waits wait for
+// the page, and its presents draw the changed parts of the frame.
+class WebWindow : public kazmap::pc98::HostPort,
+                  public kazmap::host::WindowBackend {
+ public:
+  // The browser shows the canvas at its own next frame and a present sends
+  // only the changed parts, so presents need no pacing of their own: each
+  // step that changed the picture draws it at once.
+  WebWindow() : pacer_(*this) { pacer_.SetFrameMs(0); }
+
+  void Step(kazmap::pc98::Machine& m) override {
+    if (!opened_) {
+      if (web_has_canvas() == 0) {
+        throw kazmap::host::HostStop{kazmap::host::HostStop::Reason::kNoWindow,
+                                     "the page has no canvas to draw on"};
+      }
+      opened_ = true;
+      last_yield_ms_ = NowMs();
+    }
+    if (m.mouse.x() != expected_x_ || m.mouse.y() != expected_y_) {
+      // The program set the pointer; the page cannot move the host's, so
+      // the next position the page reports counts even when it is the one
+      // sent last.
+      last_move_x_ = last_move_y_ = -1;
+    }
+    pacer_.Step(m);
+    expected_x_ = m.mouse.x();
+    expected_y_ = m.mouse.y();
+  }
+
+  // The screen as the program left it, once it has ended.
+  void ShowLast(const kazmap::pc98::Machine& m) {
+    if (opened_) Present(m, true);
+  }
+
+  // ---- WindowBackend.
+
+  std::uint64_t NowMs() override {
+    return static_cast<std::uint64_t>(emscripten_get_now());
+  }
+
+  // Takes the page's events. A program busy for a frame's time without
+  // waiting first lets the page run, so that it draws and takes events.
+  void Poll(kazmap::host::InputQueue& input) override {
+    if (NowMs() - last_yield_ms_ >= kBusyMs) {
+      web_yield();
+      last_yield_ms_ = NowMs();
+    }
+    TakeEvents(input);
+  }
+
+  void Wait(int timeout_ms, kazmap::host::InputQueue& input) override {
+    web_wait_for_input(timeout_ms);
+    last_yield_ms_ = NowMs();
+    TakeEvents(input);
+  }
+
+  // Brings the kept picture up to date from the machine's damage alone and
+  // sends the canvas what came out different.
+  bool Present(const kazmap::pc98::Machine& m, bool everything) override {
+    const std::vector<kazmap::host::Rect> changed =
+        keeper_.Update(m, m.damage, everything);
+    const kazmap::host::Image& frame = keeper_.frame();
+    if (everything) {
+      web_present(frame.data(), frame.width(), frame.height(), 0, 0,
+                  frame.width(), frame.height());
+      return true;
+    }
+    for (const kazmap::host::Rect& r : changed) {
+      web_present(frame.data(), frame.width(), frame.height(), r.x, r.y,
+                  r.width, r.height);
+    }
+    return !changed.empty();
+  }
+
+ private:
+  static constexpr std::uint64_t kBusyMs = 16;
+
+  enum EventKind { kMove = 1, kPress = 2, kRelease = 3, kKeyDown = 4, kBlur };
+  enum ModBits { kShiftBit = 1, kCtrlBit = 2, kAltBit = 4 };
+
+  void TakeEvents(kazmap::host::InputQueue& input) {
+    int e[8];
+    char key[32];
+    char code[32];
+    while (web_take_event(e, key, code, sizeof key) != 0) {
+      Handle(e, key, code, input);
+    }
+  }
+
+  void Handle(const int* e, std::string_view key, std::string_view code,
+              kazmap::host::InputQueue& input) {
+    kazmap::host::PcMods mods;
+    mods.shift = (e[4] & kShiftBit) != 0;
+    mods.ctrl = (e[4] & kCtrlBit) != 0;
+    mods.alt = (e[4] & kAltBit) != 0;
+    switch (e[0]) {
+      case kMove:
+      case kPress:
+      case kRelease:
+        MouseAt(e[1], e[2], {0, 0, e[6], e[7]}, input);
+        if (e[0] == kPress) input.Press(e[3]);
+        if (e[0] == kRelease) input.Release(e[3]);
+        break;
+      case kKeyDown: {
+        kazmap::host::PcKeyDown down;
+        down.key = ToPcKey(code, key);
+        down.character = UnshiftedCharacter(code, key);
+        down.mods = mods;
+        down.repeat = e[5] != 0;
+        const kazmap::host::KeyAction action = kazmap::host::MapKeyDown(down);
+        if (action.kind == kazmap::host::KeyAction::Kind::kKeystroke) {
+          input.Key(action.keystroke);
+        }
+        // The page has no text input of its own: the text a key types is
+        // what the system's text input gives the window.
+        if (IsOneCharacter(key)) {
+          for (const auto& k : kazmap::host::TextKeystrokes(key, mods)) {
+            input.Key(k);
+          }
+        }
+        break;
+      }
+      case kBlur:
+        // Buttons let go while the page had no focus would hold the
+        // program in its wait for release.
+        input.ReleaseAll();
+        break;
+      default:
+        break;
+    }
+  }
+
+  void MouseAt(int x, int y, const kazmap::host::Rect& picture,
+               kazmap::host::InputQueue& input) {
+    if (picture.width <= 0 || picture.height <= 0) return;
+    const kazmap::host::PlanePoint p =
+        kazmap::host::WindowToPlane(picture, x, y);
+    if (p.x == last_move_x_ && p.y == last_move_y_) return;
+    last_move_x_ = p.x;
+    last_move_y_ = p.y;
+    input.Move(p.x, p.y);
+  }
+
+  kazmap::host::WindowPacer pacer_;
+  bool opened_ = false;
+  // The frame the canvas shows, and room for the next one.
+  kazmap::host::FrameKeeper keeper_{kazmap::host::PixelFormat::kRgba8};
+  std::uint64_t last_yield_ms_ = 0;
+  // The last plane position handed over, to skip motion within one plane
+  // pixel; and the pointer as the input left it.
+  int last_move_x_ = -1, last_move_y_ = -1;
+  int expected_x_ = 0, expected_y_ = 0;
+};
+
+// Drive A: a folder of the page's memory that keeps its files from run to
+// run until the page goes.
+constexpr const char* kDriveFolder = "/A";
+
+kazmap::pc98::MemoryFileSystem& Disk() {
+  static kazmap::pc98::MemoryFileSystem* disk = [] {
+    auto* d = new kazmap::pc98::MemoryFileSystem;
+    d->MakeFolders(kDriveFolder);
+    return d;
+  }();
+  return *disk;
+}
+
+// The words of the name field, split at blanks as a shell splits them.
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text) {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+// Puts the bytes where the program writes NAME.KAZ for the machine's
+// command tail, through the machine's own DOS files, so that the file is
+// found as the program finds it. Bytes that are not such a file are
+// refused before they replace anything, with the line FindContinueFile
+// would give; a name the program refuses gets nothing (the program reports
+// it itself). Returns the refusal, or "".
+std::string PlaceFileToContinue(kazmap::pc98::Machine& m,
+                                std::string_view bytes) {
+  const std::string base = kazmap::editor::ReadCommandTail(m.dos.psp());
+  if (base.empty()) return "continuing a file takes a name";
+  const std::string sjis_name = kazmap::editor::FlightSpaceFileName(base);
+  const kazmap::editor::FlightSpaceContents contents =
+      kazmap::editor::ReadFlightSpaceFile(bytes);
+  if (!contents.ok()) {
+    const kazmap::editor::FormatFault& first = contents.faults.front();
+    return kazmap::pc98::SjisToUtf8(sjis_name) + ":" +
+           std::to_string(first.line) + ": " + first.what;
+  }
+  std::unique_ptr<kazmap::pc98::DosFile> file;
+  if (m.files.OpenForWriting(sjis_name, &file) !=
+      kazmap::pc98::DosCause::kNone) {
+    return "";
+  }
+  if (file->Write(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                  bytes.size()) != kazmap::pc98::DosCause::kNone ||
+      file->Commit() != kazmap::pc98::DosCause::kNone) {
+    return "the file cannot be put on drive A";
+  }
+  return "";
+}
+
+// What kazmap_run answers besides the program's own endings.
+constexpr int kRefused = -2;  // the run did not start (web_message says why)
+constexpr int kStopped = -3;  // the front end stopped it (web_message)
+
+enum StartMode { kNew = 0, kContinueKept = 1, kContinueUpload = 2 };
+
+}  // namespace
+
+// Runs the program once with the words of `name` (UTF-8) as its command
+// line on drive A. `mode`: kNew; kContinueKept goes on with the NAME.KAZ
+// on drive A; kContinueUpload first puts the `size` bytes at `upload` there
+// as NAME.KAZ. Returns how the program ended: 0 normal, -1 break, else the
+// run-time error's number; or kRefused, kStopped.
+extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_run(const char* name, int mode,
+                                               const std::uint8_t* upload,
+                                               int size) {
+  using namespace kazmap;
+  host::Settings settings;
+  settings.drives[0] = kDriveFolder;
+  std::string error;
+  auto session = host::Session::CreateOn(Disk(), settings, Words(name), &error);
+  if (!session) {
+    web_message(error.c_str());
+    return kRefused;
+  }
+  pc98::Machine& machine = session->machine();
+  WebWindow window;
+  std::optional<host::PointFeed> feed;
+  if (mode == kContinueUpload) {
+    const std::string refusal = PlaceFileToContinue(
+        machine, std::string_view(reinterpret_cast<const char*>(upload),
+                                  static_cast<std::size_t>(size)));
+    if (!refusal.empty()) {
+      web_message(refusal.c_str());
+      return kRefused;
+    }
+  }
+  if (mode == kContinueKept || mode == kContinueUpload) {
+    host::ContinueFile file = host::FindContinueFile(machine);
+    if (!file.refusal.empty()) {
+      web_message(file.refusal.c_str());
+      return kRefused;
+    }
+    feed.emplace(std::move(file.points), window);
+  }
+  const host::Outcome outcome =
+      feed ? session->Run(*feed) : session->Run(window);
+  window.ShowLast(machine);
+  const std::vector<std::uint8_t>& console = machine.console.output_record();
+  web_console(console.data(), static_cast<int>(console.size()));
+  if (outcome.stop) {
+    web_message(outcome.stop->message.c_str());
+    return kStopped;
+  }
+  // The English line the terminal gets after an error or a break.
+  const std::string base = editor::ReadCommandTail(machine.dos.psp());
+  web_message(
+      host::EndingLine(outcome.ending,
+                       pc98::SjisToUtf8(editor::FlightSpaceFileName(base)))
+          .c_str());
+  switch (outcome.ending.kind) {
+    case platform::Ending::Kind::kNormal:
+      return 0;
+    case platform::Ending::Kind::kBreak:
+      return -1;
+    case platform::Ending::Kind::kError:
+      return outcome.ending.error;
+  }
+  return 0;
+}
+
+namespace {
+
+void ListFolder(const std::string& path, const std::string& prefix) {
+  kazmap::pc98::MemoryFileSystem& disk = Disk();
+  for (const std::string& name : disk.Names(path)) {
+    const std::string entry = path + "/" + name;
+    const auto info = disk.Info(entry);
+    if (!info) continue;
+    if (info->type == kazmap::pc98::EntryType::kFolder) {
+      ListFolder(entry, prefix + name + "/");
+    } else if (info->type == kazmap::pc98::EntryType::kFile) {
+      const std::optional<std::string> bytes = disk.ReadFile(entry);
+      if (!bytes) continue;
+      web_file((prefix + name).c_str(),
+               reinterpret_cast<const std::uint8_t*>(bytes->data()),
+               static_cast<int>(bytes->size()));
+    }
+  }
+}
+
+}  // namespace
+
+// Hands the page every file of drive A, by its path beneath the drive.
+extern "C" EMSCRIPTEN_KEEPALIVE void kazmap_list_files() {
+  ListFolder(kDriveFolder, "");
+}
+
+// Removes the file at that path beneath drive A (as kazmap_list_files
+// names it); returns 0, or 1 when there is no such file.
+extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_remove_file(const char* path) {
+  const std::string p = std::string(kDriveFolder) + "/" + path;
+  const auto info = Disk().Info(p);
+  if (!info || info->type != kazmap::pc98::EntryType::kFile) return 1;
+  Disk().RemoveEntry(p);
+  return 0;
+}
