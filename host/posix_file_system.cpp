@@ -11,7 +11,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <deque>
+#include <limits>
 
 #include "host/signals.h"
 
@@ -442,6 +444,14 @@ int PosixFileSystem::Close(FsHandle handle) {
 
 pc98::Identity PosixFileSystem::Who() {
   return {::getpid(), ::geteuid(), ::getegid()};
+}
+
+bool PosixFileSystem::ProcessRuns(std::int64_t process) {
+  if (process <= 0 || process > std::numeric_limits<pid_t>::max()) {
+    return false;
+  }
+  // Another user's process answers that it may not be signalled.
+  return ::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM;
 }
 
 std::uint64_t PosixFileSystem::NameNumber() {

@@ -60,6 +60,7 @@ class PosixFileSystem : public pc98::FileSystem {
   int Close(pc98::FsHandle handle) override;
   pc98::Identity Who() override;
   std::uint64_t NameNumber() override;
+  bool ProcessRuns(std::int64_t process) override;
   void HoldEnd() override;
   void ReleaseEnd() override;
   int MarkTemporary(pc98::FsHandle folder, const std::string& name) override;

@@ -100,6 +100,51 @@ DosCause DosFile::Start() {
   return DosCause::kNone;
 }
 
+// A name FreshName made: ".kazmap-", the process's number, "-", sixteen
+// hexadecimal digits, ".tmp"; the process's number, or -1.
+std::int64_t StaleNameProcess(std::string_view name) {
+  constexpr std::string_view kHead = ".kazmap-";
+  constexpr std::string_view kTail = ".tmp";
+  if (name.size() < kHead.size() + 1 + 1 + 16 + kTail.size() ||
+      name.substr(0, kHead.size()) != kHead ||
+      name.substr(name.size() - kTail.size()) != kTail) {
+    return -1;
+  }
+  name.remove_prefix(kHead.size());
+  name.remove_suffix(kTail.size());
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos ||
+      name.size() - dash - 1 != 16 || dash > 18) {
+    return -1;
+  }
+  std::int64_t process = 0;
+  for (char c : name.substr(0, dash)) {
+    if (c < '0' || c > '9') return -1;
+    process = process * 10 + (c - '0');
+  }
+  for (char c : name.substr(dash + 1)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return -1;
+  }
+  return process;
+}
+
+// After a save, the temporary names an earlier save left in the folder
+// when it was killed outright go: those of processes that no longer run,
+// and those of this process's number that are not its own (an earlier run
+// with the same number, as in a container). A process that runs may be
+// saving beside us; its names stay.
+void DosFile::RemoveStaleNames() {
+  const FsHandle folder = target_.folder.get();
+  std::vector<std::string> names;
+  if (fs_.List(folder, &names) != 0) return;
+  const std::int64_t us = fs_.Who().process;
+  for (const std::string& name : names) {
+    const std::int64_t process = StaleNameProcess(name);
+    if (process < 0 || name == temporary_) continue;
+    if (process == us || !fs_.ProcessRuns(process)) fs_.Remove(folder, name);
+  }
+}
+
 std::string DosFile::FreshName() {
   // The name begins with ".", which no DOS name can, so it never meets a
   // file the program names.
@@ -251,6 +296,7 @@ DosCause DosFile::CommitReplacement() {
   err = file_.Reset();
   if (err == 0) err = fs_.SyncFolder(folder);
   answer_ = CauseFromErrno(HostOp::kWrite, err);
+  RemoveStaleNames();
   target_.folder.Reset();
   return answer_;
 }
@@ -375,6 +421,7 @@ DosCause DosFile::WriteInPlace() {
   }
   state_ = State::kCommitted;
   answer_ = DosCause::kNone;
+  RemoveStaleNames();
   target_.folder.Reset();
   return answer_;
 }
@@ -400,6 +447,7 @@ DosCause DosFile::WriteNew() {
   state_ = State::kCommitted;
   err = fs_.SyncFolder(folder);
   answer_ = CauseFromErrno(HostOp::kWrite, err);
+  RemoveStaleNames();
   target_.folder.Reset();
   return answer_;
 }

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "pc98/dos_errors.h"
 #include "pc98/file_system.h"
@@ -35,6 +37,10 @@ struct SaveTarget {
   // existing file can still be written in place without it).
   bool folder_writable = true;
 };
+
+// The process whose save made a temporary name of this form, or -1 for a
+// name that is none.
+std::int64_t StaleNameProcess(std::string_view name);
 
 class DosFile {
  public:
@@ -94,6 +100,7 @@ class DosFile {
   void TurnInPlace();
   void DropReplacement();
   DosCause CommitReplacement();
+  void RemoveStaleNames();
   DosCause NameOverTarget();
   DosCause WriteInPlace();
   DosCause WriteNew();

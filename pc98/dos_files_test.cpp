@@ -837,6 +837,53 @@ TEST_F(DosFilesTest, ReadsAnExistingFileAsTheSaveWouldFindIt) {
   EXPECT_EQ(disk_.Names("/a/maps"), (Names{"Stage1.kaz"}));
 }
 
+// Names that a save killed outright left behind go at the next save in
+// that folder, whichever way it saves; those of a save that may still be
+// under way stay, and nothing else is touched.
+TEST_F(DosFilesTest, StaleTemporaryNamesGoAtTheNextSave) {
+  const std::string ours = ".kazmap-100-00000000000000aa.tmp";  // this number
+  const std::string gone = ".kazmap-31337-0123456789abcdef.tmp";
+  const std::string running = ".kazmap-555-fedcba9876543210.tmp";
+  const Names others = {".kazmap-555x-0123456789abcdef.tmp",
+                        ".kazmap-1-0123.tmp", ".kazmap-1-0123456789ABCDEF.tmp",
+                        ".hidden", "KEEP.KAZ"};
+  disk_.SetRunning(555);
+  ASSERT_EQ(disk_.Who().process, 100);
+  struct Case {
+    const char* what;
+    std::function<void()> setup;
+  } ways[] = {
+      {"replaced through an unnamed file", [] {}},
+      {"replaced through a temporary",
+       [this] { disk_.SetUnnamedFiles(false); }},
+      {"written in place", [this] { disk_.HardLink("/a/X.KAZ", "/a/Y"); }},
+  };
+  for (const Case& c : ways) {
+    SCOPED_TRACE(c.what);
+    disk_.RemoveEntry("/a");
+    disk_.MakeFolders("/a");
+    disk_.SetUnnamedFiles(true);
+    disk_.WriteFile("/a/X.KAZ", "old");
+    for (const std::string& n : {ours, gone, running}) {
+      disk_.WriteFile("/a/" + n, "left");
+    }
+    for (const std::string& n : others) disk_.WriteFile("/a/" + n, "other");
+    c.setup();
+    ASSERT_EQ(Save("X.KAZ", "new"), DosCause::kNone);
+    EXPECT_EQ(Read("/a/X.KAZ"), "new");
+    Names expected = others;
+    expected.insert({"X.KAZ", running});
+    if (disk_.Info("/a/Y")) {
+      expected.insert("Y");
+      EXPECT_EQ(Read("/a/Y"), "new");  // in place: the other link sees it
+    }
+    EXPECT_EQ(disk_.Names("/a"), expected);
+  }
+  EXPECT_EQ(StaleNameProcess(gone), 31337);
+  EXPECT_EQ(StaleNameProcess(".kazmap--0123456789abcdef.tmp"), -1);
+  EXPECT_EQ(StaleNameProcess(".kazmap-1-0123456789abcdef.txt"), -1);
+}
+
 TEST(CauseFromErrnoTest, NoSpaceDependsOnTheCall) {
   EXPECT_EQ(CauseFromErrno(HostOp::kCreate, ENOSPC), DosCause::kDirectoryFull);
   EXPECT_EQ(CauseFromErrno(HostOp::kWrite, ENOSPC), DosCause::kDiskFull);

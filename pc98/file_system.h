@@ -134,6 +134,8 @@ class FileSystem {
   // (random on the host, so that names left by another process, even one
   // with the same process number, are not met again).
   virtual std::uint64_t NameNumber() = 0;
+  // Whether a process of that number runs on this host now.
+  virtual bool ProcessRuns(std::int64_t process) = 0;
 
   // ---- Ends the host may impose.
 
@@ -231,6 +233,9 @@ class FileSystemWrapper : public FileSystem {
   int Close(FsHandle handle) override { return target_.Close(handle); }
   Identity Who() override { return target_.Who(); }
   std::uint64_t NameNumber() override { return target_.NameNumber(); }
+  bool ProcessRuns(std::int64_t process) override {
+    return target_.ProcessRuns(process);
+  }
   void HoldEnd() override { target_.HoldEnd(); }
   void ReleaseEnd() override { target_.ReleaseEnd(); }
   int MarkTemporary(FsHandle folder, const std::string& name) override {

@@ -100,6 +100,11 @@ class MemoryFileSystem : public FileSystem {
   int Close(FsHandle handle) override;
   Identity Who() override { return who_; }
   std::uint64_t NameNumber() override { return ++name_number_; }
+  // This process runs, and those SetRunning made so.
+  bool ProcessRuns(std::int64_t process) override {
+    return process == who_.process || running_.count(process) != 0;
+  }
+  void SetRunning(std::int64_t process) { running_.insert(process); }
   void HoldEnd() override { ++end_holds_; }
   void ReleaseEnd() override { --end_holds_; }
   int MarkTemporary(FsHandle folder, const std::string& name) override;
@@ -139,6 +144,7 @@ class MemoryFileSystem : public FileSystem {
   std::optional<std::uint64_t> file_limit_;
   bool unnamed_files_ = true;
   Identity who_{100, 1000, 1000};
+  std::set<std::int64_t> running_;
   int end_holds_ = 0;
   struct Mark {
     std::weak_ptr<Node> folder;
