@@ -183,6 +183,165 @@ Rect ScaleRegion(const Image& frame, const Rect& region, const Rect& picture,
   return dst;
 }
 
+Rect SharpScaler::AffectedRegion(const Rect& region, const Rect& picture) {
+  if (picture.width <= 0 || picture.height <= 0 || region.width <= 0 ||
+      region.height <= 0) {
+    return {};
+  }
+  // Window pixel i covers frame [i * plane / extent, (i + 1) * plane /
+  // extent): from the one that holds the region's first pixel to the one
+  // that holds its last.
+  auto first = [](int p, int extent, int plane) {
+    return static_cast<int>(static_cast<long long>(p) * extent / plane);
+  };
+  const int x0 = first(region.x, picture.width, pc98::kGraphicsWidth);
+  const int x1 =
+      Edge(region.x + region.width, picture.width, pc98::kGraphicsWidth);
+  const int y0 = first(region.y, picture.height, pc98::kGraphicsHeight);
+  const int y1 =
+      Edge(region.y + region.height, picture.height, pc98::kGraphicsHeight);
+  return {picture.x + x0, picture.y + y0, x1 - x0, y1 - y0};
+}
+
+void SharpScaler::Axis::Prepare(int window_extent, int plane) {
+  if (extent == window_extent) return;
+  extent = window_extent;
+  first.assign(static_cast<std::size_t>(extent), 0);
+  taps.assign(static_cast<std::size_t>(extent), 0);
+  offset.assign(static_cast<std::size_t>(extent), 0);
+  share.clear();
+  for (int i = 0; i < extent; ++i) {
+    // In units of 1/extent of a frame pixel: [i * plane, (i + 1) * plane).
+    const long long from = static_cast<long long>(i) * plane;
+    const long long to = from + plane;
+    const auto at = static_cast<std::size_t>(i);
+    first[at] = static_cast<int>(from / extent);
+    offset[at] = static_cast<int>(share.size());
+    // The shares rounded from their running sum, so that they add up to
+    // kOne exactly and a pixel inside one frame pixel takes it whole.
+    long long covered = 0;
+    int given = 0;
+    for (long long s = first[at]; s * extent < to && s < plane; ++s) {
+      covered += std::min(to, (s + 1) * extent) - std::max(from, s * extent);
+      const int upto = static_cast<int>((covered * kOne + plane / 2) / plane);
+      share.push_back(static_cast<std::uint16_t>(upto - given));
+      given = upto;
+      ++taps[at];
+    }
+  }
+}
+
+const std::uint32_t* SharpScaler::ScaledRow(const Image& frame, int row, int x0,
+                                            int x1, int picture_x) {
+  const int width = x1 - x0;
+  std::uint32_t* out = rows_.data() + static_cast<std::size_t>(row) *
+                                          static_cast<std::size_t>(width);
+  if (row_stamp_[static_cast<std::size_t>(row)] == stamp_) return out;
+  row_stamp_[static_cast<std::size_t>(row)] = stamp_;
+  const std::uint8_t* in = frame.row(row);
+  for (int x = x0; x < x1; ++x) {
+    const auto at = static_cast<std::size_t>(x - picture_x);
+    const std::uint8_t* p = in + static_cast<std::size_t>(xs_.first[at]) * 4;
+    std::uint32_t v;
+    if (xs_.taps[at] == 1) {
+      std::memcpy(&v, p, 4);
+    } else {
+      const std::uint16_t* w = xs_.share.data() + xs_.offset[at];
+      std::uint32_t sum[3] = {kOne / 2, kOne / 2, kOne / 2};
+      for (int t = 0; t < xs_.taps[at]; ++t, p += 4) {
+        for (int c = 0; c < 3; ++c) sum[c] += std::uint32_t{w[t]} * p[c];
+      }
+      std::uint8_t bytes[4] = {static_cast<std::uint8_t>(sum[0] >> 12),
+                               static_cast<std::uint8_t>(sum[1] >> 12),
+                               static_cast<std::uint8_t>(sum[2] >> 12), 0xFF};
+      std::memcpy(&v, bytes, 4);
+    }
+    out[x - x0] = v;
+  }
+  return out;
+}
+
+Rect SharpScaler::ScaleRegion(const Image& frame, const Rect& region,
+                              const Rect& picture, const PixelLayout& layout,
+                              Size surface, std::uint8_t* pixels, int pitch) {
+  Rect dst = AffectedRegion(region, picture);
+  const int x0 = std::max(dst.x, 0);
+  const int y0 = std::max(dst.y, 0);
+  const int x1 = std::min(dst.x + dst.width, surface.width);
+  const int y1 = std::min(dst.y + dst.height, surface.height);
+  if (x1 <= x0 || y1 <= y0 || frame.bytes_per_pixel() != 4 ||
+      frame.width() != pc98::kGraphicsWidth ||
+      frame.height() != pc98::kGraphicsHeight) {
+    return {};
+  }
+  dst = {x0, y0, x1 - x0, y1 - y0};
+  xs_.Prepare(picture.width, pc98::kGraphicsWidth);
+  ys_.Prepare(picture.height, pc98::kGraphicsHeight);
+  const auto width = static_cast<std::size_t>(dst.width);
+  rows_.resize(width * pc98::kGraphicsHeight);
+  row_stamp_.resize(pc98::kGraphicsHeight, 0);
+  blend_.resize(width);
+  if (++stamp_ == 0) {
+    std::fill(row_stamp_.begin(), row_stamp_.end(), 0);
+    stamp_ = 1;
+  }
+  const bool bgr = frame.format() == PixelFormat::kBgra8;
+  const int r = bgr ? 2 : 0;
+  const int b = bgr ? 0 : 2;
+  const bool direct = bgr && layout.red_shift == 16 &&
+                      layout.green_shift == 8 && layout.blue_shift == 0 &&
+                      (layout.fixed_bits & 0x00FFFFFFu) == 0;
+  for (int y = dst.y; y < dst.y + dst.height; ++y) {
+    const auto at = static_cast<std::size_t>(y - picture.y);
+    const int taps = ys_.taps[at];
+    const std::uint32_t* line;
+    if (taps == 1) {
+      line =
+          ScaledRow(frame, ys_.first[at], dst.x, dst.x + dst.width, picture.x);
+    } else {
+      // The rows it covers blended; each scaled once for the whole call.
+      const std::uint16_t* w = ys_.share.data() + ys_.offset[at];
+      tap_rows_.resize(static_cast<std::size_t>(taps));
+      const std::uint32_t** rows = tap_rows_.data();
+      const int n = taps;
+      for (int t = 0; t < n; ++t) {
+        rows[t] = ScaledRow(frame, ys_.first[at] + t, dst.x, dst.x + dst.width,
+                            picture.x);
+      }
+      for (std::size_t i = 0; i < width; ++i) {
+        std::uint32_t sum[3] = {kOne / 2, kOne / 2, kOne / 2};
+        for (int t = 0; t < n; ++t) {
+          std::uint8_t p[4];
+          std::memcpy(p, rows[t] + i, 4);
+          for (int c = 0; c < 3; ++c) sum[c] += std::uint32_t{w[t]} * p[c];
+        }
+        const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(sum[0] >> 12),
+                                       static_cast<std::uint8_t>(sum[1] >> 12),
+                                       static_cast<std::uint8_t>(sum[2] >> 12),
+                                       0xFF};
+        std::memcpy(&blend_[i], bytes, 4);
+      }
+      line = blend_.data();
+    }
+    std::uint8_t* out = pixels + static_cast<std::ptrdiff_t>(y) * pitch +
+                        static_cast<std::ptrdiff_t>(dst.x) * 4;
+    for (std::size_t i = 0; i < width; ++i) {
+      std::uint32_t v;
+      if (direct) {
+        v = (line[i] & 0x00FFFFFFu) | layout.fixed_bits;
+      } else {
+        std::uint8_t p[4];
+        std::memcpy(p, line + i, 4);
+        v = std::uint32_t{p[r]} << layout.red_shift |
+            std::uint32_t{p[1]} << layout.green_shift |
+            std::uint32_t{p[b]} << layout.blue_shift | layout.fixed_bits;
+      }
+      std::memcpy(out + i * 4, &v, 4);
+    }
+  }
+  return dst;
+}
+
 std::vector<Rect> FrameKeeper::Update(const pc98::Machine& machine,
                                       const pc98::Damage& damage,
                                       bool everything) {

@@ -45,6 +45,51 @@ Rect ScaleRegion(const Image& frame, const Rect& region, const Rect& picture,
                  const PixelLayout& layout, Size surface, std::uint8_t* pixels,
                  int pitch);
 
+// The sharp filter: each window pixel is the average of the frame pixels
+// its area covers (a box filter). That is the picture at the largest whole
+// scale that fits, smoothed to the window's size: at a whole scale exactly
+// that scale's picture, and at any other size (full screen, the 4:3 rows,
+// a window smaller than the plane) every frame row and column shows, each
+// as wide as its share, with a blended pixel where two meet.
+class SharpScaler {
+ public:
+  // The window pixels that show `region` of the frame drawn into
+  // `picture`: every one whose area overlaps it.
+  static Rect AffectedRegion(const Rect& region, const Rect& picture);
+
+  // Draws the window pixels that show `region` of the frame (640 x 400,
+  // RGBA8 or BGRA8) into 32-bit pixels of a surface, cut to the surface;
+  // returns the window pixels drawn. Pixels outside them stay as they are.
+  Rect ScaleRegion(const Image& frame, const Rect& region, const Rect& picture,
+                   const PixelLayout& layout, Size surface,
+                   std::uint8_t* pixels, int pitch);
+
+ private:
+  // Which frame pixels cover each window pixel along one axis, and their
+  // shares in 1/kOne.
+  struct Axis {
+    int extent = 0;
+    std::vector<int> first;   // a window pixel's first frame pixel
+    std::vector<int> taps;    // how many frame pixels it covers
+    std::vector<int> offset;  // where its shares begin in `share`
+    std::vector<std::uint16_t> share;
+    void Prepare(int window_extent, int plane);
+  };
+  static constexpr int kOne = 1 << 12;
+
+  // The frame row scaled across window columns [x0, x1), in the frame's
+  // byte order; kept while one call draws.
+  const std::uint32_t* ScaledRow(const Image& frame, int row, int x0, int x1,
+                                 int picture_x);
+
+  Axis xs_, ys_;
+  std::vector<std::uint32_t> rows_;  // the scaled rows, one a frame row
+  std::vector<int> row_stamp_;
+  int stamp_ = 0;
+  std::vector<std::uint32_t> blend_;
+  std::vector<const std::uint32_t*> tap_rows_;
+};
+
 // The picture a window shows (640 x 400, RGBA8), kept up to date from the
 // machine's damage instead of being drawn whole: only the damaged places
 // are rendered, and only the pixels that came out different are reported

@@ -7,6 +7,7 @@
 
 #include "pc98/machine.h"
 #include "pc98/registers.h"
+#include "tests/support/picture_check.h"
 
 namespace kazmap::host {
 namespace {
@@ -209,6 +210,135 @@ TEST(ScaleRegionTest, CutToASurfaceSmallerThanThePicture) {
   EXPECT_EQ(s.At(99, 49), Expected({16, 8, 0, 0}, 99, 49));
   EXPECT_TRUE(ScaleRegion(frame, {0, 0, 640, 400}, {}, {16, 8, 0, 0}, s.size,
                           s.pixels.data(), s.pitch) == Rect{});
+}
+
+// A frame of hard edges: stripes a pixel wide across and down, and
+// blocks, so that a row or column dropped, doubled or shown at the wrong
+// width strays from the average by whole colour steps.
+Image Striped(PixelFormat format) {
+  Image image = Blank(format);
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      Paint(image, x, y, (x & 1) ? 255 : 0, (y & 1) ? 255 : 0,
+            ((x / 3 + y / 5) & 1) ? 255 : 0);
+    }
+  }
+  return image;
+}
+
+// The picture's pixels of a surface drawn with the (16, 8, 0) layout, as
+// a BGRA8 image.
+Image PictureOf(const Surface& s, const Rect& picture) {
+  Image image(PixelFormat::kBgra8);
+  image.Reset(picture.width, picture.height);
+  for (int y = 0; y < picture.height; ++y) {
+    std::memcpy(image.data() + static_cast<std::size_t>(y) * image.stride(),
+                s.pixels.data() + (picture.y + y) * s.pitch + picture.x * 4,
+                static_cast<std::size_t>(picture.width) * 4);
+  }
+  return image;
+}
+
+TEST(SharpScalerTest, WholeScalesAreExactlyTheNearestPicture) {
+  const PixelLayout argb{16, 8, 0, 0xFF000000u};
+  const PixelLayout xrgb{16, 8, 0, 0};
+  const PixelLayout abgr{0, 8, 16, 0xFF000000u};
+  struct Case {
+    Size window;
+    PixelLayout layout;
+    PixelFormat format;
+  };
+  const Case cases[] = {
+      {{640, 400}, argb, PixelFormat::kRgba8},
+      {{1280, 800}, xrgb, PixelFormat::kBgra8},
+      {{1920, 1200}, abgr, PixelFormat::kBgra8},
+  };
+  for (const Case& c : cases) {
+    const Image frame = Numbered(c.format);
+    const Rect picture = PictureRect(c.window, false, true);
+    Surface nearest(c.window.width, c.window.height);
+    Surface sharp(c.window.width, c.window.height);
+    ScaleRegion(frame, {0, 0, 640, 400}, picture, c.layout, nearest.size,
+                nearest.pixels.data(), nearest.pitch);
+    SharpScaler scaler;
+    EXPECT_EQ(scaler.ScaleRegion(frame, {0, 0, 640, 400}, picture, c.layout,
+                                 sharp.size, sharp.pixels.data(), sharp.pitch),
+              picture);
+    EXPECT_TRUE(sharp.pixels == nearest.pixels) << c.window.width;
+  }
+}
+
+TEST(SharpScalerTest, EveryRowAndColumnShowsAtAnySize) {
+  const PixelLayout argb{16, 8, 0, 0xFF000000u};
+  struct Case {
+    Size window;
+    bool aspect_4_3;
+  };
+  const Case cases[] = {
+      {{1000, 700}, false},                        // between scales 1 and 2
+      {{1920, 1080}, false},                       // full screen, 2.7 times
+      {{640, 480}, true},                          // the 400 rows on 480
+      {{1920, 1080}, true},  {{500, 333}, false},  // smaller than the plane
+      {{213, 133}, false},
+  };
+  for (const PixelFormat format : {PixelFormat::kRgba8, PixelFormat::kBgra8}) {
+    const Image frame = Striped(format);
+    for (const Case& c : cases) {
+      const Rect picture = PictureRect(c.window, c.aspect_4_3, true);
+      Surface sharp(c.window.width, c.window.height);
+      SharpScaler scaler;
+      scaler.ScaleRegion(frame, {0, 0, 640, 400}, picture, argb, sharp.size,
+                         sharp.pixels.data(), sharp.pitch);
+      const testing::Deviation d =
+          testing::AreaAverageDeviation(frame, PictureOf(sharp, picture));
+      EXPECT_LE(d.worst, 2) << c.window.width << "x" << c.window.height
+                            << " at " << d.x << "," << d.y;
+      // The whole-pixel scaling at the same size strays: the measure sees
+      // the uneven rows and the lost ones.
+      Surface nearest(c.window.width, c.window.height);
+      ScaleRegion(frame, {0, 0, 640, 400}, picture, argb, nearest.size,
+                  nearest.pixels.data(), nearest.pitch);
+      EXPECT_GT(
+          testing::AreaAverageDeviation(frame, PictureOf(nearest, picture))
+              .worst,
+          60)
+          << c.window.width << "x" << c.window.height;
+    }
+  }
+}
+
+TEST(SharpScalerTest, APartDrawsExactlyWhatTheWholeWouldThere) {
+  const PixelLayout xrgb{16, 8, 0, 0};
+  const Size sizes[] = {{1000, 700}, {500, 333}, {1920, 1080}};
+  for (const Size& size : sizes) {
+    const Image frame = Striped(PixelFormat::kBgra8);
+    const Rect picture = PictureRect(size, false, true);
+    Surface whole(size.width, size.height);
+    SharpScaler scaler;
+    scaler.ScaleRegion(frame, {0, 0, 640, 400}, picture, xrgb, whole.size,
+                       whole.pixels.data(), whole.pitch);
+    const Rect parts[] = {
+        {3, 7, 5, 11}, {639, 399, 1, 1}, {0, 0, 1, 1}, {100, 101, 200, 3}};
+    for (const Rect& part : parts) {
+      Surface s(size.width, size.height);
+      const Rect drawn = scaler.ScaleRegion(frame, part, picture, xrgb, s.size,
+                                            s.pixels.data(), s.pitch);
+      EXPECT_EQ(drawn, SharpScaler::AffectedRegion(part, picture));
+      // Every window pixel the part's pixels reach is drawn.
+      const Rect reach = ScaledRegion(part, picture);
+      EXPECT_LE(drawn.x, reach.x);
+      EXPECT_GE(drawn.x + drawn.width, reach.x + reach.width);
+      for (int y = 0; y < size.height; ++y) {
+        for (int x = 0; x < size.width; ++x) {
+          const bool in = x >= drawn.x && x < drawn.x + drawn.width &&
+                          y >= drawn.y && y < drawn.y + drawn.height;
+          ASSERT_EQ(s.At(x, y), in ? whole.At(x, y) : kUntouched)
+              << size.width << " part " << part.x << "," << part.y << " at "
+              << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -9,11 +9,14 @@ Size BasePicture(bool aspect_4_3) {
 }
 
 int ChooseScale(int requested, Size usable_desktop, bool aspect_4_3) {
-  if (requested >= 1) return std::min(requested, kMaxScale);
+  const int most = requested >= 1 ? std::min(requested, kMaxScale) : kMaxScale;
+  if (usable_desktop.width <= 0 || usable_desktop.height <= 0) {
+    return requested >= 1 ? most : 1;
+  }
   const Size base = BasePicture(aspect_4_3);
   const int height = usable_desktop.height - kTitleBarAllowance;
   int scale = 1;
-  for (int s = 2; s <= kMaxScale; ++s) {
+  for (int s = 2; s <= most; ++s) {
     if (base.width * s <= usable_desktop.width && base.height * s <= height) {
       scale = s;
     }
@@ -21,11 +24,27 @@ int ChooseScale(int requested, Size usable_desktop, bool aspect_4_3) {
   return scale;
 }
 
-Rect PictureRect(Size window, bool aspect_4_3) {
+std::string ScaleReducedLine(int requested, int chosen, Size usable_desktop,
+                             bool aspect_4_3) {
+  if (requested < 1 || chosen >= std::min(requested, kMaxScale)) return "";
+  const Size base = BasePicture(aspect_4_3);
+  auto size = [](int w, int h) {
+    return std::to_string(w) + " x " + std::to_string(h);
+  };
+  return "scale " + std::to_string(requested) + " (" +
+         size(base.width * requested, base.height * requested) +
+         ") does not fit the desktop's usable " +
+         size(usable_desktop.width, usable_desktop.height) +
+         " with a title bar: the window opens at scale " +
+         std::to_string(chosen) + ", the largest that fits";
+}
+
+Rect PictureRect(Size window, bool aspect_4_3, bool fill) {
   if (window.width <= 0 || window.height <= 0) return {};
   const Size base = BasePicture(aspect_4_3);
   const int k =
-      std::min(window.width / base.width, window.height / base.height);
+      fill ? 0
+           : std::min(window.width / base.width, window.height / base.height);
   int w = 0;
   int h = 0;
   if (k >= 1) {

@@ -4,6 +4,8 @@
 #ifndef KAZMAP_HOST_WINDOW_GEOMETRY_H_
 #define KAZMAP_HOST_WINDOW_GEOMETRY_H_
 
+#include <string>
+
 #include "pc98/graphics_plane.h"
 
 namespace kazmap::host {
@@ -30,15 +32,24 @@ inline constexpr int kMaxScale = 8;
 // Room left below the usable desktop for the window's title bar.
 inline constexpr int kTitleBarAllowance = 40;
 
-// The window's scale: `requested` (1..kMaxScale) when set, else (0) the
-// largest that fits the usable desktop area with a title bar, at least 1.
+// The window's scale: the largest that fits the usable desktop area with a
+// title bar, at least 1, and no more than `requested` (1..kMaxScale) when
+// that is set (not 0). A desktop of unknown size (empty) takes the request
+// as it is.
 int ChooseScale(int requested, Size usable_desktop, bool aspect_4_3);
 
-// Where the picture stands in a window (or screen) of the given size: the
-// largest whole multiple of the base picture that fits, centred, the rest
-// left as bars; a window smaller than the base picture gets the largest
-// picture of the same shape that fits. Empty for an empty window.
-Rect PictureRect(Size window, bool aspect_4_3);
+// The line for standard error when the requested scale did not fit and the
+// window opens at `chosen` instead; empty when it fit.
+std::string ScaleReducedLine(int requested, int chosen, Size usable_desktop,
+                             bool aspect_4_3);
+
+// Where the picture stands in a window (or screen) of the given size,
+// centred, the rest left as bars. Whole pixels (`fill` false): the largest
+// whole multiple of the base picture that fits; a window smaller than the
+// base picture gets the largest picture of the same shape that fits. To
+// fill (the sharp filter): the largest picture of the base picture's shape
+// that fits, of any size. Empty for an empty window.
+Rect PictureRect(Size window, bool aspect_4_3, bool fill = false);
 
 // A window position on the plane. Positions on the bars or outside the
 // window are clamped to the plane's nearest edge; `inside` tells whether the

@@ -16,7 +16,18 @@ TEST(ChooseScaleTest, RequestedOrLargestThatFitsTheDesktop) {
     int scale;
   };
   const Case cases[] = {
-      {3, {800, 600}, false, 3},    // asked for: kept even if too large
+      // Asked for: kept when it fits, else the largest that does.
+      {3, {2560, 1400}, false, 3},
+      {3, {1920, 1080}, false, 2},  // 1200 rows do not fit 1080
+      {3, {1920, 1240}, false, 3},  // exactly 1200 + 40
+      {3, {1920, 1239}, false, 2},
+      {3, {1919, 1400}, false, 2},  // one column short
+      {3, {800, 600}, false, 1},
+      {2, {1280, 990}, true, 1},  // 960 + 40 > 990 rows
+      {8, {5120, 3240}, false, 8},
+      {8, {5120, 3200}, false, 7},
+      {1, {320, 200}, false, 1},    // never below 1
+      {5, {0, 0}, false, 5},        // desktop unknown: as asked
       {0, {1920, 1050}, false, 2},  // 1200 rows would not fit
       {0, {1920, 1050}, true, 2},   // 960 rows fit, 1440 do not
       {0, {2560, 1400}, false, 3},  // 1280 + title bar fits
@@ -32,6 +43,44 @@ TEST(ChooseScaleTest, RequestedOrLargestThatFitsTheDesktop) {
     EXPECT_EQ(ChooseScale(c.requested, c.desktop, c.aspect_4_3), c.scale)
         << c.requested << " " << c.desktop.width << "x" << c.desktop.height
         << (c.aspect_4_3 ? " 4:3" : "");
+  }
+}
+
+TEST(ChooseScaleTest, OneLineWhenTheRequestIsReduced) {
+  EXPECT_EQ(ScaleReducedLine(3, 2, {1920, 1080}, false),
+            "scale 3 (1920 x 1200) does not fit the desktop's usable "
+            "1920 x 1080 with a title bar: the window opens at scale 2, the "
+            "largest that fits");
+  EXPECT_EQ(ScaleReducedLine(2, 1, {1280, 990}, true),
+            "scale 2 (1280 x 960) does not fit the desktop's usable "
+            "1280 x 990 with a title bar: the window opens at scale 1, the "
+            "largest that fits");
+  // Nothing to say when the request stands, or there was none.
+  EXPECT_EQ(ScaleReducedLine(3, 3, {2560, 1400}, false), "");
+  EXPECT_EQ(ScaleReducedLine(0, 2, {1920, 1080}, false), "");
+}
+
+TEST(PictureRectTest, FilledAtAnySizeWithTheShapeKept) {
+  struct Case {
+    Size window;
+    bool aspect_4_3;
+    Rect picture;
+  };
+  const Case cases[] = {
+      {{640, 400}, false, {0, 0, 640, 400}},
+      {{1280, 800}, false, {0, 0, 1280, 800}},
+      {{1000, 700}, false, {0, 37, 1000, 625}},  // wider than 640 x 400
+      {{1920, 1080}, false, {96, 0, 1728, 1080}},
+      {{1920, 1080}, true, {240, 0, 1440, 1080}},
+      {{1920, 1200}, false, {0, 0, 1920, 1200}},
+      {{500, 333}, false, {0, 10, 500, 312}},
+      {{0, 10}, false, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const Rect r = PictureRect(c.window, c.aspect_4_3, true);
+    EXPECT_EQ(r, c.picture)
+        << c.window.width << "x" << c.window.height << " gave " << r.x << ","
+        << r.y << " " << r.width << "x" << r.height;
   }
 }
 

@@ -1,0 +1,25 @@
+// Checks of a picture the window showed against the 640 x 400 frame it
+// shows, for tests of the scaling filters: the unit tests and the window's
+// end-to-end probe hold the window's pixels to the same measure.
+#ifndef KAZMAP_TESTS_SUPPORT_PICTURE_CHECK_H_
+#define KAZMAP_TESTS_SUPPORT_PICTURE_CHECK_H_
+
+#include "host/render.h"
+
+namespace kazmap::testing {
+
+// The largest difference, in one channel, between a pixel of `shown` and
+// the average of the frame pixels its area covers when `frame` is spread
+// over all of `shown`, and the first pixel where it is that large. The
+// sharp filter keeps it at 1 or 2 (rounding) at every size; a picture that
+// drops or doubles rows or columns strays by whole colour steps.
+struct Deviation {
+  int worst = 0;
+  int x = 0, y = 0;
+};
+Deviation AreaAverageDeviation(const host::Image& frame,
+                               const host::Image& shown);
+
+}  // namespace kazmap::testing
+
+#endif  // KAZMAP_TESTS_SUPPORT_PICTURE_CHECK_H_
