@@ -14,14 +14,26 @@ namespace {
 
 std::vector<OptionName> MakeOptionNames() {
   std::vector<OptionName> names = {
-      {"script", "KAZMAP_SCRIPT"},    {"dump", "KAZMAP_DUMP"},
-      {"lines", "KAZMAP_LINES"},      {"colors", "KAZMAP_COLORS"},
-      {"mouse", "KAZMAP_MOUSE"},      {"dos-version", "KAZMAP_DOS_VERSION"},
-      {"curdir", "KAZMAP_CURDIR"},    {"stdin", "KAZMAP_STDIN"},
-      {"stdout", "KAZMAP_STDOUT"},    {"printer", "KAZMAP_PRINTER"},
-      {"exit-status", "KAZMAP_EXIT"}, {"continue", "KAZMAP_CONTINUE", true},
-      {"scale", "KAZMAP_SCALE"},      {"fullscreen", "KAZMAP_FULLSCREEN", true},
+      {"script", "KAZMAP_SCRIPT"},
+      {"dump", "KAZMAP_DUMP"},
+      {"lines", "KAZMAP_LINES"},
+      {"colors", "KAZMAP_COLORS"},
+      {"mouse", "KAZMAP_MOUSE"},
+      {"dos-version", "KAZMAP_DOS_VERSION"},
+      {"curdir", "KAZMAP_CURDIR"},
+      {"stdin", "KAZMAP_STDIN"},
+      {"stdout", "KAZMAP_STDOUT"},
+      {"printer", "KAZMAP_PRINTER"},
+      {"exit-status", "KAZMAP_EXIT"},
+      {"continue", "KAZMAP_CONTINUE", true},
+      {"scale", "KAZMAP_SCALE"},
+      {"fullscreen", "KAZMAP_FULLSCREEN", true},
       {"aspect", "KAZMAP_ASPECT"},
+      {"filter", "KAZMAP_FILTER"},
+      {"roll-keys", "KAZMAP_ROLL_KEYS"},
+      {"underlay", "KAZMAP_UNDERLAY"},
+      {"underlay-opacity", "KAZMAP_UNDERLAY_OPACITY"},
+      {"path", "KAZMAP_PATH", true},
   };
   // One option a drive: --drive-a ... --drive-z. The names live as long
   // as the table.

@@ -306,6 +306,50 @@ std::optional<Settings> ReadSettings(
                     "'");
     }
   }
+  if (auto v = get("KAZMAP_FILTER")) {
+    if (*v == "nearest") {
+      s.filter = Settings::Filter::kNearest;
+    } else if (*v == "sharp") {
+      s.filter = Settings::Filter::kSharp;
+    } else {
+      return refuse("KAZMAP_FILTER: takes nearest or sharp, not '" +
+                    Quoted(*v) + "'");
+    }
+  }
+  if (auto v = get("KAZMAP_ROLL_KEYS")) {
+    if (*v == "normal") {
+      s.roll_keys_swapped = false;
+    } else if (*v == "swap") {
+      s.roll_keys_swapped = true;
+    } else {
+      return refuse("KAZMAP_ROLL_KEYS: takes normal or swap, not '" +
+                    Quoted(*v) + "'");
+    }
+  }
+  if (auto v = get("KAZMAP_UNDERLAY")) {
+    if (v->empty()) {
+      return refuse("KAZMAP_UNDERLAY: takes the path of a PNG picture");
+    }
+    s.underlay = *v;
+  }
+  if (auto v = get("KAZMAP_UNDERLAY_OPACITY")) {
+    if (!AllDigits(*v) || v->size() > 3 || std::stoi(*v) > 100) {
+      return refuse(
+          "KAZMAP_UNDERLAY_OPACITY: takes a whole number from 0 to 100, "
+          "not '" +
+          Quoted(*v) + "'");
+    }
+    s.underlay_opacity = std::stoi(*v);
+  }
+  if (auto v = get("KAZMAP_PATH")) {
+    if (*v == "1" || *v == "yes") {
+      s.path_shown = true;
+    } else if (*v == "0" || *v == "no") {
+      s.path_shown = false;
+    } else {
+      return refuse("KAZMAP_PATH: takes yes or no, not '" + Quoted(*v) + "'");
+    }
+  }
   return s;
 }
 

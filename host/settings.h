@@ -38,6 +38,18 @@ struct Settings {
   int scale = 0;  // 0: the largest that fits
   bool fullscreen = false;
   bool aspect_4_3 = false;
+  // How the picture is scaled: whole pixels (nearest) or a whole scale
+  // smoothed to fill (sharp); unset, full screen is sharp and a window
+  // nearest.
+  enum class Filter : std::uint8_t { kUnset, kNearest, kSharp };
+  Filter filter = Filter::kUnset;
+  // Page Up is ROLL DOWN and Page Down ROLL UP, instead of the other way.
+  bool roll_keys_swapped = false;
+  // A PNG shown beneath the grid area where the screen is black, how
+  // strongly (0 to 100), and whether the path starts shown.
+  std::optional<std::string> underlay;
+  int underlay_opacity = 100;
+  bool path_shown = false;
 };
 
 // Reads the settings through getenv (a function so that tests can supply

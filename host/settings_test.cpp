@@ -78,6 +78,39 @@ TEST(SettingsTest, AcceptedValues) {
   EXPECT_EQ(s->printer_file, "lpt.txt");
 }
 
+TEST(SettingsTest, WindowComforts) {
+  std::string error;
+  const auto none = Read({}, &error);
+  ASSERT_TRUE(none.has_value()) << error;
+  EXPECT_EQ(none->filter, Settings::Filter::kUnset);
+  EXPECT_FALSE(none->roll_keys_swapped);
+  EXPECT_FALSE(none->underlay.has_value());
+  EXPECT_EQ(none->underlay_opacity, 100);
+  EXPECT_FALSE(none->path_shown);
+  const auto s = Read({{"KAZMAP_FILTER", "sharp"},
+                       {"KAZMAP_ROLL_KEYS", "swap"},
+                       {"KAZMAP_UNDERLAY", "stage.png"},
+                       {"KAZMAP_UNDERLAY_OPACITY", "0"},
+                       {"KAZMAP_PATH", "yes"}},
+                      &error);
+  ASSERT_TRUE(s.has_value()) << error;
+  EXPECT_EQ(s->filter, Settings::Filter::kSharp);
+  EXPECT_TRUE(s->roll_keys_swapped);
+  EXPECT_EQ(s->underlay, "stage.png");
+  EXPECT_EQ(s->underlay_opacity, 0);
+  EXPECT_TRUE(s->path_shown);
+  const auto t = Read({{"KAZMAP_FILTER", "nearest"},
+                       {"KAZMAP_ROLL_KEYS", "normal"},
+                       {"KAZMAP_UNDERLAY_OPACITY", "100"},
+                       {"KAZMAP_PATH", "no"}},
+                      &error);
+  ASSERT_TRUE(t.has_value()) << error;
+  EXPECT_EQ(t->filter, Settings::Filter::kNearest);
+  EXPECT_FALSE(t->roll_keys_swapped);
+  EXPECT_EQ(t->underlay_opacity, 100);
+  EXPECT_FALSE(t->path_shown);
+}
+
 struct VersionCase {
   const char* value;
   int major, minor;
@@ -151,7 +184,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"KAZMAP_PRINTER", "", "file"},
         RefusalCase{"KAZMAP_SCALE", "0", "1 to 8"},
         RefusalCase{"KAZMAP_FULLSCREEN", "maybe", "yes or no"},
-        RefusalCase{"KAZMAP_ASPECT", "wide", "4:3"}),
+        RefusalCase{"KAZMAP_ASPECT", "wide", "4:3"},
+        RefusalCase{"KAZMAP_FILTER", "linear", "nearest or sharp"},
+        RefusalCase{"KAZMAP_ROLL_KEYS", "swapped", "normal or swap"},
+        RefusalCase{"KAZMAP_UNDERLAY", "", "PNG"},
+        RefusalCase{"KAZMAP_UNDERLAY_OPACITY", "101", "0 to 100"},
+        RefusalCase{"KAZMAP_UNDERLAY_OPACITY", "-1", "0 to 100"},
+        RefusalCase{"KAZMAP_UNDERLAY_OPACITY", "50%", "0 to 100"},
+        RefusalCase{"KAZMAP_PATH", "on", "yes or no"}),
     [](const auto& p) { return std::to_string(p.index); });
 
 // A refused value is quoted short: at most 80 characters of it, control
