@@ -23,7 +23,7 @@ KeyAction Stroke(Key key, const PcMods& mods) {
 
 }  // namespace
 
-KeyAction MapKeyDown(const PcKeyDown& down) {
+KeyAction MapKeyDown(const PcKeyDown& down, const KeyOptions& options) {
   const PcMods& mods = down.mods;
   switch (down.key) {
     case PcKey::kReturn:
@@ -34,6 +34,11 @@ KeyAction MapKeyDown(const PcKeyDown& down) {
       }
       return Stroke(Key::kReturn, mods);
     case PcKey::kF11:
+      if (down.repeat) return {};
+      if (mods.ctrl) return {KeyAction::Kind::kToggleUnderlay, {}};
+      if (mods.shift) return {KeyAction::Kind::kTogglePath, {}};
+      return {KeyAction::Kind::kToggleFullscreen, {}};
+    case PcKey::kScrollLock:
       if (down.repeat) return {};
       return {KeyAction::Kind::kScreenshot, {}};
     case PcKey::kPause:
@@ -55,10 +60,12 @@ KeyAction MapKeyDown(const PcKeyDown& down) {
       return Stroke(Key::kHome, mods);
     case PcKey::kEnd:
       return Stroke(Key::kHelp, mods);
-    case PcKey::kPageDown:
-      return Stroke(Key::kRollUp, mods);
     case PcKey::kPageUp:
-      return Stroke(Key::kRollDown, mods);
+      return Stroke(options.roll_keys_swapped ? Key::kRollDown : Key::kRollUp,
+                    mods);
+    case PcKey::kPageDown:
+      return Stroke(options.roll_keys_swapped ? Key::kRollUp : Key::kRollDown,
+                    mods);
     case PcKey::kUp:
       return Stroke(Key::kUp, mods);
     case PcKey::kDown:

@@ -46,6 +46,7 @@ enum class PcKey : std::uint8_t {
   kF12,
   kPause,
   kPrintScreen,
+  kScrollLock,
 };
 
 struct PcMods {
@@ -66,11 +67,19 @@ struct KeyAction {
   enum class Kind : std::uint8_t {
     kNone,              // no PC-98 counterpart, or typed text follows
     kKeystroke,         // a PC-98 keystroke
-    kToggleFullscreen,  // Alt+Enter
-    kScreenshot,        // F11
+    kToggleFullscreen,  // F11, Alt+Enter
+    kScreenshot,        // Scroll Lock
+    kToggleUnderlay,    // Ctrl+F11
+    kTogglePath,        // Shift+F11
   };
   Kind kind = Kind::kNone;
   pc98::Keystroke keystroke;
+};
+
+// How the window's key table is set.
+struct KeyOptions {
+  // Page Up gives ROLL DOWN and Page Down ROLL UP.
+  bool roll_keys_swapped = false;
 };
 
 // The key table, PC key to PC-98 key (Shift stays SHIFT, Ctrl is CTRL and
@@ -79,7 +88,8 @@ struct KeyAction {
 //   PrintScreen                   COPY
 //   Home                          HOME/CLR
 //   End                           HELP
-//   PageDown, PageUp              ROLL UP, ROLL DOWN
+//   PageUp, PageDown              ROLL UP, ROLL DOWN (swapped: the other
+//                                 way round)
 //   Insert, Delete                INS, DEL
 //   arrows                        arrows
 //   F1 .. F10                     f1 .. f10
@@ -87,9 +97,11 @@ struct KeyAction {
 //   Escape, Tab, Backspace        ESC, TAB, BS
 // Character keys type through the system's text input; only with Ctrl or
 // Alt held does the key press itself give the keystroke (Ctrl+C is 0x03).
-// Alt+Enter switches full screen and F11 saves a screenshot; key repeat
-// does not repeat those. Every other key is ignored.
-KeyAction MapKeyDown(const PcKeyDown& down);
+// The window's own keys, none of which a PC-98 has: F11 and Alt+Enter
+// switch full screen, Scroll Lock saves a screenshot, Ctrl+F11 shows or
+// hides the underlay and Shift+F11 the path; key repeat does not repeat
+// those. Every other key is ignored.
+KeyAction MapKeyDown(const PcKeyDown& down, const KeyOptions& options = {});
 
 // Text from the system's text input (UTF-8): one keystroke per character,
 // its one or two Shift-JIS bytes ("?" for a character without a Shift-JIS

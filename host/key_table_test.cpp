@@ -58,10 +58,10 @@ TEST(MapKeyDownTest, ThePc98KeyTable) {
       {"Shift+Home", Down(PcKey::kHome, shift),
        Stroke(Key::kHome, pc98::kShift)},
       {"End", Down(PcKey::kEnd), Stroke(Key::kHelp)},
-      {"PageDown", Down(PcKey::kPageDown), Stroke(Key::kRollUp)},
-      {"PageUp", Down(PcKey::kPageUp), Stroke(Key::kRollDown)},
+      {"PageUp", Down(PcKey::kPageUp), Stroke(Key::kRollUp)},
+      {"PageDown", Down(PcKey::kPageDown), Stroke(Key::kRollDown)},
       {"Ctrl+PageDown", Down(PcKey::kPageDown, ctrl),
-       Stroke(Key::kRollUp, pc98::kCtrl)},
+       Stroke(Key::kRollDown, pc98::kCtrl)},
       {"Insert", Down(PcKey::kInsert), Stroke(Key::kIns)},
       {"Delete", Down(PcKey::kDelete), Stroke(Key::kDel)},
       {"Up", Down(PcKey::kUp), Stroke(Key::kUp)},
@@ -104,6 +104,36 @@ TEST(MapKeyDownTest, ThePc98KeyTable) {
   }
 }
 
+TEST(MapKeyDownTest, RollKeysNormalAndSwapped) {
+  const PcMods shift{true, false, false};
+  struct Case {
+    PcKeyDown down;
+    bool swapped;
+    Keystroke stroke;
+  };
+  const Case cases[] = {
+      {Down(PcKey::kPageUp), false, Stroke(Key::kRollUp)},
+      {Down(PcKey::kPageDown), false, Stroke(Key::kRollDown)},
+      {Down(PcKey::kPageUp), true, Stroke(Key::kRollDown)},
+      {Down(PcKey::kPageDown), true, Stroke(Key::kRollUp)},
+      {Down(PcKey::kPageUp, shift), true, Stroke(Key::kRollDown, pc98::kShift)},
+      {Down(PcKey::kPageDown, {}, 0, true), true, Stroke(Key::kRollUp)},
+  };
+  for (const Case& c : cases) {
+    KeyOptions options;
+    options.roll_keys_swapped = c.swapped;
+    const KeyAction a = MapKeyDown(c.down, options);
+    EXPECT_EQ(a.kind, KeyAction::Kind::kKeystroke);
+    EXPECT_EQ(a.keystroke, c.stroke)
+        << static_cast<int>(c.down.key) << (c.swapped ? " swapped" : "");
+  }
+  // The swap leaves every other key as it was.
+  KeyOptions swapped;
+  swapped.roll_keys_swapped = true;
+  EXPECT_EQ(MapKeyDown(Down(PcKey::kHome), swapped).keystroke,
+            Stroke(Key::kHome));
+}
+
 TEST(MapKeyDownTest, HostKeysAndKeysWithoutACounterpart) {
   const PcMods alt{false, false, true};
   const PcMods ctrl{false, true, false};
@@ -118,8 +148,15 @@ TEST(MapKeyDownTest, HostKeysAndKeysWithoutACounterpart) {
       {"Alt+keypad Enter", Down(PcKey::kKeypadEnter, alt),
        Kind::kToggleFullscreen},
       {"held Alt+Return", Down(PcKey::kReturn, alt, 0, true), Kind::kNone},
-      {"F11", Down(PcKey::kF11), Kind::kScreenshot},
+      {"F11", Down(PcKey::kF11), Kind::kToggleFullscreen},
       {"held F11", Down(PcKey::kF11, {}, 0, true), Kind::kNone},
+      {"Scroll Lock", Down(PcKey::kScrollLock), Kind::kScreenshot},
+      {"Ctrl+Scroll Lock", Down(PcKey::kScrollLock, ctrl), Kind::kScreenshot},
+      {"held Scroll Lock", Down(PcKey::kScrollLock, {}, 0, true), Kind::kNone},
+      {"Ctrl+F11", Down(PcKey::kF11, ctrl), Kind::kToggleUnderlay},
+      {"Shift+F11", Down(PcKey::kF11, {true, false, false}), Kind::kTogglePath},
+      {"held Shift+F11", Down(PcKey::kF11, {true, false, false}, 0, true),
+       Kind::kNone},
       // Plain characters come through the text input instead.
       {"a", Down(PcKey::kCharacter, {}, 'a'), Kind::kNone},
       {"Shift+a", Down(PcKey::kCharacter, {true, false, false}, 'a'),
