@@ -1,11 +1,11 @@
-#include "kaztool/png_reader.h"
+#include "host/png_reader.h"
 
 #include <png.h>
 
 #include <cstring>
 #include <vector>
 
-namespace kazmap::kaztool {
+namespace kazmap::host {
 
 namespace {
 
@@ -15,8 +15,8 @@ constexpr png_uint_32 kMaxSide = 16384;
 
 }  // namespace
 
-bool DecodePng(const std::string& bytes, const std::string& name,
-               host::Image* image, std::string* error) {
+bool DecodePng(const std::string& bytes, const std::string& name, Image* image,
+               std::string* error) {
   // The simplified API keeps libpng's error handling (its longjmp) inside
   // the library and reports failures in png.message.
   png_image png;
@@ -44,7 +44,7 @@ bool DecodePng(const std::string& bytes, const std::string& name,
   const int width = static_cast<int>(png.width);
   const int height = static_cast<int>(png.height);
   png_image_free(&png);
-  image->Reset(width, height, host::PixelFormat::kRgb8);
+  image->Reset(width, height, PixelFormat::kRgb8);
   const png_byte* src = rgba.data();
   std::uint8_t* dst = image->data();
   for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
@@ -57,4 +57,4 @@ bool DecodePng(const std::string& bytes, const std::string& name,
   return true;
 }
 
-}  // namespace kazmap::kaztool
+}  // namespace kazmap::host

@@ -1,19 +1,19 @@
-// PNG input for kaztool's underlays, through libpng.
-#ifndef KAZMAP_KAZTOOL_PNG_READER_H_
-#define KAZMAP_KAZTOOL_PNG_READER_H_
+// PNG input for underlays (the window's and kaztool's), through libpng.
+#ifndef KAZMAP_HOST_PNG_READER_H_
+#define KAZMAP_HOST_PNG_READER_H_
 
 #include <string>
 
 #include "host/render.h"
 
-namespace kazmap::kaztool {
+namespace kazmap::host {
 
 // Decodes a PNG file's bytes into an RGB image; transparent parts are laid
 // over black. On failure returns false and puts "cannot read NAME: cause"
 // into *error (name is only used in the message).
-bool DecodePng(const std::string& bytes, const std::string& name,
-               host::Image* image, std::string* error);
+bool DecodePng(const std::string& bytes, const std::string& name, Image* image,
+               std::string* error);
 
-}  // namespace kazmap::kaztool
+}  // namespace kazmap::host
 
-#endif  // KAZMAP_KAZTOOL_PNG_READER_H_
+#endif  // KAZMAP_HOST_PNG_READER_H_

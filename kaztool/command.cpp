@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "editor/flight_space_format.h"
+#include "host/png_reader.h"
 #include "host/png_writer.h"
 #include "kaztool/files.h"
 #include "kaztool/output_name.h"
 #include "kaztool/picture.h"
-#include "kaztool/png_reader.h"
 #include "kaztool/points_text.h"
 #include "pc98/sjis.h"
 
@@ -194,7 +194,7 @@ int Show(const Words& words, std::ostream& err) {
   const auto u = words.values.find("underlay");
   if (u != words.values.end()) {
     if (!ReadWholeFile(u->second, &underlay_bytes, &error) ||
-        !DecodePng(underlay_bytes, u->second, &underlay, &error)) {
+        !host::DecodePng(underlay_bytes, u->second, &underlay, &error)) {
       return Message(err, error, kUsage);
     }
   }

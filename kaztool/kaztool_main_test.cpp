@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "host/png_reader.h"
 #include "host/png_writer.h"
 #include "kaztool/picture.h"
-#include "kaztool/png_reader.h"
 #include "pc98/sjis.h"
 #include "tests/support/files.h"
 
@@ -226,7 +226,7 @@ TEST_F(KaztoolBinaryTest, CheckPrintsEachFaultAndTellsByItsStatus) {
 kazmap::host::Image DecodeFile(const fs::path& path) {
   kazmap::host::Image image;
   std::string error;
-  EXPECT_TRUE(kazmap::kaztool::DecodePng(ReadAll(path), path, &image, &error))
+  EXPECT_TRUE(kazmap::host::DecodePng(ReadAll(path), path, &image, &error))
       << error;
   return image;
 }

@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/glyphs.h"
+#include "host/path_overlay.h"
+#include "host/underlay.h"
 
 namespace kazmap::kaztool {
 
@@ -14,8 +15,8 @@ namespace {
 
 using editor::Point;
 
-constexpr int kAreaWidth = 512;
-constexpr int kAreaHeight = 384;
+constexpr int kAreaWidth = host::kGridAreaWidth;
+constexpr int kAreaHeight = host::kGridAreaHeight;
 constexpr int kGridLines = 17;
 constexpr int kCellWidth = 32;
 constexpr int kCellHeight = 24;
@@ -47,129 +48,15 @@ void ForEachGridPixel(Pixel pixel) {
   }
 }
 
-// A line one output pixel wide, both ends included.
-void Line(host::Image& image, int x0, int y0, int x1, int y1, pc98::Rgb c) {
-  const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
-  const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
-  int err = dx + dy;
-  for (;;) {
-    Put(image, x0, y0, c);
-    if (x0 == x1 && y0 == y1) return;
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x0 += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y0 += sy;
-    }
-  }
-}
-
-// The rows and columns of the digit glyphs that hold ink, so that numbers
-// stand close to their points whatever blank margin the font leaves.
-struct InkBox {
-  int top = host::kGlyphRows, bottom = -1, left = 8, right = -1;
-  int width() const { return right - left + 1; }
-  int height() const { return bottom - top + 1; }
-};
-
-const InkBox& DigitInk() {
-  static const InkBox box = [] {
-    InkBox b;
-    for (char d = '0'; d <= '9'; ++d) {
-      const std::uint8_t* g = host::HalfGlyph(static_cast<std::uint8_t>(d));
-      for (int row = 0; row < host::kGlyphRows; ++row) {
-        for (int col = 0; col < 8; ++col) {
-          if ((g[row] & (0x80 >> col)) == 0) continue;
-          b.top = std::min(b.top, row);
-          b.bottom = std::max(b.bottom, row);
-          b.left = std::min(b.left, col);
-          b.right = std::max(b.right, col);
-        }
-      }
-    }
-    if (b.bottom < 0) b = InkBox{0, host::kGlyphRows - 1, 0, 7};
-    return b;
-  }();
-  return box;
-}
-
-void DrawNumber(host::Image& image, int number, int point_x, int point_y,
-                int n) {
-  const InkBox& ink = DigitInk();
-  const std::string digits = std::to_string(number);
-  const int width = static_cast<int>(digits.size()) * (ink.width() + 1) - 1;
-  // Up and to the right of the point's block; to the left at the right
-  // edge, below it at the top edge.
-  int left = point_x * n + n + 1;
-  if (left + width > image.width()) left = point_x * n - 1 - width;
-  int top = point_y * n - 1 - ink.height();
-  if (top < 0) top = point_y * n + n + 1;
-  for (char d : digits) {
-    const std::uint8_t* g = host::HalfGlyph(static_cast<std::uint8_t>(d));
-    for (int row = ink.top; row <= ink.bottom; ++row) {
-      for (int col = ink.left; col <= ink.right; ++col) {
-        if ((g[row] & (0x80 >> col)) == 0) continue;
-        Put(image, left + col - ink.left, top + row - ink.top, kNumberWhite);
-      }
-    }
-    left += ink.width() + 1;
-  }
-}
-
-// Which source pixels cover destination pixel i when src pixels are spread
-// over dst, and how much of it each covers (the weights add up to 1).
-struct Cover {
-  int first = 0;
-  std::vector<double> weights;
-};
-
-std::vector<Cover> Covers(int src, int dst) {
-  std::vector<Cover> covers(static_cast<std::size_t>(dst));
-  for (int i = 0; i < dst; ++i) {
-    // In units of 1/dst of a source pixel: [i * src, (i + 1) * src).
-    const std::int64_t from = std::int64_t{i} * src;
-    const std::int64_t to = from + src;
-    Cover& c = covers[static_cast<std::size_t>(i)];
-    c.first = static_cast<int>(from / dst);
-    for (std::int64_t s = c.first; s * dst < to; ++s) {
-      const std::int64_t overlap =
-          std::min(to, (s + 1) * dst) - std::max(from, s * dst);
-      c.weights.push_back(static_cast<double>(overlap) / src);
-    }
-  }
-  return covers;
-}
-
-// The underlay averaged over each destination pixel (area sampling): exact
-// at 1:1, smooth when reduced.
+// The underlay averaged over each output pixel (area sampling): exact at
+// 1:1, smooth when reduced.
 void DrawUnderlay(host::Image& image, const host::Image& underlay, int n) {
   const Placement p = FitUnderlay(underlay.width(), underlay.height());
-  const int w = p.width * n, h = p.height * n;
-  const std::vector<Cover> xs = Covers(underlay.width(), w);
-  const std::vector<Cover> ys = Covers(underlay.height(), h);
-  for (int y = 0; y < h; ++y) {
-    const Cover& cy = ys[static_cast<std::size_t>(y)];
-    for (int x = 0; x < w; ++x) {
-      const Cover& cx = xs[static_cast<std::size_t>(x)];
-      double r = 0, g = 0, b = 0;
-      for (std::size_t j = 0; j < cy.weights.size(); ++j) {
-        for (std::size_t i = 0; i < cx.weights.size(); ++i) {
-          const double weight = cy.weights[j] * cx.weights[i];
-          const pc98::Rgb s = underlay.At(cx.first + static_cast<int>(i),
-                                          cy.first + static_cast<int>(j));
-          r += weight * s.r;
-          g += weight * s.g;
-          b += weight * s.b;
-        }
-      }
-      auto channel = [](double v) {
-        return static_cast<std::uint8_t>(std::clamp(v + 0.5, 0.0, 255.0));
-      };
-      Put(image, p.x * n + x, p.y * n + y,
-          pc98::Rgb{channel(r), channel(g), channel(b)});
+  host::Image fitted;
+  host::ResampleArea(underlay, p.width * n, p.height * n, fitted);
+  for (int y = 0; y < fitted.height(); ++y) {
+    for (int x = 0; x < fitted.width(); ++x) {
+      Put(image, p.x * n + x, p.y * n + y, fitted.At(x, y));
     }
   }
 }
@@ -226,24 +113,6 @@ std::string Base64(std::string_view bytes) {
 
 }  // namespace
 
-Placement FitUnderlay(int width, int height) {
-  Placement p;
-  if (width <= 0 || height <= 0) return p;
-  const std::int64_t w = width, h = height;
-  if (w * kAreaHeight >= h * kAreaWidth) {
-    p.width = kAreaWidth;
-    p.height = static_cast<int>((2 * h * kAreaWidth + w) / (2 * w));
-  } else {
-    p.height = kAreaHeight;
-    p.width = static_cast<int>((2 * w * kAreaHeight + h) / (2 * h));
-  }
-  p.width = std::max(p.width, 1);
-  p.height = std::max(p.height, 1);
-  p.x = (kAreaWidth - p.width) / 2;
-  p.y = (kAreaHeight - p.height) / 2;
-  return p;
-}
-
 void DrawPicture(std::span<const Point> points, const PictureOptions& options,
                  host::Image& image) {
   const int n = std::clamp(options.scale, 1, kMaxScale);
@@ -258,13 +127,18 @@ void DrawPicture(std::span<const Point> points, const PictureOptions& options,
   }
   ForEachGridPixel([&](int x, int y) { PutBlock(image, x, y, n, kGridBlue); });
   if (options.path) {
+    const host::Canvas canvas = host::Canvas::Of(image);
     const int half = n / 2;
     for (std::size_t i = 1; i < points.size(); ++i) {
-      Line(image, points[i - 1].x * n + half, points[i - 1].y * n + half,
-           points[i].x * n + half, points[i].y * n + half, kPathRed);
+      host::DrawLine(canvas, points[i - 1].x * n + half,
+                     points[i - 1].y * n + half, points[i].x * n + half,
+                     points[i].y * n + half, kPathRed);
     }
+    const host::Rect bounds{0, 0, image.width(), image.height()};
     for (std::size_t i = 0; i < points.size(); ++i) {
-      DrawNumber(image, static_cast<int>(i) + 1, points[i].x, points[i].y, n);
+      host::DrawNumber(canvas, static_cast<int>(i) + 1,
+                       {points[i].x * n, points[i].y * n, n, n}, bounds,
+                       kNumberWhite);
     }
   }
   for (const Point& p : points) PutBlock(image, p.x, p.y, n, kPointYellow);

@@ -16,7 +16,9 @@
 #include <string>
 
 #include "editor/point_list.h"
+#include "host/path_overlay.h"
 #include "host/render.h"
+#include "host/underlay.h"
 
 namespace kazmap::kaztool {
 
@@ -26,17 +28,14 @@ inline constexpr int kMaxScale = 8;
 
 inline constexpr pc98::Rgb kBackground{0, 0, 0};
 inline constexpr pc98::Rgb kGridBlue{0, 0, 255};
-inline constexpr pc98::Rgb kPathRed{255, 0, 0};
-inline constexpr pc98::Rgb kNumberWhite{255, 255, 255};
+inline constexpr pc98::Rgb kPathRed = host::kPathRed;
+inline constexpr pc98::Rgb kNumberWhite = host::kNumberWhite;
 inline constexpr pc98::Rgb kPointYellow{255, 255, 0};
 
 // Where an underlay of width x height pixels lies in the 512 x 384 drawing
-// area: as large as fits with its aspect kept, centred.
-struct Placement {
-  int x = 0, y = 0, width = 0, height = 0;
-  bool operator==(const Placement&) const = default;
-};
-Placement FitUnderlay(int width, int height);
+// area: as large as fits with its aspect kept, centred (as in the window).
+using host::FitUnderlay;
+using host::Placement;
 
 struct PictureOptions {
   int scale = 1;     // 1 to kMaxScale
