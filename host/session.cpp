@@ -1,6 +1,6 @@
 #include "host/session.h"
 
-#include "editor/main_flow.h"
+#include "editor/editor.h"
 #include "host/command_tail.h"
 #include "pc98/sjis.h"
 
@@ -55,9 +55,21 @@ Outcome Session::Run(pc98::HostPort& host) {
   const HostBinding binding(*machine_, host);
   platform::Frame frame(*machine_);
   Outcome outcome;
+  // The editor of the main flow, made here so that the host may watch its
+  // point list while it lives.
+  struct Watching {
+    PointView& view;
+    ~Watching() { view.Watch(nullptr); }
+  };
   try {
-    outcome.ending = frame.Run([&frame] { editor::MainFlow(frame); });
+    outcome.ending = frame.Run([this, &frame] {
+      editor::Editor editor(frame);
+      const Watching watching{points_};
+      points_.Watch(&editor.points());
+      editor.MainFlow();
+    });
   } catch (const HostStop& stop) {
+    points_.Watch(nullptr);
     outcome.stop = stop;
   }
   return outcome;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/front_end.h"
+#include "host/point_view.h"
 #include "host/settings.h"
 #include "pc98/file_system.h"
 #include "pc98/machine.h"
@@ -52,6 +53,9 @@ class Session {
 
   pc98::Machine& machine() { return *machine_; }
   const Settings& settings() const { return settings_; }
+  // The program's points while Run goes on (the window's path); it
+  // outlives the run and shows none outside it.
+  const PointView& points() const { return points_; }
 
   // Runs the program with host as its front end, until the program ends or
   // the host stops the run (the one place a HostStop is caught).
@@ -75,6 +79,7 @@ class Session {
   Settings settings_;
   std::unique_ptr<pc98::FileSystem> own_file_system_;
   std::unique_ptr<pc98::Machine> machine_;
+  PointView points_;
   // The dumps' logs as the run writes them. Shared, so that the code
   // without host files (session.cpp) needs nothing of them to end.
   std::shared_ptr<DumpLogs> dump_logs_;
