@@ -11,6 +11,7 @@
 #include "host/continue_input.h"
 #include "host/file_read.h"
 #include "host/options.h"
+#include "host/png_reader.h"
 #include "host/script.h"
 #include "host/script_host.h"
 #include "host/session.h"
@@ -100,6 +101,30 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // The window's underlay is read before the program starts, so that a
+  // picture that cannot be shown is refused as any setting is. Headless
+  // runs show none and read none.
+  Image underlay;
+  const bool have_underlay = !script && settings->underlay.has_value();
+  if (have_underlay) {
+    std::string bytes;
+    std::string why;
+    const std::string& path = *settings->underlay;
+    if (!ReadWholeFile(path, &bytes, &why)) {
+      std::cerr << "kazmap: "
+                << lookup.Explain("KAZMAP_UNDERLAY: cannot read " +
+                                  Quoted(path) + ": " + why)
+                << "\n";
+      return 2;
+    }
+    if (!DecodePng(bytes, Quoted(path), &underlay, &why)) {
+      std::cerr << "kazmap: "
+                << lookup.Explain(OneLine("KAZMAP_UNDERLAY: " + why +
+                                          " (it takes a PNG picture)"))
+                << "\n";
+      return 2;
+    }
+  }
   auto session = Session::Create(*settings, line->words, &error);
   if (!session) {
     std::cerr << "kazmap: " << error << "\n";
@@ -125,7 +150,8 @@ int main(int argc, char** argv) {
     front_end = std::make_unique<ScriptHost>(*script);
   } else {
     // Its module, and SDL with it, loads at the first step.
-    front_end = std::make_unique<WindowFrontEnd>(*settings);
+    front_end = std::make_unique<WindowFrontEnd>(
+        *settings, have_underlay ? &underlay : nullptr, &session->points());
   }
   Outcome outcome;
   {

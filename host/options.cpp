@@ -234,6 +234,13 @@ The program itself:
   Pause or F12     STOP: break without writing (so does Ctrl+C)
   Ctrl+S           pause until the next key
 
+The window's own keys:
+  F11, Alt+Enter   full screen on and off
+  Shift+F11        show or hide the path (--path)
+  Ctrl+F11         show or hide the underlay (--underlay)
+  Scroll Lock      save the picture as kazmap-YYYYMMDD-HHMMSS.png
+  closing          asks before it breaks while the program edits
+
 Options (each sets the setting beside it; an option wins over the
 environment, the environment over the configuration file):
   -h, --help               print this help and end
@@ -263,6 +270,19 @@ environment, the environment over the configuration file):
       --fullscreen[=yes|no]
                            KAZMAP_FULLSCREEN: start in full screen
       --aspect square|4:3  KAZMAP_ASPECT: square pixels or a 4:3 picture
+      --filter nearest|sharp
+                           KAZMAP_FILTER: whole pixels, or the largest whole
+                           scale smoothed to fill (full screen: sharp unless
+                           set)
+      --roll-keys normal|swap
+                           KAZMAP_ROLL_KEYS: Page Up is ROLL UP and Page
+                           Down ROLL DOWN, or the other way round (swap)
+      --underlay PICTURE   KAZMAP_UNDERLAY: a PNG shown beneath the grid
+                           where the screen is black (window only)
+      --underlay-opacity 0..100
+                           KAZMAP_UNDERLAY_OPACITY: how strongly (100)
+      --path               KAZMAP_PATH=yes: start with the points' path,
+                           rings and order numbers drawn over the picture
   --                       ends the options: kazmap -- --help edits --HELP.KAZ
 
 Configuration file: $XDG_CONFIG_HOME/kazmap/kazmap.conf (by default

@@ -18,8 +18,11 @@
 
 #include "host/front_end.h"
 #include "host/key_table.h"
+#include "host/path_overlay.h"
 #include "host/png_writer.h"
 #include "host/render.h"
+#include "host/underlay.h"
+#include "host/window_choices.h"
 #include "host/window_frame.h"
 #include "host/window_geometry.h"
 #include "host/window_pacer.h"
@@ -28,7 +31,8 @@ namespace kazmap::host {
 
 namespace {
 
-constexpr const char* kTitle = "KAZMAP";
+// How long the title names a screenshot just saved.
+constexpr Uint32 kSavedTitleMs = 2000;
 
 PcKey ToPcKey(const SDL_Keysym& keysym) {
   switch (keysym.scancode) {
@@ -66,6 +70,8 @@ PcKey ToPcKey(const SDL_Keysym& keysym) {
       return PcKey::kPause;
     case SDL_SCANCODE_PRINTSCREEN:
       return PcKey::kPrintScreen;
+    case SDL_SCANCODE_SCROLLLOCK:
+      return PcKey::kScrollLock;
     default:
       break;
   }
@@ -154,11 +160,19 @@ std::string ScreenshotName() {
 }  // namespace
 
 struct SdlWindow::Impl : WindowBackend {
-  explicit Impl(const Settings& s)
+  Impl(const Settings& s, const Image* underlay, const PointView* points)
       : requested_scale(s.scale),
         fullscreen(s.fullscreen),
         aspect_4_3(s.aspect_4_3),
-        pacer(*this) {}
+        filter(s.filter),
+        underlay_picture(underlay),
+        underlay_opacity(s.underlay_opacity),
+        points_view(points),
+        underlay_shown(underlay != nullptr),
+        path_shown(s.path_shown && points != nullptr),
+        pacer(*this) {
+    key_options.roll_keys_swapped = s.roll_keys_swapped;
+  }
   ~Impl() override { Close(); }
 
   void Open(const pc98::Machine& m);
@@ -170,7 +184,34 @@ struct SdlWindow::Impl : WindowBackend {
   void Poll(InputQueue& queue) override;
   void Wait(int timeout_ms, InputQueue& queue) override;
   bool Present(const pc98::Machine& m, bool everything) override;
+  bool OwnChanges() override;
 
+  // The sharp filter: set so, or full screen with no filter set.
+  bool Sharp() const {
+    return filter == Settings::Filter::kSharp ||
+           (filter == Settings::Filter::kUnset && in_fullscreen);
+  }
+  Rect PictureFor(Size size) const {
+    return PictureRect(size, aspect_4_3, Sharp());
+  }
+  bool UnderlayOn() const {
+    return underlay_shown && prepared_underlay.width() == kGridAreaWidth;
+  }
+  // What the picture shows: the machine's frame, with the underlay in it.
+  const Image& Shown() const {
+    return UnderlayOn() ? composed : keeper.frame();
+  }
+  // Draws `region` of the picture, and the path over it, into the surface
+  // (locked, 32 bits); returns the window pixels drawn.
+  Rect DrawRegion(SDL_Surface* surface, const Rect& region);
+  // The window pixels where the path changed since it was last drawn;
+  // takes the points now shown.
+  std::vector<Rect> PathChanges();
+  // The plane pixels that show window pixels `r`, with a pixel around.
+  Rect PlaneRegion(const Rect& r) const;
+
+  void CloseAsked();
+  CloseAnswer AskBeforeBreak();
   void TakeQueued();
   void Handle(const SDL_Event& e);
   void HandleWindowEvent(const SDL_WindowEvent& e);
@@ -186,6 +227,27 @@ struct SdlWindow::Impl : WindowBackend {
   int requested_scale;
   bool fullscreen;
   bool aspect_4_3;
+  Settings::Filter filter;
+  KeyOptions key_options;
+  const Image* underlay_picture;
+  int underlay_opacity;
+  const PointView* points_view;
+
+  // The window's own drawing: the underlay (prepared in the picture's
+  // format, and the picture with it) and the path as last drawn.
+  bool underlay_shown;
+  bool underlay_changed = false;
+  Image prepared_underlay;
+  Image composed;
+  bool path_shown;
+  bool path_changed = false;
+  std::vector<editor::Point> drawn_points;
+  SharpScaler sharp;
+
+  std::string title;
+  Uint32 title_event = 0;  // the saved screenshot's name has been shown
+  SDL_TimerID title_timer = 0;
+  bool in_fullscreen = false;
 
   bool open = false;
   SDL_Window* window = nullptr;
@@ -208,11 +270,6 @@ struct SdlWindow::Impl : WindowBackend {
   // The pointer position as the host's input left it; a different position
   // at the next step was set by the program.
   int expected_x = 0, expected_y = 0;
-  // The program set the pointer while the window could not follow: the
-  // host pointer goes there when the window gains focus, unless the host
-  // mouse moves first.
-  bool warp_pending = true;
-  bool focused = false;
   bool cursor_hidden = false;
 };
 
@@ -271,14 +328,19 @@ void SdlWindow::Impl::Open(const pc98::Machine& m) {
     pacer.SetFrameMs(
         static_cast<std::uint64_t>(std::max(1, 1000 / mode.refresh_rate)));
   }
-  const int scale =
-      ChooseScale(requested_scale, {usable.w, usable.h}, aspect_4_3);
+  const Size desktop{usable.w, usable.h};
+  const int scale = ChooseScale(requested_scale, desktop, aspect_4_3);
+  const std::string reduced =
+      ScaleReducedLine(requested_scale, scale, desktop, aspect_4_3);
+  if (!reduced.empty()) std::cerr << "kazmap: " << reduced << "\n";
   const Size base = BasePicture(aspect_4_3);
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window =
-      SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       base.width * scale, base.height * scale, flags);
+  in_fullscreen = fullscreen;
+  title = WindowTitle(m);
+  window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
+                            SDL_WINDOWPOS_CENTERED, base.width * scale,
+                            base.height * scale, flags);
   if (window == nullptr || SDL_GetWindowSurface(window) == nullptr) {
     const std::string why = SDL_GetError();
     Close();
@@ -295,15 +357,22 @@ void SdlWindow::Impl::Open(const pc98::Machine& m) {
       f.Bshift == 0) {
     keeper = FrameKeeper(PixelFormat::kBgra8);
   }
+  if (underlay_picture != nullptr) {
+    prepared_underlay = PrepareUnderlay(*underlay_picture, underlay_opacity,
+                                        keeper.frame().format());
+  }
+  title_event = SDL_RegisterEvents(1);
   mods = ToPcMods(static_cast<Uint16>(SDL_GetModState()));
-  // The program placed the pointer before the window existed.
+  // The program placed the pointer before the window existed; the host
+  // pointer stays where the user has it.
   expected_x = m.mouse.x();
   expected_y = m.mouse.y();
-  warp_pending = true;
   Layout();
 }
 
 void SdlWindow::Impl::Close() {
+  if (title_timer != 0) SDL_RemoveTimer(title_timer);
+  title_timer = 0;
   if (window != nullptr) SDL_DestroyWindow(window);
   window = nullptr;
   if (open || SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_Quit();
@@ -313,7 +382,7 @@ void SdlWindow::Impl::Close() {
 void SdlWindow::Impl::Layout() {
   int w = 0, h = 0;
   SDL_GetWindowSize(window, &w, &h);
-  picture = PictureRect({w, h}, aspect_4_3);
+  picture = PictureFor({w, h});
   pacer.RedrawAll();
 }
 
@@ -355,7 +424,7 @@ void SdlWindow::Impl::Wait(int timeout_ms, InputQueue&) {
 void SdlWindow::Impl::Handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
-      input.Close();
+      CloseAsked();
       break;
     case SDL_MOUSEMOTION:
       MouseAt(e.motion.x, e.motion.y);
@@ -379,7 +448,7 @@ void SdlWindow::Impl::Handle(const SDL_Event& e) {
       down.character = static_cast<char32_t>(e.key.keysym.sym);
       down.mods = mods;
       down.repeat = e.key.repeat != 0;
-      const KeyAction action = MapKeyDown(down);
+      const KeyAction action = MapKeyDown(down, key_options);
       switch (action.kind) {
         case KeyAction::Kind::kKeystroke:
           input.Key(action.keystroke);
@@ -389,6 +458,18 @@ void SdlWindow::Impl::Handle(const SDL_Event& e) {
           break;
         case KeyAction::Kind::kScreenshot:
           SaveScreenshot();
+          break;
+        case KeyAction::Kind::kToggleUnderlay:
+          if (underlay_picture != nullptr) {
+            underlay_shown = !underlay_shown;
+            underlay_changed = true;
+          }
+          break;
+        case KeyAction::Kind::kTogglePath:
+          if (points_view != nullptr) {
+            path_shown = !path_shown;
+            path_changed = true;
+          }
           break;
         case KeyAction::Kind::kNone:
           break;
@@ -407,8 +488,50 @@ void SdlWindow::Impl::Handle(const SDL_Event& e) {
       HandleWindowEvent(e.window);
       break;
     default:
+      if (title_event != 0 && e.type == title_event && window != nullptr) {
+        SDL_SetWindowTitle(window, title.c_str());
+      }
       break;
   }
+}
+
+// Closing while the program edits asks first; only a break asked for
+// reaches the machine (as the STOP key).
+void SdlWindow::Impl::CloseAsked() {
+  const bool awaiting = machine != nullptr && machine->console.awaiting_key();
+  CloseStep step = DecideClose(awaiting, CloseAnswer::kNotAsked);
+  if (step == CloseStep::kAsk) step = DecideClose(awaiting, AskBeforeBreak());
+  if (step == CloseStep::kDeliver) input.Close();
+}
+
+CloseAnswer SdlWindow::Impl::AskBeforeBreak() {
+  // Return and Escape keep editing: no key press alone loses the points.
+  const SDL_MessageBoxButtonData buttons[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT |
+           SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+       0, "Keep editing"},
+      {0, 1, "Break without saving"},
+  };
+  const std::string box_title = title + " \u2014 not saved";
+  const SDL_MessageBoxData data = {
+      SDL_MESSAGEBOX_WARNING | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
+      window,
+      box_title.c_str(),
+      "The points are written only when the space key ends the editing.\n"
+      "Break the program now, without saving them?",
+      2,
+      buttons,
+      nullptr};
+  int id = -1;
+  const int shown = SDL_ShowMessageBox(&data, &id);
+  // The box may have covered the window.
+  pacer.RedrawAll();
+  if (shown != 0) {
+    std::cerr << "kazmap: cannot ask before closing (" << SDL_GetError()
+              << "): the close breaks\n";
+    return CloseAnswer::kNoQuestion;
+  }
+  return id == 1 ? CloseAnswer::kBreak : CloseAnswer::kKeepEditing;
 }
 
 void SdlWindow::Impl::HandleWindowEvent(const SDL_WindowEvent& e) {
@@ -423,15 +546,7 @@ void SdlWindow::Impl::HandleWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_MAXIMIZED:
       pacer.RedrawAll();
       break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-      focused = true;
-      if (warp_pending) {
-        warp_pending = false;
-        WarpTo(expected_x, expected_y);
-      }
-      break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      focused = false;
       // Buttons let go while another window has the mouse would hold the
       // program in its wait for release.
       input.ReleaseAll();
@@ -454,7 +569,6 @@ void SdlWindow::Impl::MouseAt(int x, int y) {
     SDL_ShowCursor(p.inside ? SDL_DISABLE : SDL_ENABLE);
     cursor_hidden = p.inside;
   }
-  warp_pending = false;
   if (p.x == last_move_x && p.y == last_move_y) return;
   last_move_x = p.x;
   last_move_y = p.y;
@@ -466,10 +580,10 @@ void SdlWindow::Impl::FollowProgramPointer(const pc98::Machine& m) {
   // The program moved the pointer (a set position, or new limits).
   expected_x = m.mouse.x();
   expected_y = m.mouse.y();
-  if (focused) {
+  // The host pointer follows only while it is over the window: it is not
+  // pulled in from elsewhere on the desktop.
+  if (window != nullptr && SDL_GetMouseFocus() == window) {
     WarpTo(expected_x, expected_y);
-  } else {
-    warp_pending = true;
   }
 }
 
@@ -483,32 +597,48 @@ void SdlWindow::Impl::WarpTo(int plane_x, int plane_y) {
 }
 
 // Sends the window what changed since it was last drawn: the pixels of the
-// damaged places that came out different, or everything after an exposure
-// or a new size. Returns whether anything was sent.
+// damaged places that came out different, the places where the window's
+// own drawing changed, or everything after an exposure or a new size.
+// Returns whether anything was sent.
 bool SdlWindow::Impl::Present(const pc98::Machine& m, bool everything) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) return false;
   const Size size{surface->w, surface->h};
   // The surface has the window's size; lay the picture out on it.
-  if (picture != PictureRect(size, aspect_4_3)) {
-    picture = PictureRect(size, aspect_4_3);
+  if (picture != PictureFor(size)) {
+    picture = PictureFor(size);
     everything = true;
   }
-  const std::vector<Rect> changed = keeper.Update(m, m.damage, everything);
+  std::vector<Rect> changed = keeper.Update(m, m.damage, everything);
+  const Rect whole{0, 0, pc98::kGraphicsWidth, pc98::kGraphicsHeight};
+  if (underlay_changed) {
+    underlay_changed = false;
+    changed.push_back({0, 0, kGridAreaWidth, kGridAreaHeight});
+  }
+  if (UnderlayOn()) {
+    if (everything || composed.width() != pc98::kGraphicsWidth) {
+      ComposeUnderlay(keeper.frame(), prepared_underlay, whole, composed);
+    } else {
+      for (const Rect& r : changed) {
+        ComposeUnderlay(keeper.frame(), prepared_underlay, r, composed);
+      }
+    }
+  }
+  const std::vector<Rect> path = PathChanges();
   if (everything || surface->format->BytesPerPixel != 4) {
-    if (!everything && changed.empty()) return false;
+    if (!everything && changed.empty() && path.empty()) return false;
     DrawAll(surface);
     return true;
   }
-  if (changed.empty()) return false;
-  const SDL_PixelFormat& f = *surface->format;
-  const PixelLayout layout{f.Rshift, f.Gshift, f.Bshift, f.Amask};
+  if (changed.empty() && path.empty()) return false;
   std::vector<SDL_Rect> rects;
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   for (const Rect& region : changed) {
-    const Rect d = ScaleRegion(keeper.frame(), region, picture, layout, size,
-                               static_cast<std::uint8_t*>(surface->pixels),
-                               surface->pitch);
+    const Rect d = DrawRegion(surface, region);
+    if (d.width > 0) rects.push_back({d.x, d.y, d.width, d.height});
+  }
+  for (const Rect& part : path) {
+    const Rect d = DrawRegion(surface, PlaneRegion(part));
     if (d.width > 0) rects.push_back({d.x, d.y, d.width, d.height});
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -518,10 +648,71 @@ bool SdlWindow::Impl::Present(const pc98::Machine& m, bool everything) {
   return true;
 }
 
+bool SdlWindow::Impl::OwnChanges() {
+  return underlay_changed || path_changed ||
+         (path_shown && !points_view->Shows(drawn_points));
+}
+
+Rect SdlWindow::Impl::DrawRegion(SDL_Surface* surface, const Rect& region) {
+  const SDL_PixelFormat& f = *surface->format;
+  const PixelLayout layout{f.Rshift, f.Gshift, f.Bshift, f.Amask};
+  const Size size{surface->w, surface->h};
+  auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
+  const Rect d = Sharp() ? sharp.ScaleRegion(Shown(), region, picture, layout,
+                                             size, pixels, surface->pitch)
+                         : ScaleRegion(Shown(), region, picture, layout, size,
+                                       pixels, surface->pitch);
+  if (d.width > 0 && !drawn_points.empty()) {
+    Canvas canvas;
+    canvas.pixels = pixels;
+    canvas.pitch = surface->pitch;
+    canvas.bytes_per_pixel = 4;
+    canvas.layout = layout;
+    canvas.clip = d;
+    PathOverlay(picture).Draw(drawn_points, canvas);
+  }
+  return d;
+}
+
+std::vector<Rect> SdlWindow::Impl::PathChanges() {
+  path_changed = false;
+  std::vector<editor::Point> now;
+  if (path_shown) now = points_view->Points();
+  if (now == drawn_points) return {};
+  // The lists differ from their first unequal point on: those parts, old
+  // and new, are drawn again.
+  std::size_t same = 0;
+  while (same < now.size() && same < drawn_points.size() &&
+         now[same] == drawn_points[same]) {
+    ++same;
+  }
+  const PathOverlay overlay(picture);
+  Rect box;
+  for (std::size_t i = same; i < drawn_points.size(); ++i) {
+    box = Union(box, overlay.PartBox(drawn_points, i));
+  }
+  for (std::size_t i = same; i < now.size(); ++i) {
+    box = Union(box, overlay.PartBox(now, i));
+  }
+  drawn_points = std::move(now);
+  if (box.width <= 0) return {};
+  return {box};
+}
+
+Rect SdlWindow::Impl::PlaneRegion(const Rect& r) const {
+  const PlanePoint a = WindowToPlane(picture, r.x, r.y);
+  const PlanePoint b =
+      WindowToPlane(picture, r.x + r.width - 1, r.y + r.height - 1);
+  const int x0 = std::max(0, a.x - 1), y0 = std::max(0, a.y - 1);
+  const int x1 = std::min(pc98::kGraphicsWidth, b.x + 2);
+  const int y1 = std::min(pc98::kGraphicsHeight, b.y + 2);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 // The whole window: black bars around the picture, the picture scaled.
 void SdlWindow::Impl::DrawAll(SDL_Surface* surface) {
   const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
-  const Image& shown = keeper.frame();
+  const Image& shown = Shown();
   if (shown.width() != pc98::kGraphicsWidth || picture.width <= 0) {
     SDL_FillRect(surface, nullptr, black);
   } else {
@@ -541,14 +732,11 @@ void SdlWindow::Impl::DrawAll(SDL_Surface* surface) {
   if (shown.width() != pc98::kGraphicsWidth) {
     // Nothing rendered yet: bars only.
   } else if (surface->format->BytesPerPixel == 4) {
-    const SDL_PixelFormat& f = *surface->format;
-    const PixelLayout layout{f.Rshift, f.Gshift, f.Bshift, f.Amask};
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    ScaleRegion(shown, whole, picture, layout, {surface->w, surface->h},
-                static_cast<std::uint8_t*>(surface->pixels), surface->pitch);
+    DrawRegion(surface, whole);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   } else if (picture.width > 0) {
-    // Surfaces of other depths: SDL converts and scales.
+    // Surfaces of other depths: SDL converts and scales (without the path).
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint8_t*>(shown.data()), shown.width(), shown.height(),
         32, shown.stride(),
@@ -571,6 +759,18 @@ void SdlWindow::Impl::SaveScreenshot() {
   std::string error;
   if (WritePng(name, picture_now, &error)) {
     std::cerr << "kazmap: the picture is saved as " << name << "\n";
+    // The title names it for a moment; a timer's event puts it back.
+    SDL_SetWindowTitle(window, SavedTitle(title, name).c_str());
+    if (title_timer != 0) SDL_RemoveTimer(title_timer);
+    title_timer = SDL_AddTimer(
+        kSavedTitleMs,
+        [](Uint32, void* param) -> Uint32 {
+          SDL_Event e{};
+          e.type = *static_cast<Uint32*>(param);
+          SDL_PushEvent(&e);
+          return 0;
+        },
+        &title_event);
   } else {
     std::cerr << "kazmap: " << error << "\n";
   }
@@ -580,11 +780,13 @@ void SdlWindow::Impl::ToggleFullscreen() {
   const bool on =
       (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
   SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  in_fullscreen = on;
   Layout();
 }
 
-SdlWindow::SdlWindow(const Settings& settings)
-    : impl_(std::make_unique<Impl>(settings)) {}
+SdlWindow::SdlWindow(const Settings& settings, const Image* underlay,
+                     const PointView* points)
+    : impl_(std::make_unique<Impl>(settings, underlay, points)) {}
 
 SdlWindow::~SdlWindow() = default;
 

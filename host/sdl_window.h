@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "host/point_view.h"
+#include "host/render.h"
 #include "host/settings.h"
 #include "pc98/machine.h"
 
@@ -16,8 +18,11 @@ namespace kazmap::host {
 
 class SdlWindow : public pc98::HostPort {
  public:
-  // Takes the window settings (scale, full screen, aspect); opens nothing.
-  explicit SdlWindow(const Settings& settings);
+  // Takes the window settings (scale, full screen, aspect, filter, keys,
+  // underlay and path), the underlay's picture and the program's points
+  // (either may be null; both must outlive the window); opens nothing.
+  SdlWindow(const Settings& settings, const Image* underlay,
+            const PointView* points);
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;

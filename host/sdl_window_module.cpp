@@ -12,14 +12,17 @@ namespace kazmap::host {
 namespace {
 
 struct ModuleWindow {
-  explicit ModuleWindow(const Settings& settings) : window(settings) {}
+  ModuleWindow(const Settings& settings, const Image* underlay,
+               const PointView* points)
+      : window(settings, underlay, points) {}
   SdlWindow window;
   std::string message;  // why the last step ended the run
 };
 
-void* Create(const Settings* settings) {
+void* Create(const Settings* settings, const Image* underlay,
+             const PointView* points) {
   try {
-    return new ModuleWindow(*settings);
+    return new ModuleWindow(*settings, underlay, points);
   } catch (...) {
     return nullptr;
   }

@@ -66,8 +66,9 @@ std::vector<std::string> WindowModulePaths(const std::string& executable,
   return paths;
 }
 
-WindowFrontEnd::WindowFrontEnd(const Settings& settings)
-    : settings_(settings) {}
+WindowFrontEnd::WindowFrontEnd(const Settings& settings, const Image* underlay,
+                               const PointView* points)
+    : settings_(settings), underlay_(underlay), points_(points) {}
 
 WindowFrontEnd::~WindowFrontEnd() {
   if (window_ != nullptr) module_->destroy(window_);
@@ -111,7 +112,7 @@ void WindowFrontEnd::Load() {
              "kazmap, or " +
              std::string(kHeadless));
   }
-  window_ = module_->create(&settings_);
+  window_ = module_->create(&settings_, underlay_, points_);
   if (window_ == nullptr) NoWindow("cannot make the window: " + found);
 }
 

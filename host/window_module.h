@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "host/point_view.h"
+#include "host/render.h"
 #include "host/settings.h"
 #include "pc98/machine.h"
 
@@ -23,8 +25,12 @@ extern "C" {
 struct KazmapWindowModule {
   // kKazmapWindowModuleVersion of the module's build.
   int version;
-  // A window for the settings; it opens at its first step.
-  void* (*create)(const kazmap::host::Settings* settings);
+  // A window for the settings; it opens at its first step. `underlay` is
+  // the decoded picture of --underlay (or null), `points` the program's
+  // points while the run goes on (or null); both outlive the window.
+  void* (*create)(const kazmap::host::Settings* settings,
+                  const kazmap::host::Image* underlay,
+                  const kazmap::host::PointView* points);
   void (*destroy)(void* window);
   // One step of the machine. Returns 0, or 1 when the run must end because
   // no window can be had, with one line for the terminal in *message (kept
@@ -39,7 +45,7 @@ namespace kazmap::host {
 
 // Changes whenever the table or the types it passes change: a module of
 // another build is refused.
-inline constexpr int kKazmapWindowModuleVersion = 1;
+inline constexpr int kKazmapWindowModuleVersion = 2;
 inline constexpr const char* kWindowModuleEntry = "kazmap_window_module";
 inline constexpr const char* kWindowModuleFile = "kazmap-window.so";
 
@@ -50,8 +56,12 @@ std::vector<std::string> WindowModulePaths(const std::string& executable,
 
 class WindowFrontEnd : public pc98::HostPort {
  public:
-  // Takes the window settings; loads and opens nothing.
-  explicit WindowFrontEnd(const Settings& settings);
+  // Takes the window settings, the underlay's picture (or null) and the
+  // program's points (or null), which must outlive it; loads and opens
+  // nothing.
+  explicit WindowFrontEnd(const Settings& settings,
+                          const Image* underlay = nullptr,
+                          const PointView* points = nullptr);
   ~WindowFrontEnd() override;
   WindowFrontEnd(const WindowFrontEnd&) = delete;
   WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
@@ -64,6 +74,8 @@ class WindowFrontEnd : public pc98::HostPort {
   void Load();
 
   Settings settings_;
+  const Image* underlay_ = nullptr;
+  const PointView* points_ = nullptr;
   void* library_ = nullptr;
   const KazmapWindowModule* module_ = nullptr;
   void* window_ = nullptr;

@@ -43,6 +43,9 @@ class WindowBackend {
   // all of it (bars included) when `everything`; the pacer clears the
   // record afterwards. Returns whether any pixels went to the display.
   virtual bool Present(const pc98::Machine& machine, bool everything) = 0;
+  // Whether what the window draws of its own over the machine's picture
+  // (the path, the underlay) has changed since the last present.
+  virtual bool OwnChanges() { return false; }
 };
 
 class WindowPacer {
@@ -65,7 +68,7 @@ class WindowPacer {
   void WaitForInput(pc98::Machine& machine);
   // Whether the display lacks something the machine shows.
   bool Pending(const pc98::Machine& machine) const {
-    return exposed_ || !machine.damage.empty();
+    return exposed_ || !machine.damage.empty() || backend_.OwnChanges();
   }
   // Returns whether pixels were sent.
   bool Present(pc98::Machine& machine);

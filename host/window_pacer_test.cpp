@@ -50,10 +50,12 @@ class ClockDisplay : public WindowBackend {
     give(queue);
   }
   bool Present(const pc98::Machine& m, bool everything) override {
-    const bool sent = !keeper_.Update(m, m.damage, everything).empty();
+    const bool sent = !keeper_.Update(m, m.damage, everything).empty() || own;
+    own = false;
     presents.push_back({step, now_, sent});
     return sent;
   }
+  bool OwnChanges() override { return own; }
 
   void Advance(std::uint64_t ms) { now_ += ms; }
   // The presents that sent pixels.
@@ -74,6 +76,8 @@ class ClockDisplay : public WindowBackend {
   std::function<void(InputQueue&)> on_poll;
   std::function<void(InputQueue&)> on_wait;
   std::vector<Shown> presents;
+  // The window's own drawing changed (a host key showed the path).
+  bool own = false;
 
  private:
   std::uint64_t now_ = 1000;
@@ -132,6 +136,26 @@ TEST_F(WindowPacerTest, AfterAQuietSpellAChangeShowsInTheStepThatBringsIt) {
   EXPECT_EQ(sent[2].step, display_.step - 1);
   EXPECT_EQ(sent[3].step, display_.step);
   EXPECT_EQ(sent[3].ms, sent[1].ms);
+}
+
+TEST_F(WindowPacerTest, TheWindowsOwnChangesShowWhileTheProgramIsQuiet) {
+  Step();
+  StepUntilIdle();
+  const std::size_t before = display_.Sent().size();
+  // A host key while the window sleeps: no input for the machine, but
+  // the path to draw, which shows before the machine's next input comes.
+  bool shown_before_input = false;
+  display_.on_wait = [&](InputQueue&) {
+    display_.Advance(500);
+    display_.own = true;
+    display_.on_wait = [&](InputQueue& q) {
+      shown_before_input = !display_.own;
+      q.Move(5, 5);
+    };
+  };
+  Step();
+  EXPECT_TRUE(shown_before_input);
+  EXPECT_GT(display_.Sent().size(), before);
 }
 
 TEST_F(WindowPacerTest, ContinuousMotionShowsAtMostOnceAFrame) {
