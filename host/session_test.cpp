@@ -229,6 +229,53 @@ TEST_F(SessionTest, RedirectedOutputGetsTheConsoleBytes) {
             "\r\n" + pc98::Utf8ToSjis("MS-DOS 2.10 以降が必要です") + "\r\n");
 }
 
+// A front end that looks at the session's points at every step, as the
+// window does, before handing the step on.
+class PointWatcher : public pc98::HostPort {
+ public:
+  PointWatcher(const Session& session, pc98::HostPort& then)
+      : session_(session), then_(then) {}
+  void Step(pc98::Machine& m) override {
+    seen.push_back(session_.points().Points());
+    then_.Step(m);
+  }
+  std::vector<std::vector<editor::Point>> seen;
+
+ private:
+  const Session& session_;
+  pc98::HostPort& then_;
+};
+
+TEST_F(SessionTest, ThePointsAreSeenWhileTheRunGoesOnAndNotAfter) {
+  std::string error;
+  auto session = Session::Create(Base(), {"NAME"}, &error);
+  ASSERT_NE(session, nullptr) << error;
+  EXPECT_TRUE(session->points().Points().empty());
+  const auto commands = ParseScript(
+      "move 10 20\nclick left\nwait 1\nmove 30 40\nclick left\nwait 1\n"
+      "click right\nwait 3\n",
+      &error);
+  ASSERT_TRUE(commands.has_value()) << error;
+  ScriptHost script(*commands);
+  PointWatcher watcher(*session, script);
+  const Outcome outcome = session->Run(watcher);
+  EXPECT_TRUE(outcome.script_ended());
+  using P = editor::Point;
+  // The list as each step found it: growing by a click's point, and
+  // shrinking by the right click's.
+  std::vector<std::vector<P>> lists;
+  for (const auto& seen : watcher.seen) {
+    if (lists.empty() || lists.back() != seen) lists.push_back(seen);
+  }
+  const std::vector<std::vector<P>> want = {
+      {}, {P{10, 20}}, {P{10, 20}, P{30, 40}}, {P{10, 20}}};
+  EXPECT_EQ(lists, want);
+  const std::vector<P> last = {P{10, 20}};
+  EXPECT_TRUE(session->points().Points().empty());
+  EXPECT_FALSE(session->points().Shows(last));
+  EXPECT_TRUE(session->points().Shows({}));
+}
+
 TEST(EndingNameTest, Names) {
   Outcome o;
   EXPECT_EQ(EndingName(o), "normal");
