@@ -91,7 +91,7 @@ for scale in 1 2; do
     fi
     kill -0 "$run_pid" 2>/dev/null || break
   done
-  window="$(timeout 10 xdotool search --sync --onlyvisible --name '^KAZMAP$' | head -n 1)"
+  window="$(timeout 10 xdotool search --sync --onlyvisible --name '^KAZMAP' | head -n 1)"
   [ -n "$window" ] || { echo "no window ($(cat err))" >&2; exit 1; }
 
   # No input: the capture loop waits for the next event.

@@ -40,9 +40,10 @@ clicks=30
 frames=5
 move_seconds=5
 move_rate=100
-# Scale 8 needs 5120 x 3200; the smaller windows stand centred on it.
+# Scale 8 needs 5120 x 3200 and the 40 rows kazmap leaves for a title bar
+# (a scale larger than fits is reduced); the smaller windows stand centred.
 screen_w=5120
-screen_h=3200
+screen_h=3240
 blue=0000ff
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/kazmap-latency-XXXXXX")"
@@ -144,7 +145,7 @@ start_windows() {  # scale: both programs, and where their windows stand
   done
   for who in k y; do
     name='^yardstick$'
-    [ "$who" = k ] && name='^KAZMAP$'
+    [ "$who" = k ] && name='^KAZMAP'
     win[$who]="$(DISPLAY="${display[$who]}" timeout 10 \
       xdotool search --sync --onlyvisible --name "$name" | head -n 1)"
     [ -n "${win[$who]}" ] || die "no window ($(cat "$scratch/$who-run.log"))"

@@ -18,9 +18,12 @@ run_packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev unifont
 package_packages=(dpkg-dev file librsvg2-bin)
 # The package test validates the desktop entry and the metainfo, and installs
 # the package into a fresh Debian root made by debootstrap.
+# The window's test asks its question box for fonts (xfonts-base) and switches
+# full screen under a window manager (openbox).
 test_packages=(libbenchmark-dev clang-format clang libclang-rt-14-dev xvfb
-               xdotool x11-utils libxtst-dev procps desktop-file-utils appstream
-               debootstrap debian-archive-keyring)
+               xdotool x11-utils libxtst-dev libx11-dev xfonts-base openbox
+               procps desktop-file-utils appstream debootstrap
+               debian-archive-keyring)
 web_packages=(emscripten chromium nodejs)
 # npm comes with a node from elsewhere (whose package conflicts with
 # Debian's npm); Debian's node needs Debian's.

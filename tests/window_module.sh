@@ -136,7 +136,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
     run=$!
     pids+=("$run")
     DISPLAY=":$(head -n 1 display)" timeout 10 xdotool search --sync \
-      --onlyvisible --name '^KAZMAP$' >/dev/null
+      --onlyvisible --name '^KAZMAP' >/dev/null
     DISPLAY=":$(head -n 1 display)" timeout 10 xdotool key space
     wait "$run"
     libs="$(loaded "$scratch/window.ld")"
