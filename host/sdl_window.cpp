@@ -239,6 +239,7 @@ struct SdlWindow::Impl : WindowBackend {
   bool underlay_changed = false;
   Image prepared_underlay;
   Image composed;
+  bool composed_current = false;  // `composed` holds the frame as kept
   bool path_shown;
   bool path_changed = false;
   std::vector<editor::Point> drawn_points;
@@ -362,6 +363,7 @@ void SdlWindow::Impl::Open(const pc98::Machine& m) {
                                         keeper.frame().format());
   }
   title_event = SDL_RegisterEvents(1);
+  if (title_event == static_cast<Uint32>(-1)) title_event = 0;
   mods = ToPcMods(static_cast<Uint16>(SDL_GetModState()));
   // The program placed the pointer before the window existed; the host
   // pointer stays where the user has it.
@@ -615,13 +617,15 @@ bool SdlWindow::Impl::Present(const pc98::Machine& m, bool everything) {
     underlay_changed = false;
     changed.push_back({0, 0, kGridAreaWidth, kGridAreaHeight});
   }
-  if (UnderlayOn()) {
-    if (everything || composed.width() != pc98::kGraphicsWidth) {
-      ComposeUnderlay(keeper.frame(), prepared_underlay, whole, composed);
-    } else {
-      for (const Rect& r : changed) {
-        ComposeUnderlay(keeper.frame(), prepared_underlay, r, composed);
-      }
+  if (!UnderlayOn()) {
+    // The frame changes from now on are not laid under the picture.
+    composed_current = false;
+  } else if (everything || !composed_current) {
+    ComposeUnderlay(keeper.frame(), prepared_underlay, whole, composed);
+    composed_current = true;
+  } else {
+    for (const Rect& r : changed) {
+      ComposeUnderlay(keeper.frame(), prepared_underlay, r, composed);
     }
   }
   const std::vector<Rect> path = PathChanges();
@@ -760,6 +764,7 @@ void SdlWindow::Impl::SaveScreenshot() {
   if (WritePng(name, picture_now, &error)) {
     std::cerr << "kazmap: the picture is saved as " << name << "\n";
     // The title names it for a moment; a timer's event puts it back.
+    if (title_event == 0) return;
     SDL_SetWindowTitle(window, SavedTitle(title, name).c_str());
     if (title_timer != 0) SDL_RemoveTimer(title_timer);
     title_timer = SDL_AddTimer(
