@@ -49,6 +49,9 @@ int Edge(int p, int extent, int plane) {
 }
 
 constexpr int kMarkerGap = 2;  // window pixels between a block and its ring
+// How far a number (three digits of the 8-pixel font and a gap) can stand
+// from its ring.
+constexpr int kNumberReach = 3 * 9 + 2;
 // The grid's right and bottom border lines, the last plane pixels of the
 // grid area.
 constexpr int kGridAreaEdgeX = 512;
@@ -189,7 +192,13 @@ void PathOverlay::Draw(std::span<const editor::Point> points,
   for (std::size_t i = 0; i < points.size(); ++i) {
     const Rect ring = Marker(points[i]);
     const int number = static_cast<int>(i) + 1;
-    if (!Intersects(Union(ring, NumberBox(number, ring, bounds)),
+    // Numbers stand within a few glyphs of their ring: most parts are
+    // passed over without placing their number.
+    const Rect reach{ring.x - kNumberReach, ring.y - kNumberReach,
+                     ring.width + 2 * kNumberReach,
+                     ring.height + 2 * kNumberReach};
+    if (!Intersects(reach, canvas.clip) ||
+        !Intersects(Union(ring, NumberBox(number, ring, bounds)),
                     canvas.clip)) {
       continue;
     }
