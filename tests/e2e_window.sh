@@ -24,6 +24,7 @@ cleanup() {
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
+  # KAZMAP_E2E_KEEP=1 keeps the scratch folder (grabs, dumps) to look at.
   [ -n "${KAZMAP_E2E_KEEP:-}" ] || rm -rf "$scratch"
 }
 trap cleanup EXIT
