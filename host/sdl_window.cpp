@@ -123,15 +123,17 @@ int XErrorHandler(Display* display, XErrorEvent* error) {
              : 0;
 }
 
+// Installed before SDL starts its X11 driver, so that SDL's own handler
+// passes errors on to this one and puts this one back when it closes its
+// display connections, where a late error of a wake-up is read at last.
+// libX11 stays loaded for the handler's sake.
 void TolerateLateWakeups() {
   if (previous_x_error_handler != nullptr) return;
-  // libX11 as SDL loaded it; nothing is loaded when SDL did not.
-  void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
   if (xlib == nullptr) return;
   using SetHandlerFn = XErrorHandlerFn (*)(XErrorHandlerFn);
   auto set = reinterpret_cast<SetHandlerFn>(::dlsym(xlib, "XSetErrorHandler"));
   if (set != nullptr) previous_x_error_handler = set(&XErrorHandler);
-  ::dlclose(xlib);
 }
 #else
 void TolerateLateWakeups() {}
@@ -311,6 +313,11 @@ void SdlWindow::Impl::Open(const pc98::Machine& m) {
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
+  const char* wanted = std::getenv("SDL_VIDEODRIVER");
+  if (wanted != nullptr ? std::string(wanted) == "x11"
+                        : std::getenv("DISPLAY") != nullptr) {
+    TolerateLateWakeups();
+  }
   // Video alone: with the joystick subsystem left out, SDL's event wait
   // blocks in the display connection instead of polling for devices.
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -318,8 +325,6 @@ void SdlWindow::Impl::Open(const pc98::Machine& m) {
                    std::string("no display to open a window on (") +
                        SDL_GetError() + "): " + help};
   }
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver != nullptr && std::string(driver) == "x11") TolerateLateWakeups();
   SDL_Rect usable{0, 0, 0, 0};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
     SDL_GetDisplayBounds(0, &usable);
