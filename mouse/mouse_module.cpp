@@ -13,20 +13,6 @@ std::int16_t Flag(bool b) { return b ? kTrue : kFalse; }
 
 }  // namespace
 
-void MouseModule::MouseCall(std::int16_t& ax, std::int16_t& bx,
-                            std::int16_t& cx, std::int16_t& dx) {
-  pc98::Registers regs;  // BP, SI, DI and flags go in as 0
-  regs.ax = static_cast<std::uint16_t>(ax);
-  regs.bx = static_cast<std::uint16_t>(bx);
-  regs.cx = static_cast<std::uint16_t>(cx);
-  regs.dx = static_cast<std::uint16_t>(dx);
-  frame_.machine.Interrupt(kMouseInterrupt, regs);
-  ax = static_cast<std::int16_t>(regs.ax);
-  bx = static_cast<std::int16_t>(regs.bx);
-  cx = static_cast<std::int16_t>(regs.cx);
-  dx = static_cast<std::int16_t>(regs.dx);
-}
-
 std::int16_t MouseModule::MouseExists() {
   if (mouse_present_ != 0) return mouse_present_;
   std::int16_t ax = 0, bx = 0, cx = 0, dx = 0;
@@ -35,7 +21,7 @@ std::int16_t MouseModule::MouseExists() {
   return mouse_present_;
 }
 
-void MouseModule::RequireDriver(platform::CallSite site) {
+void MouseModule::RequireDriverFirst(platform::CallSite site) {
   if (MouseExists() == 0) {
     frame_.runtime.RaiseError(platform::ErrorNumber::kDeviceUnavailable, site);
   }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "pc98/registers.h"
 #include "platform/call_site.h"
 #include "platform/frame.h"
 
@@ -25,8 +26,20 @@ class MouseModule {
 
   // One raw driver call: AX..DX go in, the driver's AX..DX come back in the
   // same variables. No presence test; MouseShown is left alone.
+  // Inline: the capture loop reads the mouse on every pass.
   void MouseCall(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx,
-                 std::int16_t& dx);
+                 std::int16_t& dx) {
+    pc98::Registers regs;  // BP, SI, DI and flags go in as 0
+    regs.ax = static_cast<std::uint16_t>(ax);
+    regs.bx = static_cast<std::uint16_t>(bx);
+    regs.cx = static_cast<std::uint16_t>(cx);
+    regs.dx = static_cast<std::uint16_t>(dx);
+    frame_.machine.Interrupt(kMouseInterrupt, regs);
+    ax = static_cast<std::int16_t>(regs.ax);
+    bx = static_cast<std::int16_t>(regs.bx);
+    cx = static_cast<std::int16_t>(regs.cx);
+    dx = static_cast<std::int16_t>(regs.dx);
+  }
   // -1 when a driver answers, 0 when none. A positive answer is remembered
   // and the driver is not asked again; a negative one is not.
   std::int16_t MouseExists();
@@ -71,7 +84,11 @@ class MouseModule {
   static constexpr std::uint8_t kMouseInterrupt = 0x33;
 
   // The presence guard; site is the guarded routine, for the error report.
-  void RequireDriver(platform::CallSite site);
+  void RequireDriver(platform::CallSite site) {
+    if (mouse_present_ == 0) RequireDriverFirst(site);
+  }
+  // The driver asked for at the first call, or error 68 without one.
+  void RequireDriverFirst(platform::CallSite site);
   // Function 5 or 6 with its outputs.
   void ButtonInfo(std::int16_t function, std::int16_t& button,
                   std::int16_t& vertical, std::int16_t& horizontal,

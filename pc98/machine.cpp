@@ -29,8 +29,4 @@ Machine::Machine(const MachineConfig& config)
   mouse.AttachDamage(&damage);
 }
 
-void Machine::Interrupt(std::uint8_t number, Registers& regs) {
-  if (number == 0x33) mouse.Interrupt(regs);
-}
-
 }  // namespace kazmap::pc98

@@ -80,7 +80,9 @@ class Machine {
 
   // A software interrupt with a register block; 0x33 reaches the mouse
   // driver, any other number returns the registers unchanged.
-  void Interrupt(std::uint8_t number, Registers& regs);
+  void Interrupt(std::uint8_t number, Registers& regs) {
+    if (number == 0x33) mouse.Interrupt(regs);
+  }
 
  private:
   HostPort* host_ = nullptr;

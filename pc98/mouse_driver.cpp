@@ -29,10 +29,9 @@ std::string FormatLogEntry(const MouseLogEntry& entry) {
 
 MouseDriver::MouseDriver(bool present) : present_(present) {}
 
-void MouseDriver::Interrupt(Registers& regs) {
+void MouseDriver::LoggedInterrupt(Registers& regs) {
   const Registers in = regs;
   Answer(regs);
-  if (!log_enabled_) return;
   if (log_sink_) {
     log_sink_({in, regs});
   } else {

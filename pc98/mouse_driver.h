@@ -75,7 +75,13 @@ class MouseDriver {
   // 10: text pointer: accepted, no effect (there is no text pointer over
   //   the graphics display).
   // Before functions 3, 5 and 6 answer, the reading hook runs.
-  void Interrupt(Registers& regs);
+  void Interrupt(Registers& regs) {
+    if (log_enabled_) {
+      LoggedInterrupt(regs);
+    } else {
+      Answer(regs);
+    }
+  }
 
   // Called before functions 3, 5 and 6 answer: each mouse reading is a
   // moment at which the host may deliver new input.
@@ -121,6 +127,8 @@ class MouseDriver {
 
  private:
   void Answer(Registers& regs);
+  // Interrupt with the call and its answer logged.
+  void LoggedInterrupt(Registers& regs);
   void Reset();
   void AnswerButtonInfo(Registers& regs, int counts[kButtons],
                         const int xs[kButtons], const int ys[kButtons]);

@@ -83,18 +83,9 @@ void TextPlane::ScrollTextArea() {
   BlankRow(last);
 }
 
-void TextPlane::LineFeed() {
-  if (cursor_row_ <= rows_ - 2) {
-    ++cursor_row_;
-  } else {
-    ScrollTextArea();
-    cursor_row_ = rows_ - 1;
-  }
-}
-
-void TextPlane::LineEnd() {
-  cursor_col_ = 1;
-  LineFeed();
+void TextPlane::ScrollLineFeed() {
+  ScrollTextArea();
+  cursor_row_ = rows_ - 1;
 }
 
 void TextPlane::PutByte(std::uint8_t b, std::uint8_t color) {

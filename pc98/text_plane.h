@@ -7,7 +7,11 @@
 #ifndef KAZMAP_PC98_TEXT_PLANE_H_
 #define KAZMAP_PC98_TEXT_PLANE_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "pc98/damage.h"
@@ -30,6 +34,18 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// The bytes a write always puts in one cell of their own, as they stand.
+constexpr bool IsPlainTextByte(std::uint8_t b) {
+  return (b >= 0x20 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF);
+}
+inline constexpr std::array<bool, 256> kPlainTextBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int b = 0; b < 256; ++b) {
+    plain[b] = IsPlainTextByte(static_cast<std::uint8_t>(b));
+  }
+  return plain;
+}();
+
 class TextPlane {
  public:
   explicit TextPlane(int rows = 25);
@@ -50,6 +66,8 @@ class TextPlane {
     cursor_col_ =
         col < 1 ? 1 : (col > kTextColumns + 1 ? kTextColumns + 1 : col);
   }
+  // Moves the cursor right past a run that HoldsRun found in its row.
+  void SkipRun(int count) { cursor_col_ += count; }
   bool cursor_visible() const { return cursor_visible_; }
   void SetCursorVisible(bool visible);
 
@@ -66,9 +84,18 @@ class TextPlane {
   // Cursor movements of a line end: column 1 and one row down, scrolling
   // from the last row of the text area; on the bottom line the text area
   // scrolls and the cursor goes to row rows-1.
-  void LineEnd();
+  void LineEnd() {
+    cursor_col_ = 1;
+    LineFeed();
+  }
   void CarriageReturn() { SetCursor(cursor_row_, 1); }
-  void LineFeed();
+  void LineFeed() {
+    if (cursor_row_ <= rows_ - 2) {
+      ++cursor_row_;
+    } else {
+      ScrollLineFeed();
+    }
+  }
 
   // Writes a byte at the cursor as a character, holding a lead byte until its
   // second byte arrives; wraps to the next row when the row is full.
@@ -84,6 +111,32 @@ class TextPlane {
     // no partner to break), and cost no more than the look.
     const int same = SameCells(row, col, bytes, count, color);
     if (same < count) StoreRun(row, col, same, bytes, count, color);
+  }
+  // True when a write of `bytes` at the cursor (no lead byte pending, all
+  // of them plain single-byte characters, 0x20-0x7E and 0xA1-0xDF, that
+  // fit in the cursor's row) would leave every cell as it is: the cells
+  // hold them already in `color`. The cursor does not move.
+  bool HoldsRun(std::string_view bytes, std::uint8_t color) const {
+    const int count = static_cast<int>(bytes.size());
+    if (pending_lead_ != 0 || count == 0 ||
+        cursor_col_ + count - 1 > kTextColumns) {
+      return false;
+    }
+    const Cell* cell = cells_.data() + Index(cursor_row_, cursor_col_);
+    const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto* end = b + count;
+    const std::uint16_t single_in_color = SingleInColor(color);
+    for (; b != end; ++b, ++cell) {
+      // A plain byte's cell: the byte, a single half, the colour.
+      if (cell->code != *b || HalfAndColor(*cell) != single_in_color ||
+          !kPlainTextBytes[*b]) {
+        return false;
+      }
+    }
+    return true;
+  }
+  static constexpr bool IsPlainByte(std::uint8_t b) {
+    return IsPlainTextByte(b);
   }
   // How many of the cells from (row, col) on hold bytes[0], bytes[1], ...
   // as single-byte characters in `color`, up to `count`.
@@ -111,6 +164,22 @@ class TextPlane {
  private:
   static constexpr int kCellWidth = 8;
 
+  // A cell's half and colour in one load (they stand side by side), and
+  // what they read for a single-byte character in `color`.
+  static std::uint16_t HalfAndColor(const Cell& cell) {
+    static_assert(offsetof(Cell, color) == offsetof(Cell, half) + 1);
+    std::uint16_t v;
+    std::memcpy(&v, &cell.half, sizeof v);
+    return v;
+  }
+  static std::uint16_t SingleInColor(std::uint8_t color) {
+    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(CellHalf::kSingle),
+                                   color};
+    std::uint16_t v;
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
+  }
+
   // Records `count` cells from (row, col) on as changed.
   void MarkCells(int row, int col, int count) {
     if (damage_ != nullptr) {
@@ -129,6 +198,8 @@ class TextPlane {
     return (row - 1) * kTextColumns + (col - 1);
   }
   void BreakHalf(int row, int col, std::uint8_t color);
+  // LineFeed from the last row of the text area or the bottom line.
+  void ScrollLineFeed();
   // WriteRun's store, from the first cell that differs (`same`) on.
   void StoreRun(int row, int col, int same, const std::uint8_t* bytes,
                 int count, std::uint8_t color);

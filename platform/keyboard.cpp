@@ -71,62 +71,62 @@ void Keyboard::InitKeyboard() {
   saved_ = m_.console.assignments();
   m_.console.SetAssignments(SurfaceKeyAssignments());
   m_.keyboard.SetStopHandler([this] {
-    paused_ = false;
-    break_requested_ = true;
+    Set(kPaused, false);
+    Set(kBreakRequested, true);
   });
 }
 
 bool Keyboard::Handle(const pc98::Keystroke& k) {
   if (IsCharByte(k, kCtrlC)) {
-    if (paused_) {
-      pause_toggle_requested_ = true;
+    if (Has(kPaused)) {
+      Set(kPauseToggleRequested, true);
     } else {
-      break_requested_ = true;
+      Set(kBreakRequested, true);
     }
     return false;
   }
   if (IsCharByte(k, kCtrlS)) {
-    if (!paused_) pause_toggle_requested_ = true;
+    if (!Has(kPaused)) Set(kPauseToggleRequested, true);
     return false;
   }
   if (k.key == Key::kCopy && (k.mods & pc98::kCtrl) != 0) {
-    echo_toggle_requested_ = true;
+    Set(kEchoToggleRequested, true);
     return true;
   }
-  if (paused_) {
-    if (k.key != Key::kIns) pause_toggle_requested_ = true;
+  if (Has(kPaused)) {
+    if (k.key != Key::kIns) Set(kPauseToggleRequested, true);
     return false;
   }
   return true;
 }
 
 void Keyboard::TakeRequests() {
-  if (!handler_installed_) {
-    handler_installed_ = true;
+  if (Has(kHandlerMissing)) {
+    Set(kHandlerMissing, false);
     m_.keyboard.SetHandler(
         [this](const pc98::Keystroke& k) { return Handle(k); });
   }
   for (;;) {
-    if (echo_toggle_requested_) {
-      echo_toggle_requested_ = false;
+    if (Has(kEchoToggleRequested)) {
+      Set(kEchoToggleRequested, false);
       echo_on_ = !echo_on_;
     }
-    if (pause_toggle_requested_) {
-      pause_toggle_requested_ = false;
-      paused_ = !paused_;
+    if (Has(kPauseToggleRequested)) {
+      Set(kPauseToggleRequested, false);
+      Set(kPaused, !Has(kPaused));
     }
-    if (break_requested_) {
-      break_requested_ = false;
-      paused_ = false;
+    if (Has(kBreakRequested)) {
+      Set(kBreakRequested, false);
+      Set(kPaused, false);
       frame_.runtime.Break();
     }
-    if (!paused_) return;
+    if (!Has(kPaused)) return;
     // Paused: the program stands still; the machine goes on.
     m_.Step();
   }
 }
 
-std::string Keyboard::ReadKey() {
+std::string Keyboard::ReadWaitingKey() {
   if (m_.dos.input_redirected()) {
     const auto b = m_.dos.ReadInputByte();
     if (!b) frame_.runtime.EndProgram();
@@ -164,7 +164,7 @@ std::string Keyboard::ReadKey() {
 void Keyboard::RemoveHandlers() {
   m_.keyboard.SetHandler(nullptr);
   m_.keyboard.SetStopHandler(nullptr);
-  handler_installed_ = false;
+  Set(kHandlerMissing, true);
 }
 
 void Keyboard::RestoreAssignments() {

@@ -24,26 +24,27 @@ class Keyboard {
   // place and installs the STOP-key handler.
   void InitKeyboard();
   // The next key: "" when none waits, else its one or two bytes.
-  std::string ReadKey();
+  std::string ReadKey() {
+    // Mostly no key waits: the capture loop asks on every pass.
+    if (!m_.dos.input_redirected() && !m_.console.KeyWaiting()) return {};
+    return ReadWaitingKey();
+  }
   // Takes the requests set by the handlers; breaks, pauses or toggles echo.
   void PollBreak() {
     // The program polls many times a pass; mostly nothing is pending.
-    if (handler_installed_ && !break_requested_ && !pause_toggle_requested_ &&
-        !echo_toggle_requested_ && !paused_) {
-      return;
-    }
-    TakeRequests();
+    if (state_ != 0) TakeRequests();
   }
   // At the end: the program's handlers go, the system's are back.
   void RemoveHandlers();
   // At the end: the console's saved key assignments are put back.
   void RestoreAssignments();
 
-  bool paused() const { return paused_; }
+  bool paused() const { return Has(kPaused); }
   bool echo_on() const { return echo_on_; }
 
  private:
   bool Handle(const pc98::Keystroke& k);
+  std::string ReadWaitingKey();
 
   Frame& frame_;
   pc98::Machine& m_;
@@ -52,12 +53,20 @@ class Keyboard {
   // PollBreak's work when something is pending or paused.
   void TakeRequests();
 
-  bool handler_installed_ = false;
-  // Set by the handlers, taken by PollBreak.
-  bool break_requested_ = false;
-  bool pause_toggle_requested_ = false;
-  bool echo_toggle_requested_ = false;
-  bool paused_ = false;
+  // What PollBreak has to see to: nothing when the state is 0. The
+  // requests are set by the handlers and taken by PollBreak.
+  enum : std::uint8_t {
+    kHandlerMissing = 1,
+    kBreakRequested = 2,
+    kPauseToggleRequested = 4,
+    kEchoToggleRequested = 8,
+    kPaused = 16,
+  };
+  bool Has(std::uint8_t bit) const { return (state_ & bit) != 0; }
+  void Set(std::uint8_t bit, bool on) {
+    state_ = static_cast<std::uint8_t>(on ? state_ | bit : state_ & ~bit);
+  }
+  std::uint8_t state_ = kHandlerMissing;
   bool echo_on_ = false;
 };
 

@@ -9,7 +9,8 @@ namespace kazmap::platform {
 
 namespace {
 
-constexpr int kScreenWidth = 80;
+constexpr int kScreenWidth = Print::kScreenWidth;
+static_assert(kScreenWidth == pc98::kTextColumns);
 // The width value of a destination that never breaks its lines.
 constexpr int kNoWidth = 255;
 // The comma separator moves to the next multiple of this column.
@@ -58,6 +59,8 @@ void NextZone(Surface& screen, OutputChannel* file) {
 
 }  // namespace
 
+Print::Print(Frame& frame) : frame_(frame), screen_(frame.surface) {}
+
 void Print::SelectPrintFile(int channel, CallSite site) {
   OutputChannel* file = frame_.runtime.channels().Get(channel);
   if (file == nullptr) {
@@ -69,19 +72,7 @@ void Print::SelectPrintFile(int channel, CallSite site) {
   file_ = file;
 }
 
-void Print::PrintString(std::string_view bytes, Sep sep) { Item(bytes, sep); }
-
-void Print::PrintInteger(std::int16_t value, Sep sep) {
-  FormBuffer form;
-  Item(IntegerForm(value, form), sep);
-}
-
-void Print::PrintSingle(float value, Sep sep) {
-  FormBuffer form;
-  Item(SingleForm(value, form), sep);
-}
-
-void Print::Item(std::string_view text, Sep sep) {
+void Print::AnyItem(std::string_view text, Sep sep) {
   Surface& screen = frame_.surface;
   if (file_ == nullptr) {
     // Only a cursor already past the last column moves on first; a long

@@ -8,6 +8,8 @@
 
 #include "platform/call_site.h"
 #include "platform/channel.h"
+#include "platform/print_form.h"
+#include "platform/surface.h"
 
 namespace kazmap::platform {
 
@@ -19,22 +21,43 @@ enum class Sep : std::uint8_t { kSemicolon, kComma, kLineEnd };
 
 class Print {
  public:
-  explicit Print(Frame& frame) : frame_(frame) {}
+  // The screen's columns.
+  static constexpr int kScreenWidth = 80;
+
+  explicit Print(Frame& frame);
 
   // Makes the open output file on that channel the destination of the
   // current statement (before its first item). Not open: error 52; opened
   // for input: error 54.
   void SelectPrintFile(int channel, CallSite site);
-  void PrintString(std::string_view bytes, Sep sep);
-  void PrintInteger(std::int16_t value, Sep sep);
-  void PrintSingle(float value, Sep sep);
+  void PrintString(std::string_view bytes, Sep sep) { Item(bytes, sep); }
+  void PrintInteger(std::int16_t value, Sep sep) {
+    FormBuffer form;
+    Item(IntegerForm(value, form), sep);
+  }
+  void PrintSingle(float value, Sep sep) {
+    FormBuffer form;
+    Item(SingleForm(value, form), sep);
+  }
   // Abandons a statement under way: the destination is the screen again.
   void Abandon() { file_ = nullptr; }
 
  private:
-  void Item(std::string_view text, Sep sep);
+  // Most items go to the screen with a semicolon or a line end after
+  // them, the cursor within the row: those are written here inline.
+  void Item(std::string_view text, Sep sep) {
+    if (file_ == nullptr && sep != Sep::kComma &&
+        screen_.cursor_col() <= kScreenWidth) {
+      screen_.PutString(text);
+      if (sep == Sep::kLineEnd) screen_.PutLineEnd();
+      return;
+    }
+    AnyItem(text, sep);
+  }
+  void AnyItem(std::string_view text, Sep sep);
 
   Frame& frame_;
+  Surface& screen_;
   OutputChannel* file_ = nullptr;  // nullptr: the screen
 };
 

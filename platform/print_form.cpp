@@ -12,15 +12,56 @@ constexpr int kKeptDigits = 7;
 
 // Writes the decimal digits of v, most significant first, without leading
 // zeros (0 gives "0"); returns the end.
+// The status rows print two or three numbers on every pass of the capture
+// loop: the digits are counted first, then written from the last one back,
+// two at a time.
+int DigitCount(std::uint32_t v) {
+  int n = 1;
+  while (v >= 100) {
+    v /= 100;
+    n += 2;
+  }
+  return v >= 10 ? n + 1 : n;
+}
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536"
+    "37383940414243444546474849505152535455565758596061626364656667686970717273"
+    "7475767778798081828384858687888990919293949596979899";
+
 char* WriteDigits(std::uint32_t v, char* p) {
-  char reversed[10];
-  int n = 0;
-  do {
-    reversed[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (n > 0) *p++ = reversed[--n];
-  return p;
+  // Coordinates and counts: at most three digits.
+  if (v < 10) {
+    *p = static_cast<char>('0' + v);
+    return p + 1;
+  }
+  if (v < 100) {
+    p[0] = kDigitPairs[2 * v];
+    p[1] = kDigitPairs[2 * v + 1];
+    return p + 2;
+  }
+  if (v < 1000) {
+    const std::uint32_t low = v % 100;
+    p[0] = static_cast<char>('0' + v / 100);
+    p[1] = kDigitPairs[2 * low];
+    p[2] = kDigitPairs[2 * low + 1];
+    return p + 3;
+  }
+  const int n = DigitCount(v);
+  char* end = p + n;
+  while (v >= 100) {
+    const char* pair = kDigitPairs + 2 * (v % 100);
+    v /= 100;
+    *--end = pair[1];
+    *--end = pair[0];
+  }
+  if (v >= 10) {
+    *--end = kDigitPairs[2 * v + 1];
+    *--end = kDigitPairs[2 * v];
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
+  return p + n;
 }
 
 std::string_view Finish(FormBuffer& out, char* end) {

@@ -34,6 +34,16 @@ TEST(IntegerFormTest, Table) {
   }
 }
 
+TEST(IntegerFormTest, EveryValueIsItsSignOrABlankThenItsDigitsAndABlank) {
+  for (int v = -32768; v <= 32767; ++v) {
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%c%d ", v < 0 ? '-' : ' ',
+                  std::abs(v));
+    FormBuffer buffer;
+    ASSERT_EQ(IntegerForm(static_cast<std::int16_t>(v), buffer), expected);
+  }
+}
+
 struct SingleCase {
   float value;
   const char* form;

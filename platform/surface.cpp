@@ -12,21 +12,15 @@ namespace kazmap::platform {
 
 namespace {
 
-constexpr std::uint8_t kTextColor = 7;
-
 std::string CursorSequence(int row, int col) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "\x1b[%02d;%02dH", row, col);
   return buf;
 }
 
-bool IsPlainByte(std::uint8_t b) {
-  return (b >= 0x20 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF);
-}
-
 bool AllPlain(const std::uint8_t* bytes, int count) {
   for (int i = 0; i < count; ++i) {
-    if (!IsPlainByte(bytes[i])) return false;
+    if (!pc98::TextPlane::IsPlainByte(bytes[i])) return false;
   }
   return true;
 }
@@ -78,9 +72,6 @@ void Surface::FirstUse() {
   LoadPalette();
 }
 
-int Surface::cursor_row() const { return m_.text.cursor_row(); }
-int Surface::cursor_col() const { return m_.text.cursor_col(); }
-
 void Surface::ClearScreen() {
   FirstUse();
   pc98::TextPlane& text = m_.text;
@@ -91,7 +82,7 @@ void Surface::ClearScreen() {
   text.SetCursor(1, 1);
 }
 
-void Surface::LocateCursor(std::int16_t row, std::int16_t col, CallSite site) {
+void Surface::LocateOrRaise(std::int16_t row, std::int16_t col, CallSite site) {
   FirstUse();
   if (row < 1 || row > rows_ || col < 1 || col > pc98::kTextColumns) {
     frame_.runtime.RaiseError(ErrorNumber::kArgumentOutOfRange, site);
@@ -116,7 +107,11 @@ void Surface::PutChar(std::uint8_t b) {
   // Other control bytes write nothing.
 }
 
-void Surface::PutString(std::string_view bytes) {
+void Surface::EchoString(std::string_view bytes) {
+  for (char c : bytes) Echo(static_cast<std::uint8_t>(c));
+}
+
+void Surface::PutChangedString(std::string_view bytes) {
   FirstUse();
   pc98::TextPlane& text = m_.text;
   const int count = static_cast<int>(bytes.size());
@@ -132,9 +127,7 @@ void Surface::PutString(std::string_view bytes) {
   // change nothing: WriteRun only looks.
   text.WriteRun(row, col, data, count, kTextColor);
   text.SetCursor(row, col + count);
-  if (frame_.keyboard.echo_on()) {
-    for (int i = 0; i < count; ++i) Echo(data[i]);
-  }
+  if (m_.printer) EchoString(bytes);
 }
 
 void Surface::DrawLine(int x1, int y1, int x2, int y2, int color,

@@ -23,12 +23,36 @@ class Surface {
   // Every text cell blank, the graphics plane cleared, cursor to 1, 1.
   void ClearScreen();
   // Moves the cursor; a row or column out of range is run-time error 5.
-  void LocateCursor(std::int16_t row, std::int16_t col, CallSite site);
+  void LocateCursor(std::int16_t row, std::int16_t col, CallSite site) {
+    if (!used_ || row < 1 || row > rows_ || col < 1 ||
+        col > pc98::kTextColumns) {
+      LocateOrRaise(row, col, site);
+      return;
+    }
+    m_.text.SetCursor(row, col);
+  }
   // The character output: one byte (0x0D makes a line end).
   void PutChar(std::uint8_t b);
   // The same as PutChar for each byte, with one store for a plain string
-  // that fits in the row.
-  void PutString(std::string_view bytes);
+  // that fits in the row. The capture loop rewrites its status rows on every
+  // pass, mostly with what they hold: such a string is only compared with
+  // its cells, here inline, and the cursor moves past it.
+  void PutString(std::string_view bytes) {
+    if (!used_ || !m_.text.HoldsRun(bytes, kTextColor)) {
+      PutChangedString(bytes);
+      return;
+    }
+    m_.text.SkipRun(static_cast<int>(bytes.size()));
+    if (m_.printer) EchoString(bytes);
+  }
+  // A line end (as PutChar(0x0D)).
+  void PutLineEnd() {
+    if (!used_ || m_.text.has_pending_lead() || m_.printer) {
+      PutChar(0x0D);
+      return;
+    }
+    m_.text.LineEnd();
+  }
   // A straight line, both end points included, clipped to the plane.
   void DrawLine(int x1, int y1, int x2, int y2, int color, std::uint16_t style);
   // One pixel; outside the plane nothing is drawn.
@@ -39,14 +63,20 @@ class Surface {
   int rows() const { return rows_; }
   // The colour depth found at set-up: 16 or 8.
   int colors() const { return colors_; }
-  int cursor_row() const;
-  int cursor_col() const;
+  int cursor_row() const { return m_.text.cursor_row(); }
+  int cursor_col() const { return m_.text.cursor_col(); }
   bool used() const { return used_; }
 
  private:
   void FirstUse();
+  void LocateOrRaise(std::int16_t row, std::int16_t col, CallSite site);
   void LoadPalette();
   void Echo(std::uint8_t b);
+  void EchoString(std::string_view bytes);
+  void PutChangedString(std::string_view bytes);
+
+  // The colour of the characters the program writes.
+  static constexpr std::uint8_t kTextColor = 7;
 
   Frame& frame_;
   pc98::Machine& m_;

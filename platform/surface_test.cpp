@@ -473,6 +473,79 @@ TEST_F(SurfaceTest, StringAndBytesGiveTheSameScreenEverywhere) {
   }
 }
 
+TEST_F(SurfaceTest, RewritingWhatTheCellsHoldAgreesWithTheBytesOneByOne) {
+  // The status rows are written again on every pass with what they hold:
+  // that path only compares. Cells that look the same but are not (another
+  // colour, half of a double-byte character, a control or lead byte held
+  // as a character) and a lead byte pending must still be written.
+  struct Case {
+    const char* name;
+    void (*arrange)(pc98::TextPlane&);
+    int col;  // of row 10, where the text goes
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"the same plain text",
+       [](pc98::TextPlane& t) {
+         for (int i = 0; i < 4; ++i) t.WriteSingle(10, 67 + i, "X=12"[i], 7);
+       },
+       67, "X=12"},
+      {"the same bytes in another colour",
+       [](pc98::TextPlane& t) {
+         for (int i = 0; i < 2; ++i) t.WriteSingle(10, 67 + i, "X="[i], 5);
+       },
+       67, "X="},
+      {"the right half of a double-byte character",
+       [](pc98::TextPlane& t) { t.WriteDouble(10, 66, 0x82, 'A', 7); }, 67,
+       "A"},
+      {"a carriage return held as a character",
+       [](pc98::TextPlane& t) { t.WriteSingle(10, 67, 0x0D, 7); }, 67, "\r"},
+      {"a lead byte held as a character",
+       [](pc98::TextPlane& t) {
+         t.WriteSingle(10, 67, 0x88, 7);
+         t.WriteSingle(10, 68, 0x9F, 7);
+       },
+       67, "\x88\x9f"},
+      {"a byte that is no plain character",
+       [](pc98::TextPlane& t) { t.WriteSingle(10, 67, 0x7F, 7); }, 67, "\x7f"},
+      {"a lead byte pending",
+       [](pc98::TextPlane& t) {
+         t.WriteSingle(10, 67, 'A', 7);
+         t.WriteSingle(10, 68, 'B', 7);
+         t.PutByte(0x88);
+       },
+       67, "AB"},
+      {"the same text past the last column",
+       [](pc98::TextPlane& t) {
+         t.WriteSingle(10, 80, 'a', 7);
+         t.WriteSingle(11, 1, 'b', 7);
+       },
+       80, "ab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig one, two;
+    for (Rig* r : {&one, &two}) {
+      r->f().surface.InitSurface();
+      r->f().surface.ClearScreen();
+      c.arrange(r->m().text);
+      r->m().text.SetCursor(10, c.col);
+    }
+    one.f().surface.PutString(c.text);
+    for (char ch : c.text)
+      two.f().surface.PutChar(static_cast<std::uint8_t>(ch));
+    for (int row = 1; row <= 25; ++row) {
+      for (int col = 1; col <= 80; ++col) {
+        ASSERT_EQ(one.m().text.at(row, col), two.m().text.at(row, col))
+            << row << "," << col;
+      }
+    }
+    EXPECT_EQ(one.m().text.cursor_row(), two.m().text.cursor_row());
+    EXPECT_EQ(one.m().text.cursor_col(), two.m().text.cursor_col());
+    EXPECT_EQ(one.m().text.has_pending_lead(), two.m().text.has_pending_lead());
+  }
+}
+
 TEST_F(SurfaceTest, ClearScreenBlanksTheBottomLineAndHomesTheCursor) {
   LabelRows();
   surface_.SetPixel(100, 100, 6);
