@@ -2,7 +2,8 @@
 // emscripten output, so it shares its scope: HEAP32, HEAPU8, ccall). It
 // gathers the page's mouse and keyboard events for the program's steps
 // (web/web_main.cpp), wakes a step that waits for input, draws the frames
-// the steps hand over, keeps the list of drive A's files, and offers
+// the steps hand over, keeps the list of drive A's files (and a copy of
+// them in the browser's storage for the next visit), and offers
 // window.kazmap (described in the README):
 //   start(name)                a new run with the name's words as its
 //                              command line; a promise of the state once
@@ -59,6 +60,7 @@
   let readyAt = 0;
   Module.onRuntimeInitialized = () => {
     readyAt = performance.now();
+    restoreDrive();
     resolveReady();
   };
 
@@ -140,12 +142,77 @@
 
   // ---- drive A
 
-  function readDrive() {
+  function listDrive() {
     listing = {};
     ccall('kazmap_list_files', null, [], []);
     kept = listing;
     listing = null;
+  }
+
+  // After a run or a delete: the list shown, and kept in the browser's
+  // storage for the next time the page is opened.
+  function readDrive() {
+    listDrive();
+    storeDrive();
     showFiles();
+  }
+
+  // The browser's copy of drive A: one item, an object of each file's path
+  // beneath the drive and its bytes in base64.
+  const kStorageKey = 'kazmap.driveA';
+  let storageTrouble = '';
+
+  function storeDrive() {
+    const copy = {};
+    for (const name of Object.keys(kept)) {
+      let text = '';
+      for (const b of kept[name]) text += String.fromCharCode(b);
+      copy[name] = btoa(text);
+    }
+    try {
+      window.localStorage.setItem(kStorageKey, JSON.stringify(copy));
+      storageTrouble = '';
+    } catch (e) {
+      storageTrouble = 'The browser did not keep drive A\'s files for ' +
+                       'the next visit (' + String(e.message || e) + ').';
+    }
+  }
+
+  // Puts the files of the last visit back on drive A; what cannot be read
+  // back is left out, and the page says so.
+  function restoreDrive() {
+    let copy = {};
+    try {
+      copy = JSON.parse(window.localStorage.getItem(kStorageKey) || '{}');
+    } catch (e) {
+      storageTrouble = 'The files kept from the last visit could not be ' +
+                       'read back (' + String(e.message || e) + ').';
+      copy = {};
+    }
+    const left = [];
+    for (const name of Object.keys(copy || {})) {
+      let bytes;
+      try {
+        bytes = Uint8Array.from(atob(String(copy[name])),
+                                (c) => c.charCodeAt(0));
+      } catch (e) {
+        left.push(name);
+        continue;
+      }
+      const at = _malloc(Math.max(1, bytes.length));
+      HEAPU8.set(bytes, at);
+      const refused = ccall('kazmap_put_file', 'number',
+                            ['string', 'number', 'number'],
+                            [name, at, bytes.length]);
+      _free(at);
+      if (refused !== 0) left.push(name);
+    }
+    if (left.length > 0) {
+      storageTrouble = 'Some files kept from the last visit could not be ' +
+                       'put back on drive A: ' + left.join(', ') + '.';
+    }
+    listDrive();
+    if (document.getElementById('files')) showFiles();
   }
 
   // The kept files, each with a download link and buttons to continue it
@@ -159,6 +226,7 @@
     const names = Object.keys(kept).sort();
     if (names.length === 0) {
       list.textContent = 'Drive A holds no files yet.';
+      noteStorageTrouble(list);
       return;
     }
     list.append('Drive A: ');
@@ -184,7 +252,16 @@
                           () => window.kazmap.deleteFile(name)));
       list.append(item);
     }
+    noteStorageTrouble(list);
     setControls(runState === 'running');
+  }
+
+  function noteStorageTrouble(list) {
+    if (!storageTrouble) return;
+    const note = document.createElement('div');
+    note.className = 'trouble';
+    note.textContent = storageTrouble;
+    list.append(note);
   }
 
   function control(text, kind, action) {

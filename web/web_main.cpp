@@ -290,7 +290,8 @@ class WebWindow : public kazmap::pc98::HostPort,
 };
 
 // Drive A: a folder of the page's memory that keeps its files from run to
-// run until the page goes.
+// run; the page keeps a copy in the browser's storage and puts it back
+// when it is opened again.
 constexpr const char* kDriveFolder = "/A";
 
 kazmap::pc98::MemoryFileSystem& Disk() {
@@ -445,6 +446,37 @@ void ListFolder(const std::string& path, const std::string& prefix) {
 // Hands the page every file of drive A, by its path beneath the drive.
 extern "C" EMSCRIPTEN_KEEPALIVE void kazmap_list_files() {
   ListFolder(kDriveFolder, "");
+}
+
+// Puts a file the page kept back on drive A at that path beneath it (as
+// kazmap_list_files names it), with the folders above it; returns 0, or 1
+// for a path that is not plainly beneath the drive (an empty, "." or ".."
+// part) or that runs into a file where a folder must be, or a folder where
+// the file must be.
+extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_put_file(const char* path,
+                                                    const std::uint8_t* bytes,
+                                                    int size) {
+  const std::string rel = path;
+  std::string folder = kDriveFolder;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t slash = rel.find('/', start);
+    const std::string part = rel.substr(
+        start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (part.empty() || part == "." || part == "..") return 1;
+    if (slash == std::string::npos) break;
+    folder += "/" + part;
+    const auto above = Disk().Info(folder);
+    if (above && above->type != kazmap::pc98::EntryType::kFolder) return 1;
+    start = slash + 1;
+  }
+  const std::string p = std::string(kDriveFolder) + "/" + rel;
+  const auto info = Disk().Info(p);
+  if (info && info->type != kazmap::pc98::EntryType::kFile) return 1;
+  Disk().MakeFolders(folder);
+  Disk().WriteFile(p, std::string(reinterpret_cast<const char*>(bytes),
+                                  static_cast<std::size_t>(size)));
+  return 0;
 }
 
 // Removes the file at that path beneath drive A (as kazmap_list_files

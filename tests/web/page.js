@@ -81,8 +81,16 @@ async function until(fn, ms, what) {
 
 // Opens the page in a new tab with the given viewport; resolves to
 // { page, requests } where requests lists every URL the page asked for.
+// Each page has a browser context of its own, so that the files one keeps
+// in the browser's storage are not another's.
 async function openPage(browser, url, viewport) {
-  const page = await browser.newPage();
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const close = page.close.bind(page);
+  page.close = async () => {
+    await close();
+    await context.close();
+  };
   await page.setViewport(viewport);
   const requests = [];
   page.on('request', (r) => requests.push(r.url()));

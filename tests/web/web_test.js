@@ -8,7 +8,9 @@
 //     file kaztool composes for all the points, as kazmap --continue does
 //     with the same file and click, with its last screen; the kept file
 //     continues from the list, downloads as its bytes and is deleted from
-//     the list; an upload that is no flight-space file is refused and kept
+//     the list; the kept files are there again when the page is opened
+//     again, and what the browser's storage holds outside drive A is left
+//     out; an upload that is no flight-space file is refused and kept
 //     nowhere;
 //   - an invalid name (MAP.DAT) ends in the native error report: the same
 //     console bytes, the same screen;
@@ -180,6 +182,13 @@ async function breaks(browser, url) {
   }
 }
 
+// Loads the page again in its tab, as a user's next visit.
+async function reopen(page) {
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForFunction(() => window.kazmap !== undefined);
+  await page.evaluate(() => kazmap.savedFiles());
+}
+
 async function continuing(browser, url) {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'kazmap-web-'));
   try {
@@ -247,12 +256,21 @@ async function continuing(browser, url) {
     check(link.download === 'STAGE2.KAZ' && same(link.bytes, two),
           'list: the download is the kept file', link.download);
 
+    // Opened again, the page has the file on drive A and in its list.
+    await reopen(page);
+    files = await web.savedFiles(page);
+    check(Object.keys(files).length === 1 && same(files['STAGE2.KAZ'], two) &&
+              await page.$('#files .file[data-name="STAGE2.KAZ"]') !== null,
+          'reopened: the kept file is on drive A and in the list again',
+          Object.keys(files).join(' '));
+
     // A file that is no flight-space file is refused and kept nowhere.
     const bad = path.join(scratch, 'STAGE3.KAZ');
     fs.writeFileSync(bad, Buffer.from(one).toString('latin1')
                               .replace(', 511 ', ', 511  '), 'latin1');
     before = await web.timing(page);
-    await input.uploadFile(bad);
+    // (The page was loaded again: its field is a new element.)
+    await (await page.$('#upload')).uploadFile(bad);
     await web.runBegun(page, before);
     ending = await web.endOfRun(page);
     const message = await page.evaluate(() => kazmap.message());
@@ -269,6 +287,30 @@ async function continuing(browser, url) {
     check(Object.keys(files).length === 0 &&
               await page.$('#files .file') === null,
           'list: delete removes the file', Object.keys(files).join(' '));
+    await reopen(page);
+    files = await web.savedFiles(page);
+    check(Object.keys(files).length === 0,
+          'reopened: a deleted file stays deleted', Object.keys(files).join(' '));
+
+    // What the browser's storage holds is put back only plainly beneath
+    // drive A; the rest is left out, and the page says so.
+    await page.evaluate((bytes) => {
+      const text = String.fromCharCode(...bytes);
+      localStorage.setItem('kazmap.driveA', JSON.stringify({
+        '../OUTSIDE.KAZ': btoa(text),
+        'MAPS/STAGE2.KAZ': btoa(text),
+        'MAPS/./X.KAZ': btoa(text),
+      }));
+    }, Array.from(two));
+    await reopen(page);
+    files = await web.savedFiles(page);
+    const trouble = await page.$eval('#files', (e) => e.textContent);
+    check(Object.keys(files).join(' ') === 'MAPS/STAGE2.KAZ' &&
+              same(files['MAPS/STAGE2.KAZ'], two) &&
+              trouble.includes('../OUTSIDE.KAZ') &&
+              trouble.includes('MAPS/./X.KAZ'),
+          'reopened: stored files outside drive A are left out and named',
+          Object.keys(files).join(' ') + ' | ' + trouble);
     check(errors.length === 0, 'continue: no errors on the page',
           errors.join(' | '));
     await page.close();
