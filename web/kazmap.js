@@ -54,6 +54,7 @@
   let buttonsDown = 0;
   let context = null;
   const links = [];
+  const statusLinks = [];
 
   let resolveReady;
   const ready = new Promise((resolve) => { resolveReady = resolve; });
@@ -420,6 +421,7 @@
     events.length = 0;
     buttonsDown = 0;
     setControls(true);
+    for (const url of statusLinks.splice(0)) URL.revokeObjectURL(url);
     document.getElementById('status').textContent =
         'Running. Left click: a point; right click: take the last one back; ' +
         'space: save; F12 or Pause: STOP.';
@@ -446,8 +448,33 @@
     }
     setControls(false);
     document.getElementById('status').textContent = describe(runState);
+    const before = kept;
     readDrive();
+    if (runState === 'normal') offerDownloads(before);
     return runState;
+  }
+
+  // After a normal end, each file the run wrote anew (not on drive A before
+  // it, or with other bytes) is offered for download beside the status.
+  function offerDownloads(before) {
+    for (const url of statusLinks.splice(0)) URL.revokeObjectURL(url);
+    const status = document.getElementById('status');
+    for (const name of Object.keys(kept).sort()) {
+      const bytes = kept[name];
+      const old = before[name];
+      if (old && old.length === bytes.length &&
+          old.every((b, i) => b === bytes[i])) {
+        continue;
+      }
+      const a = document.createElement('a');
+      const url = URL.createObjectURL(new Blob([bytes]));
+      statusLinks.push(url);
+      a.href = url;
+      a.download = name.replace(/.*\//, '');
+      a.className = 'saved';
+      a.textContent = 'Download ' + name;
+      status.append(' ', a);
+    }
   }
 
   window.kazmap = {

@@ -2,7 +2,8 @@
 //   - the name typed into the page, three clicks on the canvas and the
 //     space bar keep STAGE1.KAZ byte for byte as the native kazmap writes it
 //     for the same points, and the last screen is the native one pixel for
-//     pixel; at scale 1 and 2; the space bar does not scroll the page;
+//     pixel, and offer it for download at once; at scale 1 and 2; the space
+//     bar does not scroll the page;
 //   - a break through F12 or Pause keeps nothing;
 //   - an uploaded file is continued: its points and one more click save the
 //     file kaztool composes for all the points, as kazmap --continue does
@@ -131,6 +132,16 @@ async function threeClicks(browser, url) {
     check(same(files['STAGE1.KAZ'], want),
           `${what}: STAGE1.KAZ is byte for byte the native one`,
           describeBytes(files['STAGE1.KAZ']));
+    const offered = await page.$$eval('#status a.saved', async (links) =>
+      Promise.all(links.map(async (a) => ({
+        download: a.download,
+        bytes: Array.from(new Uint8Array(
+            await (await fetch(a.href)).arrayBuffer())),
+      }))));
+    check(offered.length === 1 && offered[0].download === 'STAGE1.KAZ' &&
+              same(offered[0].bytes, want),
+          `${what}: the saved file is offered for download at once`,
+          offered.map((o) => o.download).join(' '));
     const d = await web.pixelsDifferingFrom(page, native.display);
     check(d.count === 0, `${what}: the last screen is the native one`,
           `${d.count} pixels differ in ${d.box}`);
