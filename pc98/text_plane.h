@@ -135,9 +135,6 @@ class TextPlane {
     }
     return true;
   }
-  static constexpr bool IsPlainByte(std::uint8_t b) {
-    return IsPlainTextByte(b);
-  }
   // How many of the cells from (row, col) on hold bytes[0], bytes[1], ...
   // as single-byte characters in `color`, up to `count`.
   int SameCells(int row, int col, const std::uint8_t* bytes, int count,

@@ -20,7 +20,7 @@ std::string CursorSequence(int row, int col) {
 
 bool AllPlain(const std::uint8_t* bytes, int count) {
   for (int i = 0; i < count; ++i) {
-    if (!pc98::TextPlane::IsPlainByte(bytes[i])) return false;
+    if (!pc98::IsPlainTextByte(bytes[i])) return false;
   }
   return true;
 }
