@@ -197,9 +197,9 @@ race_trial() {
   rows+=("| $name | $races | – | $kept | $whole | $left | $escapes |")
 }
 
-for spec in "unnamed files:" "named temporaries:--no-tmpfile"; do
-  label="${spec%%:*}"
-  flag="${spec#*:}"
+for way_of_saving in "unnamed files:" "named temporaries:--no-tmpfile"; do
+  label="${way_of_saving%%:*}"
+  flag="${way_of_saving#*:}"
   way=()
   [ -n "$flag" ] && way=("$flag")
   for sig in 15 1 2 9; do

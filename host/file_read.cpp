@@ -35,19 +35,26 @@ bool ReadWholeFile(const std::string& path, std::string* bytes,
   return true;
 }
 
-std::unique_ptr<InputFile> InputFile::Open(const std::string& path,
-                                           std::string* error) {
+int OpenForReading(const std::string& path, std::string* error, bool* regular) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     *error = std::strerror(errno);
-    return nullptr;
+    return -1;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     *error = std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno);
     ::close(fd);
-    return nullptr;
+    return -1;
   }
+  if (regular != nullptr) *regular = S_ISREG(st.st_mode);
+  return fd;
+}
+
+std::unique_ptr<InputFile> InputFile::Open(const std::string& path,
+                                           std::string* error) {
+  const int fd = OpenForReading(path, error);
+  if (fd < 0) return nullptr;
   return std::unique_ptr<InputFile>(new InputFile(fd));
 }
 

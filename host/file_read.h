@@ -17,6 +17,12 @@ namespace kazmap::host {
 bool ReadWholeFile(const std::string& path, std::string* bytes,
                    std::string* error);
 
+// Opens the file for reading: its descriptor, or -1 with the system's
+// reason in *error for one that cannot be opened or is a folder. *regular
+// (when given) tells whether it is a regular file.
+int OpenForReading(const std::string& path, std::string* error,
+                   bool* regular = nullptr);
+
 // A file read byte by byte as it is asked for, a block held at a time:
 // redirected standard input, however long (or endless) its file.
 class InputFile {

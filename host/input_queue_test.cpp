@@ -7,6 +7,7 @@
 
 #include "host/front_end.h"
 #include "pc98/machine.h"
+#include "tests/support/keystrokes.h"
 
 namespace kazmap::host {
 namespace {
@@ -14,16 +15,7 @@ namespace {
 using pc98::Key;
 using pc98::Keystroke;
 
-Keystroke Stroke(Key key, std::uint8_t mods = 0, int byte = -1) {
-  Keystroke k;
-  k.key = key;
-  k.mods = mods;
-  if (byte >= 0) {
-    k.bytes[0] = static_cast<std::uint8_t>(byte);
-    k.length = 1;
-  }
-  return k;
-}
+using testing::Stroke;
 
 TEST(CloseKeystrokeTest, StopOrThePromptsKeystroke) {
   EXPECT_EQ(CloseKeystroke(false), Stroke(Key::kStop));

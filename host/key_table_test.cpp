@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pc98/keyboard.h"
+#include "tests/support/keystrokes.h"
 
 namespace kazmap::host {
 namespace {
@@ -23,16 +24,7 @@ PcKeyDown Down(PcKey key, PcMods mods = {}, char32_t c = 0,
   return d;
 }
 
-Keystroke Stroke(Key key, std::uint8_t mods = 0, int byte = -1) {
-  Keystroke k;
-  k.key = key;
-  k.mods = mods;
-  if (byte >= 0) {
-    k.bytes[0] = static_cast<std::uint8_t>(byte);
-    k.length = 1;
-  }
-  return k;
-}
+using testing::Stroke;
 
 TEST(MapKeyDownTest, ThePc98KeyTable) {
   const PcMods none;

@@ -2,11 +2,9 @@
 // standard output and error, and the dumps. Only runs that end before the
 // program's own flow starts (the start-up checks) or that are refused by
 // the host are compared here.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,13 +19,16 @@
 #include <vector>
 
 #include "pc98/sjis.h"
+#include "tests/support/binary_run.h"
 #include "tests/support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using kazmap::testing::kAddressSanitizer;
 using kazmap::testing::ReadAll;
+using kazmap::testing::RunBinary;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -44,11 +45,7 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-struct RunResult {
-  int status = -1;
-  int signal = 0;  // the signal that ended it, if one did
-  std::string out, err;
-};
+using RunResult = kazmap::testing::BinaryRun;
 
 class BinaryTest : public ::testing::Test {
  protected:
@@ -65,48 +62,7 @@ class BinaryTest : public ::testing::Test {
   RunResult Run(const std::map<std::string, std::string>& env,
                 const std::vector<std::string>& args = {},
                 const std::function<void()>& prepare = {}) {
-    std::vector<std::string> env_strings;
-    for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (std::string& s : env_strings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string binary = KAZMAP_BINARY;
-    std::vector<std::string> arg_strings = {binary};
-    arg_strings.insert(arg_strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : arg_strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    const std::string out = (dir_ / ".stdout").string();
-    const std::string err = (dir_ / ".stderr").string();
-    const std::string cwd = dir_.string();
-
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int in_fd = ::open("/dev/null", O_RDONLY);
-      const int out_fd =
-          ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err_fd =
-          ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::chdir(cwd.c_str()) != 0 ||
-          ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
-          ::dup2(err_fd, 2) < 0) {
-        ::_exit(127);
-      }
-      if (prepare) prepare();
-      ::execve(binary.c_str(), argv.data(), envp.data());
-      ::_exit(127);
-    }
-    RunResult r;
-    int wstatus = 0;
-    if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid) {
-      if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
-      if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
-    }
-    r.out = ReadAll(out);
-    r.err = ReadAll(err);
-    fs::remove(out);
-    fs::remove(err);
-    return r;
+    return RunBinary(KAZMAP_BINARY, args, env, dir_, prepare);
   }
 
   std::map<std::string, std::string> Env(
@@ -244,18 +200,6 @@ TEST_F(BinaryTest, DumpFolderThatIsAFileIsAHostFailure) {
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   EXPECT_NE(r.err.find("KAZMAP_DUMP"), std::string::npos) << r.err;
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // Keeps a run from taking more than 1 GiB of address space, so that input
 // read whole again would fail at once rather than fill the machine. (The

@@ -53,16 +53,8 @@ EntryInfo FromStat(const struct stat& st) {
 }
 
 std::deque<std::string> Components(const std::string& path) {
-  std::deque<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t slash = path.find('/', start);
-    const std::size_t end = slash == std::string::npos ? path.size() : slash;
-    if (end > start) parts.push_back(path.substr(start, end - start));
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
-  return parts;
+  const std::vector<std::string> parts = pc98::PathParts(path);
+  return {parts.begin(), parts.end()};
 }
 
 int ReadLinkAt(int folder, const std::string& name, std::string* target) {

@@ -1,7 +1,5 @@
 #include "host/script.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "host/file_read.h"
 #include "host/settings.h"
 #include "pc98/sjis.h"
 #include "pc98/text_plane.h"
@@ -217,18 +216,10 @@ constexpr std::size_t kReadBytes = 64 * 1024;
 
 std::unique_ptr<ScriptFile> ScriptFile::Open(const std::string& path,
                                              std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    *error = std::strerror(errno);
-    return nullptr;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    *error = std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno);
-    ::close(fd);
-    return nullptr;
-  }
-  return std::unique_ptr<ScriptFile>(new ScriptFile(fd, S_ISREG(st.st_mode)));
+  bool regular = false;
+  const int fd = OpenForReading(path, error, &regular);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<ScriptFile>(new ScriptFile(fd, regular));
 }
 
 ScriptFile::ScriptFile(int fd, bool regular)

@@ -17,6 +17,7 @@
 #include "platform/frame.h"
 #include "platform/runtime.h"
 #include "tests/support/files.h"
+#include "tests/support/keystrokes.h"
 
 namespace kazmap::host {
 namespace {
@@ -39,14 +40,7 @@ using pc98::kGrph;
 using pc98::kShift;
 
 Keystroke Named(Key key, std::uint8_t mods = 0, int byte = -1) {
-  Keystroke k;
-  k.key = key;
-  k.mods = mods;
-  if (byte >= 0) {
-    k.bytes[0] = static_cast<std::uint8_t>(byte);
-    k.length = 1;
-  }
-  return k;
+  return testing::Stroke(key, mods, byte);
 }
 Keystroke Char(int byte, std::uint8_t mods = 0) {
   return Named(Key::kChar, mods, byte);

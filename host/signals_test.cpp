@@ -16,27 +16,17 @@
 #include <new>
 #include <string>
 
+#include "tests/support/binary_run.h"
 #include "tests/support/files.h"
 
 namespace kazmap::host {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kAddressSanitizer;
 using testing::ReadAll;
 using testing::TempFolder;
 using testing::WriteAll;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // Runs body in a child process with the handlers installed and standard
 // error going to err_file; the child's wait status. The body ends the

@@ -1,11 +1,8 @@
 // Whole runs of the built kaztool binary in a scratch folder, over files
 // that runs of the built kazmap binary wrote: exit statuses, standard
 // output and error, and the files left behind.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,18 +15,17 @@
 #include "host/png_writer.h"
 #include "kaztool/picture.h"
 #include "pc98/sjis.h"
+#include "tests/support/binary_run.h"
 #include "tests/support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kazmap::testing::ReadAll;
+using kazmap::testing::RunBinary;
 using kazmap::testing::WriteAll;
 
-struct RunResult {
-  int status = -1;
-  std::string out, err;
-};
+using RunResult = kazmap::testing::BinaryRun;
 
 const std::string kTryHelp = "Try 'kaztool --help' for more information.\n";
 
@@ -45,43 +41,7 @@ class KaztoolBinaryTest : public ::testing::Test {
   RunResult Exec(const std::string& binary,
                  const std::vector<std::string>& args,
                  const std::map<std::string, std::string>& env = {}) {
-    std::vector<std::string> env_strings;
-    for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (std::string& s : env_strings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> arg_strings = {binary};
-    arg_strings.insert(arg_strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : arg_strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    const fs::path out = fs::path(dir_).concat(".stdout");
-    const fs::path err = fs::path(dir_).concat(".stderr");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int in_fd = ::open("/dev/null", O_RDONLY);
-      const int out_fd =
-          ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err_fd =
-          ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::chdir(dir_.c_str()) != 0 ||
-          ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
-          ::dup2(err_fd, 2) < 0) {
-        ::_exit(127);
-      }
-      ::execve(binary.c_str(), argv.data(), envp.data());
-      ::_exit(127);
-    }
-    RunResult r;
-    int wstatus = 0;
-    if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
-      r.status = WEXITSTATUS(wstatus);
-    }
-    r.out = ReadAll(out);
-    r.err = ReadAll(err);
-    fs::remove(out);
-    fs::remove(err);
-    return r;
+    return RunBinary(binary, args, env, dir_);
   }
 
   RunResult Kaztool(const std::vector<std::string>& args) {

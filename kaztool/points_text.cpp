@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "editor/flight_space_format.h"
+#include "pc98/utf8.h"
 
 namespace kazmap::kaztool {
 
@@ -227,24 +228,6 @@ class JsonReader {
     return true;
   }
 
-  static void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-
   bool ReadHex4(std::uint32_t& unit) {
     if (pos_ + 4 > text_.size()) return false;
     unit = 0;
@@ -315,7 +298,7 @@ class JsonReader {
             }
           }
           if (unit >= 0xD800 && unit < 0xE000) unit = 0xFFFD;  // alone
-          AppendUtf8(out, unit);
+          pc98::AppendUtf8(out, static_cast<char32_t>(unit));
           break;
         }
         default:
@@ -374,13 +357,17 @@ std::string PointsJson(std::string_view name, std::span<const Point> points) {
   return out;
 }
 
+namespace {
+
+// What a parse gives for a fault: no points, the fault.
+ReadPoints Refused(int line, std::string what) {
+  return ReadPoints{{}, InputFault{line, std::move(what)}};
+}
+
+}  // namespace
+
 ReadPoints ParsePointsCsv(std::string_view text) {
   ReadPoints result;
-  auto refuse = [&](int line, std::string what) {
-    result.points.clear();
-    result.fault = InputFault{line, std::move(what)};
-    return result;
-  };
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   bool with_index = false;
   bool header_seen = false;
@@ -399,60 +386,55 @@ ReadPoints ParsePointsCsv(std::string_view text) {
       if (names == std::vector<std::string>{"index", "x", "y"}) {
         with_index = true;
       } else if (names != std::vector<std::string>{"x", "y"}) {
-        return refuse(line,
-                      "the first row must be the header index,x,y (or x,y)");
+        return Refused(line,
+                       "the first row must be the header index,x,y (or x,y)");
       }
       header_seen = true;
       continue;
     }
     const std::size_t want = with_index ? 3 : 2;
     if (fields.size() != want) {
-      return refuse(line, "a row has " + std::to_string(want) + " fields (" +
-                              (with_index ? "index,x,y" : "x,y") + "), not " +
-                              std::to_string(fields.size()));
+      return Refused(line, "a row has " + std::to_string(want) + " fields (" +
+                               (with_index ? "index,x,y" : "x,y") + "), not " +
+                               std::to_string(fields.size()));
     }
     const int expected = static_cast<int>(result.points.size()) + 1;
     if (with_index) {
       const std::optional<long long> index = ParseWhole(fields[0]);
       if (!index || *index != expected) {
-        return refuse(line,
-                      "index " + std::string(fields[0]) + " where " +
-                          std::to_string(expected) +
-                          " belongs (the rows are numbered 1, 2, 3, ...)");
+        return Refused(line,
+                       "index " + std::string(fields[0]) + " where " +
+                           std::to_string(expected) +
+                           " belongs (the rows are numbered 1, 2, 3, ...)");
       }
     }
     const std::string_view x_text = fields[want - 2];
     const std::string_view y_text = fields[want - 1];
     const std::optional<long long> x = ParseWhole(x_text);
     if (!x)
-      return refuse(line,
-                    "x \"" + std::string(x_text) + "\" is not a whole number");
+      return Refused(line,
+                     "x \"" + std::string(x_text) + "\" is not a whole number");
     const std::optional<long long> y = ParseWhole(y_text);
     if (!y)
-      return refuse(line,
-                    "y \"" + std::string(y_text) + "\" is not a whole number");
+      return Refused(line,
+                     "y \"" + std::string(y_text) + "\" is not a whole number");
     if (auto what = RangeFault(x_text, *x, y_text, *y)) {
-      return refuse(line, std::move(*what));
+      return Refused(line, std::move(*what));
     }
-    if (expected > editor::PointList::kCapacity) return refuse(line, kTooMany);
+    if (expected > editor::PointList::kCapacity) return Refused(line, kTooMany);
     result.points.push_back(
         Point{static_cast<std::int16_t>(*x), static_cast<std::int16_t>(*y)});
   }
-  if (!header_seen) return refuse(1, "no header row index,x,y (or x,y)");
+  if (!header_seen) return Refused(1, "no header row index,x,y (or x,y)");
   return result;
 }
 
 ReadPoints ParsePointsJson(std::string_view text) {
   ReadPoints result;
-  auto refuse = [&](int line, std::string what) {
-    result.points.clear();
-    result.fault = InputFault{line, std::move(what)};
-    return result;
-  };
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   JsonReader reader(text);
   const std::optional<JsonValue> root = reader.ReadDocument();
-  if (!root) return refuse(reader.fault().line, reader.fault().what);
+  if (!root) return Refused(reader.fault().line, reader.fault().what);
   const JsonValue* points = nullptr;
   if (root->kind == JsonValue::Kind::kObject) {
     for (std::size_t i = 0; i < root->keys.size(); ++i) {
@@ -460,26 +442,26 @@ ReadPoints ParsePointsJson(std::string_view text) {
     }
   }
   if (points == nullptr || points->kind != JsonValue::Kind::kArray) {
-    return refuse(points != nullptr ? points->line : root->line,
-                  "the JSON text is not an object with a \"points\" array");
+    return Refused(points != nullptr ? points->line : root->line,
+                   "the JSON text is not an object with a \"points\" array");
   }
   for (const JsonValue& item : points->items) {
     const bool pair = item.kind == JsonValue::Kind::kArray &&
                       item.items.size() == 2 &&
                       item.items[0].kind == JsonValue::Kind::kNumber &&
                       item.items[1].kind == JsonValue::Kind::kNumber;
-    if (!pair) return refuse(item.line, "a point is [x, y], two numbers");
+    if (!pair) return Refused(item.line, "a point is [x, y], two numbers");
     const std::string& x_text = item.items[0].text;
     const std::string& y_text = item.items[1].text;
     const std::optional<long long> x = ParseWhole(x_text);
-    if (!x) return refuse(item.line, "x " + x_text + " is not a whole number");
+    if (!x) return Refused(item.line, "x " + x_text + " is not a whole number");
     const std::optional<long long> y = ParseWhole(y_text);
-    if (!y) return refuse(item.line, "y " + y_text + " is not a whole number");
+    if (!y) return Refused(item.line, "y " + y_text + " is not a whole number");
     if (auto what = RangeFault(x_text, *x, y_text, *y)) {
-      return refuse(item.line, std::move(*what));
+      return Refused(item.line, std::move(*what));
     }
     if (result.points.size() >= editor::PointList::kCapacity) {
-      return refuse(item.line, kTooMany);
+      return Refused(item.line, kTooMany);
     }
     result.points.push_back(
         Point{static_cast<std::int16_t>(*x), static_cast<std::int16_t>(*y)});

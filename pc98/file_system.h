@@ -21,6 +21,21 @@
 
 namespace kazmap::pc98 {
 
+// The names of a path between its slashes, in order; empty ones (of a
+// leading, trailing or doubled slash) are left out.
+inline std::vector<std::string> PathParts(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t slash = path.find('/', start);
+    const std::size_t end = slash == std::string::npos ? path.size() : slash;
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return parts;
+}
+
 // An open folder or file of a FileSystem; kNoFsHandle for none.
 using FsHandle = int;
 inline constexpr FsHandle kNoFsHandle = -1;

@@ -30,19 +30,6 @@ struct MemoryFileSystem::Node {
 
 namespace {
 
-std::vector<std::string> Split(const std::string& path) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t slash = path.find('/', start);
-    const std::size_t end = slash == std::string::npos ? path.size() : slash;
-    if (end > start) parts.push_back(path.substr(start, end - start));
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
-  return parts;
-}
-
 bool ValidName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." &&
          name.find('/') == std::string::npos &&
@@ -83,7 +70,7 @@ MemoryFileSystem::NodePtr MemoryFileSystem::MakeNode(bool folder,
 MemoryFileSystem::NodePtr MemoryFileSystem::Find(
     const std::string& path) const {
   NodePtr node = root_;
-  for (const std::string& part : Split(path)) {
+  for (const std::string& part : PathParts(path)) {
     if (!node->folder) return nullptr;
     const auto it = node->entries.find(part);
     if (it == node->entries.end()) return nullptr;
@@ -100,7 +87,7 @@ MemoryFileSystem::NodePtr MemoryFileSystem::FindFolder(
 
 void MemoryFileSystem::MakeFolders(const std::string& path) {
   NodePtr node = root_;
-  for (const std::string& part : Split(path)) {
+  for (const std::string& part : PathParts(path)) {
     NodePtr& next = node->entries[part];
     if (next == nullptr) {
       next = MakeNode(true, 0755);
@@ -227,7 +214,7 @@ int MemoryFileSystem::OpenBeneath(FsHandle root, const std::string& path,
   if (FolderOf(root) == nullptr) return EBADF;
   // Without links, ".." is the folder before on the path itself.
   std::vector<NodePtr> trail{handles_[root].node};
-  for (const std::string& part : Split(path)) {
+  for (const std::string& part : PathParts(path)) {
     if (part == ".") continue;
     if (part == "..") {
       if (trail.size() == 1) return EXDEV;
@@ -267,30 +254,31 @@ int MemoryFileSystem::List(FsHandle folder, std::vector<std::string>* names) {
   return 0;
 }
 
-int MemoryFileSystem::Lookup(FsHandle folder, const std::string& name,
-                             EntryInfo* info) {
+int MemoryFileSystem::EntryOf(FsHandle folder, const std::string& name,
+                              Node** entry) const {
   Node* node = FolderOf(folder);
   if (node == nullptr) return EBADF;
-  Node* entry = node;
+  *entry = node;
   if (!name.empty()) {
     const auto it = node->entries.find(name);
     if (it == node->entries.end()) return ENOENT;
-    entry = it->second.get();
+    *entry = it->second.get();
   }
+  return 0;
+}
+
+int MemoryFileSystem::Lookup(FsHandle folder, const std::string& name,
+                             EntryInfo* info) {
+  Node* entry = nullptr;
+  if (const int err = EntryOf(folder, name, &entry)) return err;
   *info = InfoOf(*entry);
   return 0;
 }
 
 int MemoryFileSystem::Access(FsHandle folder, const std::string& name,
                              int how) {
-  Node* node = FolderOf(folder);
-  if (node == nullptr) return EBADF;
-  Node* entry = node;
-  if (!name.empty()) {
-    const auto it = node->entries.find(name);
-    if (it == node->entries.end()) return ENOENT;
-    entry = it->second.get();
-  }
+  Node* entry = nullptr;
+  if (const int err = EntryOf(folder, name, &entry)) return err;
   return MayUse(*entry, how) ? 0 : EACCES;
 }
 

@@ -130,6 +130,9 @@ class MemoryFileSystem : public FileSystem {
   NodePtr MakeNode(bool folder, std::uint32_t mode);
   FsHandle Give(NodePtr node);
   Node* FolderOf(FsHandle handle) const;
+  // The entry of that name in the folder, or the folder itself for an
+  // empty name: 0, or EBADF or ENOENT.
+  int EntryOf(FsHandle folder, const std::string& name, Node** entry) const;
   Node* FileOf(FsHandle handle, Open** open = nullptr);
   bool MayUse(const Node& node, int how) const;
   void Unlink(Node& folder, const std::string& name);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc98/sjis.h"
+#include "pc98/utf8.h"
 #include "tools/iconv_sjis.h"
 
 namespace kazmap::tools {
@@ -34,21 +35,7 @@ std::string Hex(const std::string& bytes) {
 
 std::string Utf8(char32_t u) {
   std::string s;
-  if (u < 0x80) {
-    s += static_cast<char>(u);
-  } else if (u < 0x800) {
-    s += static_cast<char>(0xC0 | (u >> 6));
-    s += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    s += static_cast<char>(0xE0 | (u >> 12));
-    s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (u >> 18));
-    s += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (u & 0x3F));
-  }
+  pc98::AppendUtf8(s, u);
   return s;
 }
 

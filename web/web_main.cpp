@@ -7,6 +7,7 @@
 // web/kazmap.js.
 #include <emscripten.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@
 #include "host/window_frame.h"
 #include "host/window_geometry.h"
 #include "host/window_pacer.h"
+#include "pc98/file_system.h"
 #include "pc98/machine.h"
 #include "pc98/memory_file_system.h"
 #include "pc98/sjis.h"
@@ -457,18 +459,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_put_file(const char* path,
                                                     const std::uint8_t* bytes,
                                                     int size) {
   const std::string rel = path;
+  const std::vector<std::string> parts = kazmap::pc98::PathParts(rel);
+  std::string joined;
+  for (const std::string& part : parts) {
+    if (part == "." || part == "..") return 1;
+    joined += (joined.empty() ? "" : "/") + part;
+  }
+  if (parts.empty() || joined != rel) return 1;  // an empty part
   std::string folder = kDriveFolder;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t slash = rel.find('/', start);
-    const std::string part = rel.substr(
-        start, slash == std::string::npos ? std::string::npos : slash - start);
-    if (part.empty() || part == "." || part == "..") return 1;
-    if (slash == std::string::npos) break;
-    folder += "/" + part;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    folder += "/" + parts[i];
     const auto above = Disk().Info(folder);
     if (above && above->type != kazmap::pc98::EntryType::kFolder) return 1;
-    start = slash + 1;
   }
   const std::string p = std::string(kDriveFolder) + "/" + rel;
   const auto info = Disk().Info(p);
