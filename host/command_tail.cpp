@@ -1,5 +1,8 @@
 #include "host/command_tail.h"
 
+#include <algorithm>
+
+#include "host/settings.h"
 #include "pc98/sjis.h"
 #include "pc98/text_plane.h"
 
@@ -22,6 +25,39 @@ std::string FormCommandTail(const std::vector<std::string>& utf8_words) {
   }
   sjis.resize(keep > sjis.size() ? sjis.size() : keep);
   return sjis;
+}
+
+std::vector<std::string_view> Utf8Characters(std::string_view utf8) {
+  std::vector<std::string_view> out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<std::uint8_t>(utf8[i]);
+    std::size_t n = b < 0x80    ? 1
+                    : b >= 0xF0 ? 4
+                    : b >= 0xE0 ? 3
+                    : b >= 0xC0 ? 2
+                                : 1;
+    std::size_t have = 1;
+    while (have < n && i + have < utf8.size() &&
+           (static_cast<std::uint8_t>(utf8[i + have]) & 0xC0) == 0x80) {
+      ++have;
+    }
+    if (have < n) n = 1;
+    out.push_back(utf8.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+std::vector<std::string> CharactersWithoutShiftJis(std::string_view utf8) {
+  std::vector<std::string> out;
+  for (std::string_view c : Utf8Characters(utf8)) {
+    if (c == "?" || pc98::Utf8ToSjis(c) != "?") continue;
+    const std::string shown = Quoted(c);
+    if (std::find(out.begin(), out.end(), shown) == out.end()) {
+      out.push_back(shown);
+    }
+  }
+  return out;
 }
 
 }  // namespace kazmap::host

@@ -4,6 +4,7 @@
 #define KAZMAP_HOST_COMMAND_TAIL_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kazmap::host {
@@ -12,6 +13,15 @@ namespace kazmap::host {
 // ("?" for a character without a Shift-JIS form), cut to 126 bytes, never
 // between the two bytes of a double-byte character. No words: empty.
 std::string FormCommandTail(const std::vector<std::string>& utf8_words);
+
+// The characters of the text (UTF-8) that have no Shift-JIS form and so
+// become "?" in the tail, each once, in the order they first appear; a
+// byte sequence that is no UTF-8 character shows as \xNN.
+std::vector<std::string> CharactersWithoutShiftJis(std::string_view utf8);
+
+// The text (UTF-8) cut into its characters: each a whole UTF-8 sequence,
+// or one byte that begins none.
+std::vector<std::string_view> Utf8Characters(std::string_view utf8);
 
 }  // namespace kazmap::host
 

@@ -1,11 +1,13 @@
 #include "host/ending_text.h"
 
+#include "host/command_tail.h"
+
 namespace kazmap::host {
 
 namespace {
 
 // What each run-time error means to a user of this program.
-std::string ErrorMeaning(int n, const std::string& file) {
+std::string ErrorMeaning(int n, const std::string& file, bool mouse_present) {
   switch (n) {
     case 5:
       return "a text position off the screen (the editing screen needs the "
@@ -41,9 +43,11 @@ std::string ErrorMeaning(int n, const std::string& file) {
       return "the folder has no room for " + file +
              ", or no file handle is free";
     case 68:
-      return "a device is not ready: no mouse driver (KAZMAP_MOUSE=none), or "
-             "the drive of " +
-             file + " does not exist";
+      // Without a driver the start-up stops before any file is named.
+      return mouse_present ? "a device is not ready: the drive of " + file +
+                                 " does not exist"
+                           : "a device is not ready: no mouse driver "
+                             "(KAZMAP_MOUSE=none)";
     case 70:
       return file +
              " is write-protected, or another program holds it (the disk "
@@ -63,20 +67,42 @@ std::string ErrorMeaning(int n, const std::string& file) {
   }
 }
 
+// Where the words show a user going wrong: an option after the name
+// (which became part of the name), a character the name cannot hold.
+std::string Hints(const std::vector<std::string>& words) {
+  std::string hints;
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    if (words[i].rfind("--", 0) != 0) continue;
+    std::string example = "kazmap";
+    for (std::size_t j = i; j < words.size(); ++j) example += " " + words[j];
+    for (std::size_t j = 0; j < i; ++j) example += " " + words[j];
+    hints += "; options go before the name, as in '" + example + "'";
+    break;
+  }
+  std::string joined;
+  for (const std::string& w : words) joined += w + " ";
+  for (const std::string& c : CharactersWithoutShiftJis(joined)) {
+    hints += "; '" + c + "' has no Shift-JIS form and became '?'";
+  }
+  return hints;
+}
+
 }  // namespace
 
 std::string EndingLine(const platform::Ending& ending,
-                       const std::string& file_name) {
+                       const EndingContext& context) {
+  const std::string& file = context.file_name;
   switch (ending.kind) {
     case platform::Ending::Kind::kNormal:
       return "";
     case platform::Ending::Kind::kBreak:
-      return "the program was stopped (STOP or CTRL+C); " + file_name +
-             " was not written";
+      return "the program was stopped (STOP or CTRL+C); " + file +
+             " was not written" + Hints(context.words);
     case platform::Ending::Kind::kError:
       return "the program ended with run-time error " +
              std::to_string(ending.error) + ": " +
-             ErrorMeaning(ending.error, file_name);
+             ErrorMeaning(ending.error, file, context.mouse_present) +
+             Hints(context.words);
   }
   return "";
 }

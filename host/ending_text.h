@@ -5,16 +5,28 @@
 #define KAZMAP_HOST_ENDING_TEXT_H_
 
 #include <string>
+#include <vector>
 
 #include "platform/runtime.h"
 
 namespace kazmap::host {
 
+// What the line may say of the run besides its ending.
+struct EndingContext {
+  // The file the program would write (UTF-8), for the file errors.
+  std::string file_name;
+  // Whether a mouse driver answered: error 68 is then the drive's.
+  bool mouse_present = true;
+  // The words of the command line after the options, for the hints: a
+  // word starting with "--" after the name, a character without a
+  // Shift-JIS form.
+  std::vector<std::string> words;
+};
+
 // The line for a run-time error or a break (without "kazmap: " and the
-// line end); empty for a normal end. `file_name` is the file the program
-// would write (UTF-8), for the file errors.
+// line end); empty for a normal end.
 std::string EndingLine(const platform::Ending& ending,
-                       const std::string& file_name);
+                       const EndingContext& context);
 
 // The line after the usage text.
 std::string UsageLine();

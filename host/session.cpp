@@ -1,7 +1,9 @@
 #include "host/session.h"
 
 #include "editor/editor.h"
+#include "editor/flight_space_format.h"
 #include "host/command_tail.h"
+#include "host/ending_text.h"
 #include "pc98/sjis.h"
 
 namespace kazmap::host {
@@ -27,6 +29,7 @@ std::unique_ptr<Session> Session::CreateOn(
     pc98::FileSystem& file_system, const Settings& settings,
     const std::vector<std::string>& words, std::string* error) {
   std::unique_ptr<Session> s(new Session(settings, file_system));
+  s->words_ = words;
   pc98::Machine& m = *s->machine_;
   m.dos.SetCommandTail(FormCommandTail(words));
   for (int d = 0; d < 26; ++d) {
@@ -89,6 +92,16 @@ std::string EndingName(const Outcome& outcome) {
       return "error " + std::to_string(outcome.ending.error);
   }
   return "normal";
+}
+
+std::string EndingLineOf(const Session& session, const Outcome& outcome) {
+  const pc98::Machine& m = session.machine();
+  const std::string base = editor::ReadCommandTail(m.dos.psp());
+  EndingContext context;
+  context.file_name = pc98::SjisToUtf8(editor::FlightSpaceFileName(base));
+  context.mouse_present = m.mouse.present();
+  context.words = session.words();
+  return EndingLine(outcome.ending, context);
 }
 
 }  // namespace kazmap::host

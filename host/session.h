@@ -52,7 +52,10 @@ class Session {
   ~Session();
 
   pc98::Machine& machine() { return *machine_; }
+  const pc98::Machine& machine() const { return *machine_; }
   const Settings& settings() const { return settings_; }
+  // The command line's words the tail was formed from.
+  const std::vector<std::string>& words() const { return words_; }
   // The program's points while Run goes on (the window's path); it
   // outlives the run and shows none outside it.
   const PointView& points() const { return points_; }
@@ -77,6 +80,7 @@ class Session {
   int ExitStatus(const platform::Ending& ending) const;
 
   Settings settings_;
+  std::vector<std::string> words_;
   std::unique_ptr<pc98::FileSystem> own_file_system_;
   std::unique_ptr<pc98::Machine> machine_;
   PointView points_;
@@ -89,6 +93,10 @@ class Session {
 
 // The ending as state.txt names it.
 std::string EndingName(const Outcome& outcome);
+
+// The English line after the run's ending for the session's machine and
+// words (host/ending_text.h); empty after a normal end.
+std::string EndingLineOf(const Session& session, const Outcome& outcome);
 
 }  // namespace kazmap::host
 

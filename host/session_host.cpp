@@ -102,8 +102,7 @@ int Session::Finish(const Outcome& outcome) {
   if (outcome.script_refused()) return 2;
   std::cout << ScreenForTerminal(*machine_) << std::flush;
   const std::string base = editor::ReadCommandTail(machine_->dos.psp());
-  const std::string line = EndingLine(
-      outcome.ending, pc98::SjisToUtf8(editor::FlightSpaceFileName(base)));
+  const std::string line = EndingLineOf(*this, outcome);
   if (!line.empty()) {
     std::cerr << "kazmap: " << line << "\n";
   } else if (base.empty() && ShowedUsage()) {

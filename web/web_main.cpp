@@ -407,11 +407,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_run(const char* name, int mode,
     return kStopped;
   }
   // The English line the terminal gets after an error or a break.
-  const std::string base = editor::ReadCommandTail(machine.dos.psp());
-  web_message(
-      host::EndingLine(outcome.ending,
-                       pc98::SjisToUtf8(editor::FlightSpaceFileName(base)))
-          .c_str());
+  web_message(host::EndingLineOf(*session, outcome).c_str());
   switch (outcome.ending.kind) {
     case platform::Ending::Kind::kNormal:
       return 0;
