@@ -15,14 +15,19 @@ constexpr std::size_t kLargestFile = 64 * 1024;
 }  // namespace
 
 ContinueFile FindContinueFile(const pc98::Machine& machine) {
+  return FindContinueFile(machine.files,
+                          editor::ReadCommandTail(machine.dos.psp()));
+}
+
+ContinueFile FindContinueFile(const pc98::DosFiles& files,
+                              const std::string& base) {
   ContinueFile result;
-  const std::string base = editor::ReadCommandTail(machine.dos.psp());
   const std::string sjis_name = editor::FlightSpaceFileName(base);
   result.name = pc98::SjisToUtf8(sjis_name);
   if (base.empty()) return result;
   std::string bytes;
   const pc98::DosCause cause =
-      machine.files.ReadFile(sjis_name, kLargestFile, &result.found, &bytes);
+      files.ReadFile(sjis_name, kLargestFile, &result.found, &bytes);
   if (cause != pc98::DosCause::kNone) {
     // A name the program refuses is refused by the program itself, as it
     // would be without going on; only a file that is there but cannot be

@@ -27,6 +27,10 @@ struct ContinueFile {
 // tail (the base name with ".KAZ", found on its drive with the program's
 // own name rules) and reads and checks it as the program writes such files.
 ContinueFile FindContinueFile(const pc98::Machine& machine);
+// The same for a base name (Shift-JIS, as the program reads it from its
+// tail) on these drives.
+ContinueFile FindContinueFile(const pc98::DosFiles& files,
+                              const std::string& base);
 
 // A front end that first places the points, one after the other: at one
 // step the pointer moves to the point with the left button down, at the

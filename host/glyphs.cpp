@@ -37,6 +37,8 @@ int FullSlot(std::uint8_t lead, std::uint8_t trail) {
 
 bool HasHalfGlyph(std::uint8_t code) { return gd::kHalfPresent[code]; }
 
+const std::uint8_t* MissingHalfGlyph() { return kBoxHalf; }
+
 const std::uint8_t* HalfGlyph(std::uint8_t code) {
   if (gd::kHalfPresent[code]) return gd::kHalf[code];
   return code == 0x00 ? kBlankHalf : kBoxHalf;

@@ -20,6 +20,9 @@ const std::uint8_t* HalfGlyph(std::uint8_t code);
 // the box.
 const std::uint8_t* FullGlyph(std::uint8_t lead, std::uint8_t trail);
 
+// The hollow box a character without a glyph shows (8 x 16).
+const std::uint8_t* MissingHalfGlyph();
+
 // True when the font has a glyph of its own for the character.
 bool HasHalfGlyph(std::uint8_t code);
 bool HasFullGlyph(std::uint8_t lead, std::uint8_t trail);

@@ -183,6 +183,39 @@ Rect ScaleRegion(const Image& frame, const Rect& region, const Rect& picture,
   return dst;
 }
 
+Rect DrawStretched(const Image& image, const Rect& dst,
+                   const PixelLayout& layout, Size surface,
+                   std::uint8_t* pixels, int pitch) {
+  const int x0 = std::max(dst.x, 0);
+  const int y0 = std::max(dst.y, 0);
+  const int x1 = std::min(dst.x + dst.width, surface.width);
+  const int y1 = std::min(dst.y + dst.height, surface.height);
+  if (x1 <= x0 || y1 <= y0 || image.bytes_per_pixel() != 4 ||
+      image.width() <= 0 || image.height() <= 0) {
+    return {};
+  }
+  const bool bgr = image.format() == PixelFormat::kBgra8;
+  const int r = bgr ? 2 : 0;
+  const int b = bgr ? 0 : 2;
+  for (int y = y0; y < y1; ++y) {
+    const int sy = static_cast<int>(static_cast<long long>(y - dst.y) *
+                                    image.height() / dst.height);
+    const std::uint8_t* in = image.row(sy);
+    std::uint8_t* out = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+    for (int x = x0; x < x1; ++x) {
+      const int sx = static_cast<int>(static_cast<long long>(x - dst.x) *
+                                      image.width() / dst.width);
+      const std::uint8_t* p = in + static_cast<std::ptrdiff_t>(sx) * 4;
+      const std::uint32_t v = std::uint32_t{p[r]} << layout.red_shift |
+                              std::uint32_t{p[1]} << layout.green_shift |
+                              std::uint32_t{p[b]} << layout.blue_shift |
+                              layout.fixed_bits;
+      std::memcpy(out + static_cast<std::ptrdiff_t>(x) * 4, &v, 4);
+    }
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 Rect SharpScaler::AffectedRegion(const Rect& region, const Rect& picture) {
   if (picture.width <= 0 || picture.height <= 0 || region.width <= 0 ||
       region.height <= 0) {

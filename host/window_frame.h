@@ -45,6 +45,14 @@ Rect ScaleRegion(const Image& frame, const Rect& region, const Rect& picture,
                  const PixelLayout& layout, Size surface, std::uint8_t* pixels,
                  int pitch);
 
+// Draws a picture of the host's own (a panel of host/host_text.h, any size,
+// RGBA8 or BGRA8) stretched over `dst` in window coordinates, each window
+// pixel the picture pixel under it, into 32-bit pixels of a surface, cut
+// to the surface; returns the window pixels drawn.
+Rect DrawStretched(const Image& image, const Rect& dst,
+                   const PixelLayout& layout, Size surface,
+                   std::uint8_t* pixels, int pitch);
+
 // The sharp filter: each window pixel is the average of the frame pixels
 // its area covers (a box filter). That is the picture at the largest whole
 // scale that fits, smoothed to the window's size: at a whole scale exactly

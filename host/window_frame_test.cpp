@@ -212,6 +212,35 @@ TEST(ScaleRegionTest, CutToASurfaceSmallerThanThePicture) {
                           s.pixels.data(), s.pitch) == Rect{});
 }
 
+TEST(DrawStretchedTest, EachWindowPixelShowsThePicturePixelUnderIt) {
+  // A 4 x 2 picture, each pixel its own colour.
+  Image small(PixelFormat::kBgra8);
+  small.Reset(4, 2);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      Paint(small, x, y, static_cast<std::uint8_t>(x * 10),
+            static_cast<std::uint8_t>(y * 10), 7);
+    }
+  }
+  const PixelLayout layout{16, 8, 0, 0xFF000000u};
+  Surface s(20, 10);
+  // Stretched over 12 x 6 from (2, 3), cut at the surface's bottom edge.
+  const Rect drawn = DrawStretched(small, {2, 5, 12, 6}, layout, s.size,
+                                   s.pixels.data(), s.pitch);
+  EXPECT_EQ(drawn, (Rect{2, 5, 12, 5}));
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 20; ++x) {
+      const bool in = x >= 2 && x < 14 && y >= 5;
+      const int px = (x - 2) / 3, py = (y - 5) / 3;
+      const std::uint32_t want = in ? 0xFF000000u |
+                                          std::uint32_t(px * 10) << 16 |
+                                          std::uint32_t(py * 10) << 8 | 7u
+                                    : kUntouched;
+      EXPECT_EQ(s.At(x, y), want) << x << "," << y;
+    }
+  }
+}
+
 // A frame of hard edges: stripes a pixel wide across and down, and
 // blocks, so that a row or column dropped, doubled or shown at the wrong
 // width strays from the average by whole colour steps.

@@ -175,5 +175,71 @@ TEST(PlaneToWindowTest, EveryPlanePixelComesBackThroughWindowToPlane) {
             (WindowPoint{490, 396}));
 }
 
+TEST(ChooseScaleTest, TheWindowManagersFrameCounts) {
+  struct Case {
+    int requested;
+    Size desktop;
+    FrameExtents frame;
+    int scale;
+  } cases[] = {
+      // 1280 wide with a frame of a pixel each side: 1282 do not fit.
+      {0, {1280, 1024}, {true, 1, 1, 20, 1}, 1},
+      {0, {1282, 1024}, {true, 1, 1, 20, 1}, 2},
+      {0, {1282, 820}, {true, 1, 1, 20, 1}, 1},
+      {0, {1282, 821}, {true, 1, 1, 20, 1}, 2},
+      // A known frame of nothing: no title bar's room either.
+      {0, {1280, 800}, {true, 0, 0, 0, 0}, 2},
+      {3, {1920, 1230}, {true, 0, 0, 30, 0}, 3},
+      // Unknown: the title bar's room below, as before.
+      {0, {1280, 839}, {}, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChooseScale(c.requested, c.desktop, false, c.frame), c.scale)
+        << c.desktop.width << "x" << c.desktop.height;
+  }
+  EXPECT_EQ(ScaleReducedLine(2, 1, {1280, 1024}, false, {true, 1, 1, 20, 1}),
+            "scale 2 (1280 x 800) does not fit the desktop's usable 1280 x "
+            "1024 with the window's frame: the window opens at scale 1, the "
+            "largest that fits");
+}
+
+TEST(CellsTest, TheHostsGridOverThePicture) {
+  const Rect scale2{0, 0, 1280, 800};
+  EXPECT_EQ(CellsRect(scale2, 12, 8, 56, 8), (Rect{192, 256, 896, 256}));
+  EXPECT_EQ(CellAt(scale2, 192, 256), (GridCell{12, 8, true}));
+  EXPECT_EQ(CellAt(scale2, 191, 255), (GridCell{11, 7, true}));
+  EXPECT_FALSE(CellAt(scale2, 1280, 10).inside);
+  // Any size: every cell in the picture, each window pixel in one cell.
+  const Rect odd{5, 38, 1001, 625};
+  const Rect all = CellsRect(odd, 0, 0, kGridColumns, kGridRows);
+  EXPECT_EQ(all, odd);
+  for (int x = odd.x; x < odd.x + odd.width; x += 7) {
+    const GridCell c = CellAt(odd, x, odd.y);
+    const Rect r = CellsRect(odd, c.column, c.row, 1, 1);
+    EXPECT_TRUE(x >= r.x && x < r.x + r.width) << x;
+  }
+}
+
+TEST(LayOutWithStripTest, ThePictureAndTheStripAsOneBlock) {
+  struct Case {
+    Size window;
+    bool fill;
+    int rows;
+    StripLayout layout;
+  } cases[] = {
+      {{1280, 800}, false, 0, {{0, 0, 1280, 800}, {}}},
+      // Two rows of 16 pixels at scale 2 under the picture.
+      {{1280, 864}, false, 2, {{0, 0, 1280, 800}, {0, 800, 1280, 64}}},
+      // No room for scale 2 with the strip: scale 1, centred.
+      {{1280, 800}, false, 2, {{320, 184, 640, 400}, {320, 584, 640, 32}}},
+      // Filled (sharp): the block fills the height.
+      {{1280, 864}, true, 2, {{0, 0, 1280, 800}, {0, 800, 1280, 64}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LayOutWithStrip(c.window, false, c.fill, c.rows), c.layout)
+        << c.window.width << "x" << c.window.height << " " << c.rows;
+  }
+}
+
 }  // namespace
 }  // namespace kazmap::host
