@@ -3,13 +3,17 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/continue_input.h"
 #include "host/file_read.h"
+#include "host/map_folder.h"
 #include "host/options.h"
 #include "host/png_reader.h"
 #include "host/script.h"
@@ -17,6 +21,8 @@
 #include "host/session.h"
 #include "host/settings.h"
 #include "host/signals.h"
+#include "host/start_screen.h"
+#include "host/user_dirs.h"
 #include "host/window_module.h"
 
 namespace {
@@ -47,6 +53,85 @@ bool ReadConfig(std::map<std::string, SettingValue>* settings,
   if (!parsed) return false;
   *settings = std::move(*parsed);
   return true;
+}
+
+bool ReadText(const std::string& path, std::string* text) {
+  std::string why;
+  return ReadWholeFile(path, text, &why);
+}
+
+// A folder typed into the start screen as a full path: "~" is the home
+// folder, a relative one lies in the working folder.
+std::string ExpandFolder(std::string text) {
+  const char* home = Environment("HOME");
+  if ((text == "~" || text.rfind("~/", 0) == 0) && home != nullptr) {
+    text = home + text.substr(1);
+  } else if (text.empty() || text[0] != '/') {
+    text = WorkingFolder() + "/" + text;
+  }
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+std::string LocalTime(std::int64_t seconds) {
+  const auto t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  ::localtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &tm);
+  return text;
+}
+
+StartFolders HostFolders() {
+  StartFolders folders;
+  folders.list = ListMaps;
+  folders.find = FindMap;
+  folders.expand = ExpandFolder;
+  folders.format_time = LocalTime;
+  return folders;
+}
+
+// What the start screen remembers, kept where the desktop keeps state;
+// a memory that cannot be kept is no failure.
+LaunchMemory Remembered() {
+  std::string text;
+  const std::string path = LaunchMemoryPath(Environment);
+  if (path.empty() || !ReadText(path, &text)) return {};
+  return ParseLaunchMemory(text);
+}
+
+void Remember(const LaunchMemory& memory) {
+  const std::string path = LaunchMemoryPath(Environment);
+  std::string why;
+  if (path.empty() || !MakeFolders(path.substr(0, path.rfind('/')), &why)) {
+    return;
+  }
+  std::ofstream(path, std::ios::trunc) << FormatLaunchMemory(memory);
+}
+
+// The map a run from the launcher goes on with, or starts afresh.
+struct LaunchedMap {
+  MapPath map;
+  bool go_on = true;
+};
+
+// The last map to go on with: the one last started from the launcher,
+// else the newest of the folder that checks; nothing when there is none.
+std::optional<LaunchedMap> LastMap(const LaunchMemory& memory,
+                                   const std::string& folder) {
+  std::string error;
+  if (!memory.map.empty()) {
+    if (auto map = SplitMapPath(memory.map, "/", &error)) {
+      const FoundMap found = FindMap(map->folder, map->name);
+      if (found.found && found.trouble.empty()) return LaunchedMap{*map, true};
+    }
+  }
+  if (auto maps = ListMaps(folder, &error)) {
+    for (const MapEntry& e : *maps) {
+      if (e.trouble.empty()) return LaunchedMap{{folder, e.name}, true};
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -125,41 +210,150 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  auto session = Session::Create(*settings, line->words, &error);
-  if (!session) {
-    std::cerr << "kazmap: " << error << "\n";
-    return 2;
+  // A run from the launcher: the map comes from --open, the last map or
+  // the start screen, in a folder of maps made on first use; its folder is
+  // drive A and its name the program's word.
+  Settings run_settings = *settings;
+  std::vector<std::string> words = line->words;
+  std::unique_ptr<WindowFrontEnd> window;
+  if (!script) {
+    // Its module, and SDL with it, loads at the first step (or for the
+    // start screen).
+    window = std::make_unique<WindowFrontEnd>(
+        *settings, have_underlay ? &underlay : nullptr, nullptr);
   }
-  // Going on with a saved file: its points first, then the user's input.
+  const bool launched = line->from_launcher();
+  CommandLine::Launch launch = line->launch;
+  std::string start_message;
+  LaunchMemory memory;
+  std::string maps_folder;
+  if (launched) {
+    memory = Remembered();
+    maps_folder = IsFolder(memory.folder)
+                      ? memory.folder
+                      : DefaultMapsFolder(Environment, ReadText);
+    std::string why;
+    if (maps_folder.empty() || !MakeFolders(maps_folder, &why)) {
+      if (launch != CommandLine::Launch::kOpen) {
+        std::cerr << "kazmap: "
+                  << OneLine("cannot make the folder of maps " +
+                             Quoted(maps_folder.empty() ? "~/kazmap"
+                                                        : maps_folder) +
+                             (why.empty() ? "" : ": " + why) +
+                             " (HOME is not set)")
+                  << "\n";
+        return 2;
+      }
+    }
+  }
+  std::unique_ptr<Session> session;
   std::vector<kazmap::editor::Point> saved;
-  if (settings->continue_file) {
-    const ContinueFile file = FindContinueFile(session->machine());
-    if (!file.refusal.empty()) {
-      std::cerr << "kazmap: cannot continue " << OneLine(file.refusal) << "\n";
+  for (;;) {
+    if (launched) {
+      std::optional<LaunchedMap> chosen;
+      if (launch == CommandLine::Launch::kOpen) {
+        const auto map = SplitMapPath(line->open_path, WorkingFolder(), &error);
+        if (!map) {
+          std::cerr << "kazmap: " << error << "\n";
+          return 2;
+        }
+        chosen = LaunchedMap{*map, true};
+      } else if (launch == CommandLine::Launch::kChooseLast) {
+        chosen = LastMap(memory, maps_folder);
+      }
+      if (!chosen) {
+        if (script) {
+          std::cerr << "kazmap: --choose shows the start screen in the "
+                       "window; with --script give --open FILE.KAZ\n";
+          return 2;
+        }
+        StartScreen screen(maps_folder, HostFolders(),
+                           launch == CommandLine::Launch::kChooseNew ||
+                               launch == CommandLine::Launch::kChooseLast,
+                           start_message);
+        const std::string failed = window->Choose(screen);
+        if (!failed.empty()) {
+          std::cerr << "kazmap: " << failed << "\n";
+          return 2;
+        }
+        memory.folder = screen.folder();
+        if (!screen.choice()) {
+          Remember(memory);
+          return 0;
+        }
+        chosen = LaunchedMap{{screen.choice()->folder, screen.choice()->name},
+                             screen.choice()->go_on};
+      }
+      memory.map = chosen->map.folder + "/" + chosen->map.name + ".KAZ";
+      Remember(memory);
+      run_settings.drives[0] = chosen->map.folder;
+      run_settings.current_drive = 'A';
+      run_settings.current_dir = "\\";
+      run_settings.continue_file = chosen->go_on;
+      words = {chosen->map.name};
+    }
+    session = Session::Create(run_settings, words, &error);
+    if (!session) {
+      std::cerr << "kazmap: " << error << "\n";
       return 2;
     }
-    if (file.found) {
-      saved = file.points;
-    } else if (!file.name.empty() && file.name != ".KAZ") {
-      std::cerr << "kazmap: " << OneLine(file.name)
-                << " does not exist yet: starting with no points\n";
+    // Going on with a saved file: its points first, then the user's input.
+    saved.clear();
+    if (run_settings.continue_file) {
+      const ContinueFile file = FindContinueFile(session->machine());
+      if (!file.refusal.empty()) {
+        std::cerr << "kazmap: cannot continue " << OneLine(file.refusal)
+                  << "\n";
+        // From the launcher the window says so too, on the start screen of
+        // the map's folder.
+        if (!launched || script) return 2;
+        start_message = "cannot go on: " + file.refusal;
+        maps_folder = run_settings.drives[0];
+        launch = CommandLine::Launch::kChoose;
+        continue;
+      }
+      if (file.found) {
+        saved = file.points;
+      } else if (!file.name.empty() && file.name != ".KAZ") {
+        std::cerr << "kazmap: " << OneLine(file.name)
+                  << " does not exist yet: starting with no points\n";
+      }
     }
+    break;
   }
-  std::unique_ptr<kazmap::pc98::HostPort> front_end;
+  std::unique_ptr<kazmap::pc98::HostPort> script_host;
+  kazmap::pc98::HostPort* front_end = window.get();
   if (script) {
-    front_end = std::make_unique<ScriptHost>(*script);
+    script_host = std::make_unique<ScriptHost>(*script);
+    front_end = script_host.get();
   } else {
-    // Its module, and SDL with it, loads at the first step.
-    front_end = std::make_unique<WindowFrontEnd>(
-        *settings, have_underlay ? &underlay : nullptr, &session->points());
+    window->Watch(&session->points());
   }
   Outcome outcome;
   {
     PointFeed feed(saved, *front_end);
     outcome = session->Run(feed);
+    if (window && launched) {
+      // The window stays with the run's last screen and what became of it.
+      RunResult result;
+      const kazmap::pc98::Machine& m = session->machine();
+      if (outcome.stop) {
+        result.line = outcome.stop->message;
+      } else if (outcome.ending.kind ==
+                 kazmap::platform::Ending::Kind::kNormal) {
+        const ContinueFile file = FindContinueFile(m);
+        result.saved = file.found && file.refusal.empty();
+        result.file = file.name;
+        result.points = static_cast<int>(file.points.size());
+        result.folder = ShortPath(run_settings.drives[0], Environment);
+      } else {
+        result.line = EndingLineOf(*session, outcome);
+      }
+      window->ShowResult(m, result);
+    }
     // The window closes when the run ends, before the screen goes to the
     // terminal.
-    front_end.reset();
+    window.reset();
   }
   return session->Finish(outcome);
 }

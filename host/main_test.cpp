@@ -518,4 +518,109 @@ TEST_F(BinaryTest, ContinueStartsWithTheSavedPoints) {
   EXPECT_EQ(ReadAll(dir_ / "STAGE1.KAZ"), header + point + ", 50 , 60 \r\n");
 }
 
+TEST_F(BinaryTest, OpenIsTheRunWithTheFilesFolderAsDriveA) {
+  const std::string header = kazmap::pc98::Utf8ToSjis(
+      "［ＫＡＺくん］飛行空間 STAGE1.KAZ （一行目は注釈　x: 0-511 "
+      "y: 0-383）\r\n");
+  const std::string point = kazmap::pc98::Utf8ToSjis("●");
+  const std::string saved = header + point + ", 10 , 20 \r\n";
+  fs::create_directories(dir_ / "maps");
+  fs::create_directories(dir_ / "elsewhere");
+  std::ofstream(dir_ / "s.txt") << "move 50 60\nclick left\nkey space\n";
+  const std::string script = (dir_ / "s.txt").string();
+  const std::string maps = (dir_ / "maps").string();
+  struct Way {
+    const char* dump;
+    std::vector<std::string> args;
+  } ways[] = {
+      // The command line it stands for, then the launcher's two forms.
+      {"line", {"--drive-a", maps, "--continue", "stage1"}},
+      {"open", {"--open", maps + "/stage1.kaz"}},
+      {"choose", {"--choose", "../maps/stage1.kaz"}},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.dump);
+    std::ofstream(dir_ / "maps" / "stage1.kaz", std::ios::binary) << saved;
+    std::vector<std::string> args = {"--script", script, "--dump",
+                                     (dir_ / w.dump).string()};
+    args.insert(args.end(), w.args.begin(), w.args.end());
+    const RunResult r = kazmap::testing::RunBinary(
+        KAZMAP_BINARY, args,
+        {{"HOME", (dir_ / "home").string()},
+         {"XDG_STATE_HOME", (dir_ / "state").string()}},
+        dir_ / "elsewhere");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadAll(dir_ / "maps" / "stage1.kaz"),
+              saved + point + ", 50 , 60 \r\n");
+    EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere"));
+  }
+  for (const char* f : {"screen.txt", "graphics.png", "display.png",
+                        "console.bin", "int33.log", "state.txt"}) {
+    EXPECT_EQ(ReadAll(dir_ / "open" / f), ReadAll(dir_ / "line" / f)) << f;
+    EXPECT_EQ(ReadAll(dir_ / "choose" / f), ReadAll(dir_ / "line" / f)) << f;
+  }
+  // The launcher's memory names the map for --choose=last.
+  EXPECT_NE(ReadAll(dir_ / "state" / "kazmap" / "launch")
+                .find("map=" + maps + "/stage1.KAZ\n"),
+            std::string::npos);
+
+  // Refused before the program starts, one line each: no map, a map that
+  // does not check, the start screen without a window.
+  std::ofstream(dir_ / "maps" / "stage1.kaz", std::ios::binary)
+      << header << point << ",10 , 20 \r\n";
+  struct Refusal {
+    std::vector<std::string> args;
+    const char* line;
+  } refusals[] = {
+      {{"--open", maps + "/notes.txt"}, "--open takes a map"},
+      {{"--open", maps + "/none/a.kaz"}, "does not exist"},
+      {{"--open", maps + "/stage1.kaz"}, "cannot continue STAGE1.KAZ:2: "},
+      {{"--choose"}, "with --script give --open FILE.KAZ"},
+  };
+  for (const Refusal& c : refusals) {
+    std::vector<std::string> args = {"--script", script};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = kazmap::testing::RunBinary(
+        KAZMAP_BINARY, args, {{"HOME", (dir_ / "home").string()}},
+        dir_ / "elsewhere");
+    EXPECT_EQ(r.status, 2) << c.line;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(BinaryTest, TheEnglishLineHintsWhereTheUserWentWrong) {
+  std::ofstream(dir_ / "s.txt") << "key return\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    const char* part;
+    const char* not_part;
+  } cases[] = {
+      {{"STAGE1", "--path"},
+       {},
+       "options go before the name, as in 'kazmap "
+       "--path STAGE1'",
+       nullptr},
+      {{"\u00e9t\u00e9"}, {}, "'\u00e9' has no Shift-JIS form", nullptr},
+      {{"B:X"}, {}, "the drive of B:X.KAZ does not exist", "mouse"},
+      {{"B:X"},
+       {{"KAZMAP_MOUSE", "none"}},
+       "no mouse driver (KAZMAP_MOUSE=none)",
+       "B:X.KAZ"},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, std::string> env = c.env;
+    env["KAZMAP_SCRIPT"] = (dir_ / "s.txt").string();
+    const RunResult r = Run(env, c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.part), std::string::npos) << r.err;
+    if (c.not_part != nullptr) {
+      EXPECT_EQ(r.err.find(c.not_part), std::string::npos) << r.err;
+    }
+  }
+}
+
 }  // namespace

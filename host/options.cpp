@@ -95,6 +95,33 @@ std::optional<CommandLine> ParseCommandLine(
       line.version = true;
       continue;
     }
+    if (arg == "--choose" || arg.rfind("--choose=", 0) == 0) {
+      const std::string how = arg.size() > 9 ? arg.substr(9) : "";
+      if (arg == "--choose") {
+        line.launch = CommandLine::Launch::kChoose;
+      } else if (how == "new") {
+        line.launch = CommandLine::Launch::kChooseNew;
+      } else if (how == "last") {
+        line.launch = CommandLine::Launch::kChooseLast;
+      } else {
+        *error =
+            OneLine("--choose takes new or last, not '" + Quoted(how) + "'");
+        return std::nullopt;
+      }
+      continue;
+    }
+    if (arg == "--open" || arg.rfind("--open=", 0) == 0) {
+      if (arg.size() > 7) {
+        line.open_path = arg.substr(7);
+      } else if (i + 1 < args.size()) {
+        line.open_path = args[++i];
+      } else {
+        *error = "--open takes the path of a map, NAME.KAZ";
+        return std::nullopt;
+      }
+      line.launch = CommandLine::Launch::kOpen;
+      continue;
+    }
     const OptionName* option = nullptr;
     std::string name;
     std::optional<std::string> value;
@@ -126,6 +153,21 @@ std::optional<CommandLine> ParseCommandLine(
         *value, {SettingSource::Kind::kOption, "--" + name}};
   }
   line.words.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  if (line.launch == CommandLine::Launch::kNone || line.words.empty()) {
+    return line;
+  }
+  // A launcher names the map with a path; the name comes from it.
+  if (line.launch == CommandLine::Launch::kOpen || line.words.size() > 1) {
+    *error = OneLine(std::string(line.launch == CommandLine::Launch::kOpen
+                                     ? "--open"
+                                     : "--choose") +
+                     " takes no name after it, only the path of one map ('" +
+                     Quoted(line.words.back()) + "' is one too many)");
+    return std::nullopt;
+  }
+  line.launch = CommandLine::Launch::kOpen;
+  line.open_path = line.words.front();
+  line.words.clear();
   return line;
 }
 
@@ -221,6 +263,8 @@ std::string VersionText() { return std::string("kazmap ") + KAZMAP_VERSION; }
 
 std::string HelpText() {
   return R"(Usage: kazmap [OPTION]... [--] NAME
+       kazmap [OPTION]... --choose[=new|last] [FILE.KAZ]
+       kazmap [OPTION]... --open FILE.KAZ
        kazmap [OPTION]...
 
 Places flight-space points with the mouse on an emulated PC-98 and writes
@@ -245,6 +289,14 @@ Options (each sets the setting beside it; an option wins over the
 environment, the environment over the configuration file):
   -h, --help               print this help and end
       --version            print the version and end
+      --choose[=new|last]  the start screen (the desktop entry's): the maps
+                           of a folder, newest first, to go on with, and a
+                           new name; =new starts at the name, =last goes on
+                           with the last map at once; --choose FILE.KAZ is
+                           --open FILE.KAZ. After the end the window shows
+                           what happened until a key is pressed
+      --open FILE.KAZ      go on with that map (its folder is drive A), as
+                           the file manager opens it; the window stays too
       --script FILE        KAZMAP_SCRIPT: run headless, input from FILE
       --dump DIR           KAZMAP_DUMP: write screen.txt, graphics.png,
                            display.png, console.bin, int33.log and state.txt

@@ -6,6 +6,7 @@
 #ifndef KAZMAP_HOST_OPTIONS_H_
 #define KAZMAP_HOST_OPTIONS_H_
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -39,6 +40,20 @@ const std::vector<OptionName>& OptionNames();
 struct CommandLine {
   bool help = false;
   bool version = false;
+  // How a launcher starts kazmap: the start screen (--choose), with its
+  // name field first (--choose=new), going on with the last map at once
+  // (--choose=last); or going on with one map (--open PATH, also --choose
+  // PATH as a desktop entry's %f gives it).
+  enum class Launch : std::uint8_t {
+    kNone,
+    kChoose,
+    kChooseNew,
+    kChooseLast,
+    kOpen
+  };
+  Launch launch = Launch::kNone;
+  std::string open_path;  // kOpen: the .KAZ file
+  bool from_launcher() const { return launch != Launch::kNone; }
   // The settings the options give, by variable name.
   std::map<std::string, SettingValue> settings;
   // The words after the options: the command tail.
@@ -46,11 +61,13 @@ struct CommandLine {
 };
 
 // Reads the options at the front of the arguments (argv without the
-// program's name): --help or -h, --version, a long option per setting as
-// `--name VALUE` or `--name=VALUE`, and `--`, which ends the options. The
-// first word that does not begin with "-" ends them too; it and the words
-// after it are the command tail as they stand. Any other word that begins
-// with "-" before that is refused: nothing, with one line in *error.
+// program's name): --help or -h, --version, --choose[=new|last], --open
+// PATH, a long option per setting as `--name VALUE` or `--name=VALUE`, and
+// `--`, which ends the options. The first word that does not begin with
+// "-" ends them too; it and the words after it are the command tail as they
+// stand, except after --choose and --open, which take no tail: --choose
+// takes one word at most, the map to open. Any other word that begins with
+// "-" before that is refused: nothing, with one line in *error.
 std::optional<CommandLine> ParseCommandLine(
     const std::vector<std::string>& args, std::string* error);
 

@@ -116,6 +116,51 @@ TEST(ParseCommandLineTest, RefusedOptionsAreOneLine) {
   }
 }
 
+TEST(ParseCommandLineTest, TheLaunchersOptions) {
+  using Launch = CommandLine::Launch;
+  struct Case {
+    Args args;
+    Launch launch;
+    std::string path;
+    Args words;
+  } cases[] = {
+      {{"--choose"}, Launch::kChoose, "", {}},
+      {{"--choose=new"}, Launch::kChooseNew, "", {}},
+      {{"--scale", "2", "--choose=last"}, Launch::kChooseLast, "", {}},
+      // The desktop entry's %f: a path, or nothing at all.
+      {{"--choose", "/m/STAGE1.KAZ"}, Launch::kOpen, "/m/STAGE1.KAZ", {}},
+      {{"--open", "a b.kaz"}, Launch::kOpen, "a b.kaz", {}},
+      {{"--open=x.KAZ"}, Launch::kOpen, "x.KAZ", {}},
+      {{"STAGE1"}, Launch::kNone, "", {"STAGE1"}},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto line = ParseCommandLine(c.args, &error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_EQ(line->launch, c.launch);
+    EXPECT_EQ(line->open_path, c.path);
+    EXPECT_EQ(line->words, c.words);
+  }
+  struct Refused {
+    Args args;
+    const char* error;
+  } refused[] = {
+      {{"--choose=all"}, "--choose takes new or last, not 'all'"},
+      {{"--open"}, "--open takes the path of a map, NAME.KAZ"},
+      {{"--open", "a.KAZ", "B"},
+       "--open takes no name after it, only the path of one map ('B' is one "
+       "too many)"},
+      {{"--choose", "a.KAZ", "b.KAZ"},
+       "--choose takes no name after it, only the path of one map ('b.KAZ' "
+       "is one too many)"},
+  };
+  for (const Refused& r : refused) {
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine(r.args, &error));
+    EXPECT_EQ(error, r.error);
+  }
+}
+
 TEST(ParseConfigFileTest, NameValueLinesAndTheirRefusals) {
   std::string error;
   const auto ok = ParseConfigFile(
@@ -205,6 +250,8 @@ TEST(HelpTextTest, NamesEveryOption) {
         << o.setting;
   }
   EXPECT_NE(help.find("--drive-a"), std::string::npos);
+  EXPECT_NE(help.find("--choose[=new|last]"), std::string::npos);
+  EXPECT_NE(help.find("--open FILE.KAZ"), std::string::npos);
   EXPECT_NE(help.find("man kazmap"), std::string::npos);
   EXPECT_EQ(VersionText().rfind("kazmap ", 0), 0u);
 }

@@ -1,30 +1,35 @@
 #include "host/sdl_window.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <sys/stat.h>
-
-#if __has_include(<X11/Xlib.h>) && __has_include(<X11/Xproto.h>)
-#include <X11/Xlib.h>
-#include <X11/Xproto.h>
-#define KAZMAP_HAVE_XLIB 1
-#endif
+#include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <optional>
+#include <vector>
 
+#include "host/file_read.h"
 #include "host/front_end.h"
+#include "host/host_text.h"
 #include "host/key_table.h"
+#include "host/map_folder.h"
 #include "host/path_overlay.h"
+#include "host/png_reader.h"
 #include "host/png_writer.h"
+#include "host/pointer_gate.h"
 #include "host/render.h"
+#include "host/sdl_x11.h"
 #include "host/underlay.h"
+#include "host/user_dirs.h"
 #include "host/window_choices.h"
 #include "host/window_frame.h"
 #include "host/window_geometry.h"
+#include "host/window_icon.h"
 #include "host/window_pacer.h"
 
 namespace kazmap::host {
@@ -105,58 +110,103 @@ int ToButton(Uint8 sdl_button) {
   }
 }
 
-#ifdef KAZMAP_HAVE_XLIB
-using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
-XErrorHandlerFn previous_x_error_handler = nullptr;
-
-// SDL wakes its own event wait with a message sent to the window over a
-// second display connection; when the program ends right after a wake, the
-// window can be gone before the display reads that message, and Xlib's
-// default handler would end the process over it. Such an error changes
-// nothing; every other error goes on to the handler before.
-int XErrorHandler(Display* display, XErrorEvent* error) {
-  if (error->error_code == BadWindow && error->request_code == X_SendEvent) {
-    return 0;
-  }
-  return previous_x_error_handler != nullptr
-             ? previous_x_error_handler(display, error)
-             : 0;
-}
-
-// Installed before SDL starts its X11 driver, so that SDL's own handler
-// passes errors on to this one and puts this one back when it closes its
-// display connections, where a late error of a wake-up is read at last.
-// libX11 stays loaded for the handler's sake.
-void TolerateLateWakeups() {
-  if (previous_x_error_handler != nullptr) return;
-  void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-  if (xlib == nullptr) return;
-  using SetHandlerFn = XErrorHandlerFn (*)(XErrorHandlerFn);
-  auto set = reinterpret_cast<SetHandlerFn>(::dlsym(xlib, "XSetErrorHandler"));
-  if (set != nullptr) previous_x_error_handler = set(&XErrorHandler);
-}
-#else
-void TolerateLateWakeups() {}
-#endif
-
 bool FileExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// kazmap-YYYYMMDD-HHMMSS.png in the working folder, with -2, -3 ... when
-// that name is taken.
-std::string ScreenshotName() {
+// The time stamp of a screenshot's name: YYYYMMDD-HHMMSS.
+std::string Stamp() {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
   ::localtime_r(&now, &tm);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  std::string name = std::string("kazmap-") + stamp + ".png";
-  for (int n = 2; FileExists(name) && n < 1000; ++n) {
-    name = std::string("kazmap-") + stamp + "-" + std::to_string(n) + ".png";
+  return stamp;
+}
+
+const char* Environment(const char* name) { return std::getenv(name); }
+
+std::string WorkingFolder() {
+  std::vector<char> buf(4096);
+  if (::getcwd(buf.data(), buf.size()) == nullptr) return ".";
+  return buf.data();
+}
+
+// The keys the start screen takes.
+std::optional<StartScreen::Key> StartKey(const SDL_Keysym& k) {
+  using Key = StartScreen::Key;
+  switch (k.scancode) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+      return Key::kReturn;
+    case SDL_SCANCODE_ESCAPE:
+      return Key::kEscape;
+    case SDL_SCANCODE_BACKSPACE:
+      return Key::kBackspace;
+    case SDL_SCANCODE_TAB:
+      return Key::kTab;
+    case SDL_SCANCODE_UP:
+      return Key::kUp;
+    case SDL_SCANCODE_DOWN:
+      return Key::kDown;
+    case SDL_SCANCODE_LEFT:
+      return Key::kLeft;
+    case SDL_SCANCODE_RIGHT:
+      return Key::kRight;
+    case SDL_SCANCODE_PAGEUP:
+      return Key::kPageUp;
+    case SDL_SCANCODE_PAGEDOWN:
+      return Key::kPageDown;
+    case SDL_SCANCODE_HOME:
+      return Key::kHome;
+    case SDL_SCANCODE_END:
+      return Key::kEnd;
+    case SDL_SCANCODE_F2:
+      return Key::kChangeFolder;
+    default:
+      return std::nullopt;
   }
-  return name;
+}
+
+// The keys the close question takes.
+std::optional<CloseQuestion::Key> QuestionKey(const SDL_Keysym& k) {
+  using Key = CloseQuestion::Key;
+  switch (k.scancode) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+    case SDL_SCANCODE_SPACE:
+      return Key::kReturn;
+    case SDL_SCANCODE_ESCAPE:
+      return Key::kEscape;
+    case SDL_SCANCODE_TAB:
+      return Key::kTab;
+    case SDL_SCANCODE_LEFT:
+      return Key::kLeft;
+    case SDL_SCANCODE_RIGHT:
+      return Key::kRight;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool IsModifier(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -169,17 +219,24 @@ struct SdlWindow::Impl : WindowBackend {
         filter(s.filter),
         underlay_picture(underlay),
         underlay_opacity(s.underlay_opacity),
-        points_view(points),
+        path_wanted(s.path_shown),
         underlay_shown(underlay != nullptr),
-        path_shown(s.path_shown && points != nullptr),
         pacer(*this) {
     key_options.roll_keys_swapped = s.roll_keys_swapped;
+    Watch(points);
   }
   ~Impl() override { Close(); }
 
-  void Open(const pc98::Machine& m);
+  void Open(const std::string& first_title);
   void Close();
   void Step(pc98::Machine& m);
+  void Choose(StartScreen& screen);
+  void ShowResult(const pc98::Machine& m, const RunResult& result);
+  void Watch(const PointView* points) {
+    points_view = points;
+    path_shown = path_wanted && points != nullptr;
+    path_changed = true;
+  }
 
   // WindowBackend.
   std::uint64_t NowMs() override { return SDL_GetTicks64(); }
@@ -193,9 +250,11 @@ struct SdlWindow::Impl : WindowBackend {
     return filter == Settings::Filter::kSharp ||
            (filter == Settings::Filter::kUnset && in_fullscreen);
   }
-  Rect PictureFor(Size size) const {
-    return PictureRect(size, aspect_4_3, Sharp());
+  StripLayout LayoutFor(Size size) const {
+    return LayOutWithStrip(size, aspect_4_3, Sharp(),
+                           static_cast<int>(strip_lines.size()));
   }
+  Rect PictureFor(Size size) const { return LayoutFor(size).picture; }
   bool UnderlayOn() const {
     return underlay_shown && prepared_underlay.width() == kGridAreaWidth;
   }
@@ -212,16 +271,38 @@ struct SdlWindow::Impl : WindowBackend {
   // The plane pixels that show window pixels `r`, with a pixel around.
   Rect PlaneRegion(const Rect& r) const;
 
+  void SetTitle(const std::string& t);
   void CloseAsked();
-  CloseAnswer AskBeforeBreak();
+  void Answered(CloseAnswer answer);
   void TakeQueued();
   void Handle(const SDL_Event& e);
   void HandleWindowEvent(const SDL_WindowEvent& e);
+  // A window event that every screen takes alike; returns whether the
+  // window must be drawn again.
+  bool WindowChanged(const SDL_WindowEvent& e);
+  // F11, Alt+Enter and Scroll Lock, which work on every screen; returns
+  // whether the key was one of them.
+  bool HostKey(const SDL_KeyboardEvent& e);
   void MouseAt(int x, int y);
   void FollowProgramPointer(const pc98::Machine& m);
   void WarpTo(int plane_x, int plane_y);
+  // The host pointer's place on the screen: the display's answer, or the
+  // window's place and the pointer's in it.
+  void HostPointer(int window_x, int window_y, int* x, int* y) const {
+    if (X11PointerPlace(window, x, y)) return;
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(window, &wx, &wy);
+    *x = wx + window_x;
+    *y = wy + window_y;
+  }
   void Layout();
   void DrawAll(SDL_Surface* surface);
+  // The window's own drawing over the picture and beside it: the close
+  // question and the result strip; returns the window pixels drawn.
+  std::vector<SDL_Rect> DrawOwn(SDL_Surface* surface);
+  void DrawPanel(SDL_Surface* surface, const TextPanel& panel,
+                 const Rect& where);
+  void DrawStart(const StartScreen& screen);
   void SaveScreenshot();
   void ToggleFullscreen();
 
@@ -233,7 +314,8 @@ struct SdlWindow::Impl : WindowBackend {
   KeyOptions key_options;
   const Image* underlay_picture;
   int underlay_opacity;
-  const PointView* points_view;
+  bool path_wanted;
+  const PointView* points_view = nullptr;
 
   // The window's own drawing: the underlay (prepared in the picture's
   // format, and the picture with it) and the path as last drawn.
@@ -242,10 +324,15 @@ struct SdlWindow::Impl : WindowBackend {
   Image prepared_underlay;
   Image composed;
   bool composed_current = false;  // `composed` holds the frame as kept
-  bool path_shown;
+  bool path_shown = false;
   bool path_changed = false;
   std::vector<editor::Point> drawn_points;
   SharpScaler sharp;
+  // The close question, up over the picture while it is asked.
+  CloseQuestion question;
+  // The strip under the picture after a run from the launcher.
+  std::vector<std::string> strip_lines;
+  Image panel_pixels;
 
   std::string title;
   Uint32 title_event = 0;  // the saved screenshot's name has been shown
@@ -267,6 +354,9 @@ struct SdlWindow::Impl : WindowBackend {
   InputQueue& input = pacer.input();
   PcMods mods;  // as the latest key event left them
 
+  // Whether the user has moved the host pointer since the program placed
+  // its own; until then no position reaches the machine.
+  PointerGate gate;
   // The last plane position handed to the input queue, to skip motion that
   // stays within one plane pixel.
   int last_move_x = -1, last_move_y = -1;
@@ -276,7 +366,7 @@ struct SdlWindow::Impl : WindowBackend {
   bool cursor_hidden = false;
 };
 
-void SdlWindow::Impl::Open(const pc98::Machine& m) {
+void SdlWindow::Impl::Open(const std::string& first_title) {
   // Ctrl+C and termination signals end the process as for any command
   // rather than arriving as a window close.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -318,6 +408,9 @@ void SdlWindow::Impl::Open(const pc98::Machine& m) {
                         : std::getenv("DISPLAY") != nullptr) {
     TolerateLateWakeups();
   }
+  // The user's character set for the display's text (the title, the input
+  // method); the program's own code is no C library locale's.
+  std::setlocale(LC_CTYPE, "");
   // Video alone: with the joystick subsystem left out, SDL's event wait
   // blocks in the display connection instead of polling for devices.
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -335,23 +428,69 @@ void SdlWindow::Impl::Open(const pc98::Machine& m) {
         static_cast<std::uint64_t>(std::max(1, 1000 / mode.refresh_rate)));
   }
   const Size desktop{usable.w, usable.h};
-  const int scale = ChooseScale(requested_scale, desktop, aspect_4_3);
-  const std::string reduced =
-      ScaleReducedLine(requested_scale, scale, desktop, aspect_4_3);
-  if (!reduced.empty()) std::cerr << "kazmap: " << reduced << "\n";
   const Size base = BasePicture(aspect_4_3);
-  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  // Made hidden at the scale that fits without a frame, so that the
+  // window manager can tell its frame before the window shows.
+  int scale = ChooseScale(requested_scale, desktop, aspect_4_3);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   in_fullscreen = fullscreen;
-  title = WindowTitle(m);
+  title = first_title;
   window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
                             SDL_WINDOWPOS_CENTERED, base.width * scale,
                             base.height * scale, flags);
-  if (window == nullptr || SDL_GetWindowSurface(window) == nullptr) {
+  if (window == nullptr) {
     const std::string why = SDL_GetError();
     Close();
     throw HostStop{HostStop::Reason::kNoWindow,
                    "cannot open a window (" + why +
+                       "): check the display, or run kazmap headless "
+                       "with KAZMAP_SCRIPT=FILE"};
+  }
+  const FrameExtents frame = AskFrameExtents(window);
+  scale = ChooseScale(requested_scale, desktop, aspect_4_3, frame);
+  const std::string reduced =
+      ScaleReducedLine(requested_scale, scale, desktop, aspect_4_3, frame);
+  if (!reduced.empty()) std::cerr << "kazmap: " << reduced << "\n";
+  if (!fullscreen) {
+    SDL_SetWindowSize(window, base.width * scale, base.height * scale);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED,
+                          SDL_WINDOWPOS_CENTERED);
+  }
+  SetTitle(title);
+  // The package's icon, drawn into the program at build time.
+  Image icon(PixelFormat::kRgba8);
+  std::string why;
+  if (kWindowIconPngSize > 0 &&
+      DecodePng(std::string(reinterpret_cast<const char*>(kWindowIconPng),
+                            kWindowIconPngSize),
+                "the icon", &icon, &why)) {
+    Image rgba(PixelFormat::kRgba8);
+    rgba.Reset(icon.width(), icon.height());
+    for (int y = 0; y < icon.height(); ++y) {
+      for (int x = 0; x < icon.width(); ++x) {
+        const pc98::Rgb c = icon.At(x, y);
+        std::uint8_t* p = rgba.data() + y * rgba.stride() + x * 4;
+        p[0] = c.r;
+        p[1] = c.g;
+        p[2] = c.b;
+        p[3] = 255;
+      }
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        rgba.data(), rgba.width(), rgba.height(), 32, rgba.stride(),
+        SDL_PIXELFORMAT_RGBA32);
+    if (surface != nullptr) {
+      SDL_SetWindowIcon(window, surface);
+      SDL_FreeSurface(surface);
+    }
+  }
+  SDL_ShowWindow(window);
+  if (SDL_GetWindowSurface(window) == nullptr) {
+    const std::string failed = SDL_GetError();
+    Close();
+    throw HostStop{HostStop::Reason::kNoWindow,
+                   "cannot open a window (" + failed +
                        "): check the display, or run kazmap headless "
                        "with KAZMAP_SCRIPT=FILE"};
   }
@@ -370,10 +509,6 @@ void SdlWindow::Impl::Open(const pc98::Machine& m) {
   title_event = SDL_RegisterEvents(1);
   if (title_event == static_cast<Uint32>(-1)) title_event = 0;
   mods = ToPcMods(static_cast<Uint16>(SDL_GetModState()));
-  // The program placed the pointer before the window existed; the host
-  // pointer stays where the user has it.
-  expected_x = m.mouse.x();
-  expected_y = m.mouse.y();
   Layout();
 }
 
@@ -386,6 +521,11 @@ void SdlWindow::Impl::Close() {
   open = false;
 }
 
+void SdlWindow::Impl::SetTitle(const std::string& t) {
+  SDL_SetWindowTitle(window, t.c_str());
+  SetX11Title(window, t);
+}
+
 void SdlWindow::Impl::Layout() {
   int w = 0, h = 0;
   SDL_GetWindowSize(window, &w, &h);
@@ -394,8 +534,24 @@ void SdlWindow::Impl::Layout() {
 }
 
 void SdlWindow::Impl::Step(pc98::Machine& m) {
-  if (!open) Open(m);
-  machine = &m;
+  if (!open) Open(WindowTitle(m));
+  if (machine == nullptr) {
+    // The program's run begins: its title, the whole picture, and its own
+    // pointer reading until the user moves the mouse.
+    machine = &m;
+    if (title != WindowTitle(m)) {
+      title = WindowTitle(m);
+      SetTitle(title);
+    }
+    expected_x = m.mouse.x();
+    expected_y = m.mouse.y();
+    // Where the display tells where its pointer is on the whole screen;
+    // elsewhere the first place an event brings.
+    gate = PointerGate();
+    int x = 0, y = 0;
+    if (X11PointerPlace(window, &x, &y)) gate.Anchor(x, y);
+    Layout();
+  }
   FollowProgramPointer(m);
   pacer.Step(m);
   expected_x = m.mouse.x();
@@ -428,16 +584,44 @@ void SdlWindow::Impl::Wait(int timeout_ms, InputQueue&) {
   }
 }
 
+bool SdlWindow::Impl::HostKey(const SDL_KeyboardEvent& e) {
+  PcKeyDown down;
+  down.key = ToPcKey(e.keysym);
+  down.character = static_cast<char32_t>(e.keysym.sym);
+  down.mods = ToPcMods(e.keysym.mod);
+  down.repeat = e.repeat != 0;
+  const KeyAction action = MapKeyDown(down, key_options);
+  switch (action.kind) {
+    case KeyAction::Kind::kToggleFullscreen:
+      ToggleFullscreen();
+      return true;
+    case KeyAction::Kind::kScreenshot:
+      SaveScreenshot();
+      return true;
+    default:
+      return false;
+  }
+}
+
 void SdlWindow::Impl::Handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
       CloseAsked();
       break;
     case SDL_MOUSEMOTION:
+      if (question.up()) break;
       MouseAt(e.motion.x, e.motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
+      if (question.up()) {
+        if (e.type == SDL_MOUSEBUTTONDOWN &&
+            e.button.button == SDL_BUTTON_LEFT) {
+          const GridCell cell = CellAt(picture, e.button.x, e.button.y);
+          if (cell.inside) Answered(question.Click(cell.column, cell.row));
+        }
+        break;
+      }
       const int button = ToButton(e.button.button);
       if (button < 0) break;
       MouseAt(e.button.x, e.button.y);
@@ -450,6 +634,13 @@ void SdlWindow::Impl::Handle(const SDL_Event& e) {
     }
     case SDL_KEYDOWN: {
       mods = ToPcMods(e.key.keysym.mod);
+      if (question.up()) {
+        if (HostKey(e.key)) break;
+        if (const auto key = QuestionKey(e.key.keysym)) {
+          Answered(question.Press(*key));
+        }
+        break;
+      }
       PcKeyDown down;
       down.key = ToPcKey(e.key.keysym);
       down.character = static_cast<char32_t>(e.key.keysym.sym);
@@ -487,6 +678,7 @@ void SdlWindow::Impl::Handle(const SDL_Event& e) {
       mods = ToPcMods(e.key.keysym.mod);
       break;
     case SDL_TEXTINPUT:
+      if (question.up()) break;
       for (const pc98::Keystroke& k : TextKeystrokes(e.text.text, mods)) {
         input.Key(k);
       }
@@ -496,63 +688,65 @@ void SdlWindow::Impl::Handle(const SDL_Event& e) {
       break;
     default:
       if (title_event != 0 && e.type == title_event && window != nullptr) {
-        SDL_SetWindowTitle(window, title.c_str());
+        SetTitle(title);
       }
       break;
   }
 }
 
-// Closing while the program edits asks first; only a break asked for
-// reaches the machine (as the STOP key).
+// Closing while the program edits asks first, in the window itself, which
+// goes on answering the display meanwhile; only a break asked for reaches
+// the machine (as the STOP key).
 void SdlWindow::Impl::CloseAsked() {
   const bool awaiting = machine != nullptr && machine->console.awaiting_key();
-  CloseStep step = DecideClose(awaiting, CloseAnswer::kNotAsked);
-  if (step == CloseStep::kAsk) step = DecideClose(awaiting, AskBeforeBreak());
-  if (step == CloseStep::kDeliver) input.Close();
-}
-
-CloseAnswer SdlWindow::Impl::AskBeforeBreak() {
-  // Return and Escape keep editing: no key press alone loses the points.
-  const SDL_MessageBoxButtonData buttons[] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT |
-           SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
-       0, "Keep editing"},
-      {0, 1, "Break without saving"},
-  };
-  const std::string box_title = title + " \u2014 not saved";
-  const SDL_MessageBoxData data = {
-      SDL_MESSAGEBOX_WARNING | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
-      window,
-      box_title.c_str(),
-      "The points are written only when the space key ends the editing.\n"
-      "Break the program now, without saving them?",
-      2,
-      buttons,
-      nullptr};
-  int id = -1;
-  const int shown = SDL_ShowMessageBox(&data, &id);
-  // The box may have covered the window.
-  pacer.RedrawAll();
-  if (shown != 0) {
-    std::cerr << "kazmap: cannot ask before closing (" << SDL_GetError()
-              << "): the close breaks\n";
-    return CloseAnswer::kNoQuestion;
+  if (question.up()) {
+    // Asked again: the same question, in front.
+    SDL_RaiseWindow(window);
+    return;
   }
-  return id == 1 ? CloseAnswer::kBreak : CloseAnswer::kKeepEditing;
+  if (DecideClose(awaiting, CloseAnswer::kNotAsked) == CloseStep::kAsk) {
+    question.Raise();
+    if (cursor_hidden) {
+      SDL_ShowCursor(SDL_ENABLE);
+      cursor_hidden = false;
+    }
+    pacer.RedrawAll();
+    return;
+  }
+  input.Close();
 }
 
-void SdlWindow::Impl::HandleWindowEvent(const SDL_WindowEvent& e) {
+void SdlWindow::Impl::Answered(CloseAnswer answer) {
+  if (answer == CloseAnswer::kNotAsked) {
+    // The focus moved.
+    pacer.RedrawAll();
+    return;
+  }
+  pacer.RedrawAll();
+  const bool awaiting = machine != nullptr && machine->console.awaiting_key();
+  if (DecideClose(awaiting, answer) == CloseStep::kDeliver) input.Close();
+}
+
+bool SdlWindow::Impl::WindowChanged(const SDL_WindowEvent& e) {
   switch (e.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESIZED:
       Layout();
-      break;
+      return true;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
       pacer.RedrawAll();
-      break;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void SdlWindow::Impl::HandleWindowEvent(const SDL_WindowEvent& e) {
+  if (WindowChanged(e)) return;
+  switch (e.event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
       // Buttons let go while another window has the mouse would hold the
       // program in its wait for release.
@@ -575,6 +769,11 @@ void SdlWindow::Impl::MouseAt(int x, int y) {
   if (p.inside != cursor_hidden) {
     SDL_ShowCursor(p.inside ? SDL_DISABLE : SDL_ENABLE);
     cursor_hidden = p.inside;
+  }
+  if (!gate.open()) {
+    int sx = 0, sy = 0;
+    HostPointer(x, y, &sx, &sy);
+    if (!gate.Moved(sx, sy)) return;
   }
   if (p.x == last_move_x && p.y == last_move_y) return;
   last_move_x = p.x;
@@ -601,6 +800,12 @@ void SdlWindow::Impl::WarpTo(int plane_x, int plane_y) {
   last_move_x = plane_x;
   last_move_y = plane_y;
   SDL_WarpMouseInWindow(window, w.x, w.y);
+  // The pointer stands at the program's place now: no motion of the user.
+  if (!gate.open()) {
+    int x = 0, y = 0;
+    HostPointer(w.x, w.y, &x, &y);
+    gate.Anchor(x, y);
+  }
 }
 
 // Sends the window what changed since it was last drawn: the pixels of the
@@ -634,7 +839,9 @@ bool SdlWindow::Impl::Present(const pc98::Machine& m, bool everything) {
     }
   }
   const std::vector<Rect> path = PathChanges();
-  if (everything || surface->format->BytesPerPixel != 4) {
+  // The window's own drawing lies over the picture: while the question is
+  // up every change draws all of it again.
+  if (everything || surface->format->BytesPerPixel != 4 || question.up()) {
     if (!everything && changed.empty() && path.empty()) return false;
     DrawAll(surface);
     return true;
@@ -659,7 +866,8 @@ bool SdlWindow::Impl::Present(const pc98::Machine& m, bool everything) {
 
 bool SdlWindow::Impl::OwnChanges() {
   return underlay_changed || path_changed ||
-         (path_shown && !points_view->Shows(drawn_points));
+         (path_shown && points_view != nullptr &&
+          !points_view->Shows(drawn_points));
 }
 
 Rect SdlWindow::Impl::DrawRegion(SDL_Surface* surface, const Rect& region) {
@@ -686,7 +894,7 @@ Rect SdlWindow::Impl::DrawRegion(SDL_Surface* surface, const Rect& region) {
 std::vector<Rect> SdlWindow::Impl::PathChanges() {
   path_changed = false;
   std::vector<editor::Point> now;
-  if (path_shown) now = points_view->Points();
+  if (path_shown && points_view != nullptr) now = points_view->Points();
   if (now == drawn_points) return {};
   // The lists differ from their first unequal point on: those parts, old
   // and new, are drawn again.
@@ -718,7 +926,54 @@ Rect SdlWindow::Impl::PlaneRegion(const Rect& r) const {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-// The whole window: black bars around the picture, the picture scaled.
+void SdlWindow::Impl::DrawPanel(SDL_Surface* surface, const TextPanel& panel,
+                                const Rect& where) {
+  panel_pixels = Image(keeper.frame().format() == PixelFormat::kBgra8
+                           ? PixelFormat::kBgra8
+                           : PixelFormat::kRgba8);
+  panel.Render(panel_pixels);
+  const SDL_PixelFormat& f = *surface->format;
+  if (f.BytesPerPixel != 4) return;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  DrawStretched(panel_pixels, where, {f.Rshift, f.Gshift, f.Bshift, f.Amask},
+                {surface->w, surface->h},
+                static_cast<std::uint8_t*>(surface->pixels), surface->pitch);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+
+std::vector<SDL_Rect> SdlWindow::Impl::DrawOwn(SDL_Surface* surface) {
+  std::vector<SDL_Rect> drawn;
+  if (question.up()) {
+    TextPanel box(CloseQuestion::kColumns, CloseQuestion::kRows, {0, 0, 0});
+    std::string file = title;
+    const std::string name = "KAZMAP \u2014 ";
+    if (file.rfind(name, 0) == 0) file = file.substr(name.size());
+    question.Draw(box, file);
+    const Rect r =
+        CellsRect(picture, CloseQuestion::kColumn, CloseQuestion::kRow,
+                  CloseQuestion::kColumns, CloseQuestion::kRows);
+    DrawPanel(surface, box, r);
+    drawn.push_back({r.x, r.y, r.width, r.height});
+  }
+  if (!strip_lines.empty()) {
+    const StripLayout layout = LayoutFor({surface->w, surface->h});
+    TextPanel strip(kGridColumns, static_cast<int>(strip_lines.size()),
+                    {0, 0, 96});
+    for (std::size_t i = 0; i < strip_lines.size(); ++i) {
+      const bool last = i + 1 == strip_lines.size();
+      strip.Write(0, static_cast<int>(i), strip_lines[i],
+                  last ? pc98::Rgb{190, 190, 190} : pc98::Rgb{255, 255, 255},
+                  {0, 0, 96});
+    }
+    DrawPanel(surface, strip, layout.strip);
+    drawn.push_back({layout.strip.x, layout.strip.y, layout.strip.width,
+                     layout.strip.height});
+  }
+  return drawn;
+}
+
+// The whole window: black bars around the picture, the picture scaled,
+// and the window's own drawing.
 void SdlWindow::Impl::DrawAll(SDL_Surface* surface) {
   const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
   const Image& shown = Shown();
@@ -757,20 +1012,146 @@ void SdlWindow::Impl::DrawAll(SDL_Surface* surface) {
       SDL_FreeSurface(source);
     }
   }
+  DrawOwn(surface);
   SDL_UpdateWindowSurface(window);
+}
+
+// The start screen, drawn in the window until a map is chosen or the
+// window is closed; the machine waits meanwhile, not yet started.
+void SdlWindow::Impl::Choose(StartScreen& screen) {
+  if (!open) Open(StartTitle());
+  bool dirty = true;
+  while (!screen.done()) {
+    if (dirty) {
+      DrawStart(screen);
+      dirty = false;
+    }
+    SDL_Event e;
+    if (SDL_WaitEvent(&e) == 0) continue;
+    switch (e.type) {
+      case SDL_QUIT:
+        screen.Leave();
+        break;
+      case SDL_KEYDOWN:
+        if (HostKey(e.key)) {
+          dirty = true;
+        } else if (const auto key = StartKey(e.key.keysym)) {
+          screen.Press(*key);
+          dirty = true;
+        }
+        break;
+      case SDL_TEXTINPUT:
+        screen.Type(e.text.text);
+        dirty = true;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          const GridCell cell = CellAt(picture, e.button.x, e.button.y);
+          if (cell.inside) {
+            screen.Click(cell.column, cell.row);
+            dirty = true;
+          }
+        }
+        break;
+      case SDL_WINDOWEVENT:
+        dirty |= WindowChanged(e.window);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void SdlWindow::Impl::DrawStart(const StartScreen& screen) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) return;
+  picture = PictureFor({surface->w, surface->h});
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  TextPanel panel(kStartColumns, kStartRows, {0, 0, 0});
+  screen.Draw(panel);
+  DrawPanel(surface, panel, picture);
+  SDL_UpdateWindowSurface(window);
+}
+
+// After a run from the launcher: the program's last screen with the
+// result in a strip beneath it, until a key or a close.
+void SdlWindow::Impl::ShowResult(const pc98::Machine& m,
+                                 const RunResult& result) {
+  if (!open) return;
+  machine = &m;
+  question = CloseQuestion();
+  strip_lines = ResultLines(result, kGridColumns);
+  SetTitle(ResultTitle(title, result));
+  if (cursor_hidden) {
+    SDL_ShowCursor(SDL_ENABLE);
+    cursor_hidden = false;
+  }
+  // The window grows by the strip where the desktop has room for it.
+  if (!in_fullscreen) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    const Rect now = PictureRect({w, h}, aspect_4_3, Sharp());
+    const int scale = std::max(1, now.width / pc98::kGraphicsWidth);
+    const int strip = static_cast<int>(strip_lines.size()) *
+                      BasePicture(aspect_4_3).height / kGridRows * scale;
+    SDL_Rect usable{0, 0, 0, 0};
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
+        h + strip + top + bottom <= usable.h) {
+      SDL_SetWindowSize(window, w, h + strip);
+      int x = 0, y = 0;
+      SDL_GetWindowPosition(window, &x, &y);
+      if (y + h + strip + bottom > usable.y + usable.h) {
+        SDL_SetWindowPosition(
+            window, x,
+            std::max(usable.y + top, usable.y + usable.h - h - strip - bottom));
+      }
+    }
+  }
+  Layout();
+  Present(m, true);
+  for (;;) {
+    SDL_Event e;
+    if (SDL_WaitEvent(&e) == 0) continue;
+    if (e.type == SDL_QUIT) break;
+    if (e.type == SDL_KEYDOWN) {
+      if (e.key.repeat != 0 || IsModifier(e.key.keysym.sym)) continue;
+      if (HostKey(e.key)) {
+        Present(m, true);
+        continue;
+      }
+      break;
+    }
+    if (e.type == SDL_WINDOWEVENT && WindowChanged(e.window)) {
+      Present(m, true);
+    } else if (title_event != 0 && e.type == title_event) {
+      SetTitle(ResultTitle(title, result));
+    }
+  }
 }
 
 void SdlWindow::Impl::SaveScreenshot() {
   if (machine == nullptr) return;
   Image picture_now;
   RenderDisplay(*machine, picture_now);
-  const std::string name = ScreenshotName();
+  const auto read = [](const std::string& path, std::string* text) {
+    std::string why;
+    return ReadWholeFile(path, text, &why);
+  };
+  const std::string folder = PicturesFolder(Environment, read, WorkingFolder());
   std::string error;
+  if (!MakeFolders(folder, &error)) {
+    std::cerr << "kazmap: cannot make the pictures folder " << folder << ": "
+              << error << "\n";
+    return;
+  }
+  const std::string name = ScreenshotPath(folder, Stamp(), FileExists);
   if (WritePng(name, picture_now, &error)) {
     std::cerr << "kazmap: the picture is saved as " << name << "\n";
     // The title names it for a moment; a timer's event puts it back.
     if (title_event == 0) return;
-    SDL_SetWindowTitle(window, SavedTitle(title, name).c_str());
+    SetTitle(SavedTitle(title, ShortPath(name, Environment)));
     if (title_timer != 0) SDL_RemoveTimer(title_timer);
     title_timer = SDL_AddTimer(
         kSavedTitleMs,
@@ -801,5 +1182,14 @@ SdlWindow::SdlWindow(const Settings& settings, const Image* underlay,
 SdlWindow::~SdlWindow() = default;
 
 void SdlWindow::Step(pc98::Machine& machine) { impl_->Step(machine); }
+
+void SdlWindow::Choose(StartScreen& screen) { impl_->Choose(screen); }
+
+void SdlWindow::Watch(const PointView* points) { impl_->Watch(points); }
+
+void SdlWindow::ShowResult(const pc98::Machine& machine,
+                           const RunResult& result) {
+  impl_->ShowResult(machine, result);
+}
 
 }  // namespace kazmap::host

@@ -12,6 +12,8 @@
 #include "host/point_view.h"
 #include "host/render.h"
 #include "host/settings.h"
+#include "host/start_screen.h"
+#include "host/window_choices.h"
 #include "pc98/machine.h"
 
 namespace kazmap::host {
@@ -31,6 +33,16 @@ class SdlWindow : public pc98::HostPort {
   // cannot), hands the machine the input that arrived, presents the picture
   // when it changed, and waits for input while the program is idle.
   void Step(pc98::Machine& machine) override;
+
+  // Opens the window (throws HostStop, kNoWindow, when it cannot) and
+  // shows the start screen until it is done; the window then serves the
+  // machine's steps.
+  void Choose(StartScreen& screen);
+  // The program's points from now on (null: none).
+  void Watch(const PointView* points);
+  // After the run: the machine's last screen with the result beneath it,
+  // until a key or a close. Nothing when no window opened.
+  void ShowResult(const pc98::Machine& machine, const RunResult& result);
 
  private:
   struct Impl;

@@ -46,8 +46,42 @@ int Step(void* handle, pc98::Machine* machine, const char** message) {
   return 1;
 }
 
-const KazmapWindowModule kModule = {kKazmapWindowModuleVersion, &Create,
-                                    &Destroy, &Step};
+int Choose(void* handle, StartScreen* screen, const char** message) {
+  auto* w = static_cast<ModuleWindow*>(handle);
+  try {
+    w->window.Choose(*screen);
+    return 0;
+  } catch (const HostStop& stop) {
+    w->message = stop.message;
+  } catch (const std::exception& e) {
+    w->message = std::string("the window failed: ") + e.what();
+  } catch (...) {
+    w->message = "the window failed";
+  }
+  *message = w->message.c_str();
+  return 1;
+}
+
+void Watch(void* handle, const PointView* points) {
+  static_cast<ModuleWindow*>(handle)->window.Watch(points);
+}
+
+void ShowResult(void* handle, const pc98::Machine* machine,
+                const RunResult* result) {
+  try {
+    static_cast<ModuleWindow*>(handle)->window.ShowResult(*machine, *result);
+  } catch (...) {
+    // The run has ended; a window that cannot show its result closes.
+  }
+}
+
+const KazmapWindowModule kModule = {kKazmapWindowModuleVersion,
+                                    &Create,
+                                    &Destroy,
+                                    &Step,
+                                    &Choose,
+                                    &Watch,
+                                    &ShowResult};
 
 }  // namespace
 }  // namespace kazmap::host

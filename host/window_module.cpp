@@ -116,6 +116,29 @@ void WindowFrontEnd::Load() {
   if (window_ == nullptr) NoWindow("cannot make the window: " + found);
 }
 
+std::string WindowFrontEnd::Choose(StartScreen& screen) {
+  const char* message = nullptr;
+  try {
+    if (window_ == nullptr) Load();
+  } catch (const HostStop& stop) {
+    return stop.message;
+  }
+  if (module_->choose(window_, &screen, &message) != 0) {
+    return message != nullptr ? message : "the window cannot go on";
+  }
+  return "";
+}
+
+void WindowFrontEnd::Watch(const PointView* points) {
+  points_ = points;
+  if (window_ != nullptr) module_->watch(window_, points);
+}
+
+void WindowFrontEnd::ShowResult(const pc98::Machine& machine,
+                                const RunResult& result) {
+  if (window_ != nullptr) module_->show_result(window_, &machine, &result);
+}
+
 void WindowFrontEnd::Step(pc98::Machine& machine) {
   if (window_ == nullptr) Load();
   const char* message = nullptr;

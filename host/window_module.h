@@ -15,6 +15,8 @@
 #include "host/point_view.h"
 #include "host/render.h"
 #include "host/settings.h"
+#include "host/start_screen.h"
+#include "host/window_choices.h"
 #include "pc98/machine.h"
 
 // What the module gives: its one entry, kazmap_window_module(), returns
@@ -37,6 +39,16 @@ struct KazmapWindowModule {
   // by the window until its next call).
   int (*step)(void* window, kazmap::pc98::Machine* machine,
               const char** message);
+  // Opens the window and shows the start screen until it is done; 0, or 1
+  // as for step.
+  int (*choose)(void* window, kazmap::host::StartScreen* screen,
+                const char** message);
+  // The program's points from now on (null: none).
+  void (*watch)(void* window, const kazmap::host::PointView* points);
+  // After the run: its last screen and the result beneath it, until a key
+  // or a close (nothing when no window opened).
+  void (*show_result)(void* window, const kazmap::pc98::Machine* machine,
+                      const kazmap::host::RunResult* result);
 };
 typedef const KazmapWindowModule* (*KazmapWindowEntry)(void);
 }
@@ -45,7 +57,7 @@ namespace kazmap::host {
 
 // Changes whenever the table or the types it passes change: a module of
 // another build is refused.
-inline constexpr int kKazmapWindowModuleVersion = 2;
+inline constexpr int kKazmapWindowModuleVersion = 3;
 inline constexpr const char* kWindowModuleEntry = "kazmap_window_module";
 inline constexpr const char* kWindowModuleFile = "kazmap-window.so";
 
@@ -69,6 +81,15 @@ class WindowFrontEnd : public pc98::HostPort {
   // Loads the module at the first call (throws HostStop, kNoWindow, when it
   // cannot), then hands the step to the window, which opens at its first.
   void Step(pc98::Machine& machine) override;
+
+  // Loads the module and shows the start screen in the window until it is
+  // done; empty, or one line saying why no window could be had.
+  std::string Choose(StartScreen& screen);
+  // The program's points from now on.
+  void Watch(const PointView* points);
+  // After the run: the last screen with the result, until a key or a
+  // close; nothing when no window opened.
+  void ShowResult(const pc98::Machine& machine, const RunResult& result);
 
  private:
   void Load();

@@ -12,8 +12,9 @@ set -euo pipefail
 
 # The default configuration builds the tests too, so GoogleTest is needed
 # even to build kazmap alone.
+# The window's icon is drawn from its SVG at build time (librsvg2-bin).
 run_packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev unifont
-              libgtest-dev libgmock-dev)
+              libgtest-dev libgmock-dev librsvg2-bin)
 # CPack finds the package's library dependencies with file and dpkg-shlibdeps.
 package_packages=(dpkg-dev file librsvg2-bin)
 # The package test validates the desktop entry and the metainfo, and installs
