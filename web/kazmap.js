@@ -104,7 +104,8 @@
       const e = events.shift();
       if (!e) return 0;
       HEAP32.set([e.kind, e.x | 0, e.y | 0, e.button | 0, e.mods | 0,
-                  e.repeat ? 1 : 0, e.width | 0, e.height | 0], ints >> 2);
+                  e.repeat ? 1 : 0, e.width | 0, e.height | 0,
+                  e.screenX | 0, e.screenY | 0], ints >> 2);
       stringToUTF8(e.key || '', keyPtr, room);
       stringToUTF8(e.code || '', codePtr, room);
       return 1;
@@ -314,8 +315,15 @@
       mods: mods(e),
       width: Math.round(rect.width),
       height: Math.round(rect.height),
+      screenX: e.screenX,
+      screenY: e.screenY,
     });
   }
+
+  // Where the pointer is on the screen, as the page last saw it: a run
+  // keeps the program's own pointer place until it moves from there.
+  let pointerAt = null;
+  function notePointer(e) { pointerAt = { x: e.screenX, y: e.screenY }; }
 
   function toggleFullscreen() {
     if (document.fullscreenElement) {
@@ -327,6 +335,9 @@
 
   function listen() {
     const c = canvas();
+    for (const kind of ['mousemove', 'mousedown', 'mouseup']) {
+      window.addEventListener(kind, notePointer, true);
+    }
     c.addEventListener('mousedown', (e) => {
       if (runState !== 'running' || button(e) < 0) return;
       e.preventDefault();
@@ -419,6 +430,11 @@
     started = performance.now();
     firstFrame = 0;
     events.length = 0;
+    // Where the pointer was as the run begins (button: whether the page
+    // knows it at all).
+    events.push({ kind: 6, button: pointerAt ? 1 : 0,
+                  screenX: pointerAt ? pointerAt.x : 0,
+                  screenY: pointerAt ? pointerAt.y : 0 });
     buttonsDown = 0;
     setControls(true);
     for (const url of statusLinks.splice(0)) URL.revokeObjectURL(url);

@@ -21,6 +21,7 @@
 #include "host/ending_text.h"
 #include "host/front_end.h"
 #include "host/key_table.h"
+#include "host/pointer_gate.h"
 #include "host/render.h"
 #include "host/session.h"
 #include "host/window_frame.h"
@@ -36,8 +37,9 @@ namespace {
 // ---- The page's calls, in web/kazmap.js.
 
 // Takes the oldest input event into ints (kind, x, y, button, mods, repeat,
-// canvas width, canvas height, all in CSS pixels) and, for a key, its
-// KeyboardEvent key and code; 0 when there is none.
+// canvas width, canvas height, all in CSS pixels, and the pointer's place
+// on the screen) and, for a key, its KeyboardEvent key and code; 0 when
+// there is none.
 EM_JS(int, web_take_event, (int* ints, char* key, char* code, int room),
       { return Module.kazmapPage.takeEvent(ints, key, code, room); });
 // Resolves at the page's next input event (at once when one is waiting),
@@ -214,11 +216,19 @@ class WebWindow : public kazmap::pc98::HostPort,
  private:
   static constexpr std::uint64_t kBusyMs = 16;
 
-  enum EventKind { kMove = 1, kPress = 2, kRelease = 3, kKeyDown = 4, kBlur };
+  // kPointer: where the pointer stood when the run began.
+  enum EventKind {
+    kMove = 1,
+    kPress = 2,
+    kRelease = 3,
+    kKeyDown = 4,
+    kBlur = 5,
+    kPointer = 6
+  };
   enum ModBits { kShiftBit = 1, kCtrlBit = 2, kAltBit = 4 };
 
   void TakeEvents(kazmap::host::InputQueue& input) {
-    int e[8];
+    int e[10];
     char key[32];
     char code[32];
     while (web_take_event(e, key, code, sizeof key) != 0) {
@@ -233,10 +243,23 @@ class WebWindow : public kazmap::pc98::HostPort,
     mods.ctrl = (e[4] & kCtrlBit) != 0;
     mods.alt = (e[4] & kAltBit) != 0;
     switch (e[0]) {
+      case kPointer:
+        // (button: whether the page knew where its pointer was.)
+        if (e[3] != 0) {
+          gate_.Anchor(e[8], e[9]);
+        } else {
+          gate_.Open();
+        }
+        break;
       case kMove:
       case kPress:
       case kRelease:
-        MouseAt(e[1], e[2], {0, 0, e[6], e[7]}, input);
+        // Until the user moves the mouse the program's own place stands,
+        // whatever the page reports (the pointer over the canvas when the
+        // run began, a click without motion).
+        if (gate_.Moved(e[8], e[9])) {
+          MouseAt(e[1], e[2], {0, 0, e[6], e[7]}, input);
+        }
         if (e[0] == kPress) input.Press(e[3]);
         if (e[0] == kRelease) input.Release(e[3]);
         break;
@@ -281,6 +304,7 @@ class WebWindow : public kazmap::pc98::HostPort,
   }
 
   kazmap::host::WindowPacer pacer_;
+  kazmap::host::PointerGate gate_;
   bool opened_ = false;
   // The frame the canvas shows, and room for the next one.
   kazmap::host::FrameKeeper keeper_{kazmap::host::PixelFormat::kRgba8};

@@ -13,6 +13,8 @@
 //     again, and what the browser's storage holds outside drive A is left
 //     out; an upload that is no flight-space file is refused and kept
 //     nowhere;
+//   - with the pointer over the canvas before the run begins, a click
+//     without motion places the point at the program's own (240, 173);
 //   - an invalid name (MAP.DAT) ends in the native error report: the same
 //     console bytes, the same screen;
 //   - the page asks for nothing but its own three files.
@@ -330,6 +332,43 @@ async function continuing(browser, url) {
   }
 }
 
+// The pointer over the canvas before the run begins: until it moves, the
+// program reads its own place, (240, 173), and a click without motion puts
+// the point there; the first motion counts.
+async function firstReading(browser, url) {
+  const native = web.runNative(kazmap, 'STAGE1', [
+    'click left', 'move 100 50', 'click left', 'key space',
+  ]);
+  const want = native.files['STAGE1.KAZ'];
+  check(native.status === 0 && want !== undefined,
+        'native kazmap keeps the first reading\'s point',
+        `status ${native.status}`);
+  const { page, errors } = await web.openPage(browser, url,
+                                              { width: 800, height: 600 });
+  const box = await web.canvasBox(page);
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  // Started from the keyboard, so that the pointer stays where it is.
+  const before = await web.timing(page);
+  await page.$eval('#name', (e) => { e.value = 'STAGE1'; });
+  await page.focus('#name');
+  await page.keyboard.press('Enter');
+  await web.firstFrame(page, before);
+  await page.mouse.down();
+  await page.mouse.up();
+  await clickPlane(page, box, 100, 50, 'left');
+  await page.keyboard.press('Space');
+  const ending = await web.endOfRun(page);
+  check(ending === 'normal', 'first reading: the program ends normally',
+        ending);
+  const files = await web.savedFiles(page);
+  check(same(files['STAGE1.KAZ'], want),
+        'first reading: a click before any motion is at (240, 173)',
+        describeBytes(files['STAGE1.KAZ']));
+  check(errors.length === 0, 'first reading: no errors on the page',
+        errors.join(' | '));
+  await page.close();
+}
+
 async function invalidName(browser, url) {
   const native = web.runNative(kazmap, 'MAP.DAT', ['key return']);
   check(native.status === 0 && native.console !== null,
@@ -366,6 +405,7 @@ async function main() {
     await threeClicks(browser, server.url);
     await breaks(browser, server.url);
     await continuing(browser, server.url);
+    await firstReading(browser, server.url);
     await invalidName(browser, server.url);
   } finally {
     await browser.close();
