@@ -19,12 +19,13 @@ run_packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev unifont
 package_packages=(dpkg-dev file librsvg2-bin)
 # The package test validates the desktop entry and the metainfo, and installs
 # the package into a fresh Debian root made by debootstrap.
-# The window's test asks its question box for fonts (xfonts-base) and switches
-# full screen under a window manager (openbox).
+# The window's tests switch full screen and frame the window under a window
+# manager (openbox), read the title in the locales' sources (locales), and
+# the package test reads the map's type (shared-mime-info, gio).
 test_packages=(libbenchmark-dev clang-format clang libclang-rt-14-dev xvfb
                xdotool x11-utils libxtst-dev libx11-dev xfonts-base openbox
                procps desktop-file-utils appstream debootstrap
-               debian-archive-keyring)
+               debian-archive-keyring locales shared-mime-info libglib2.0-bin)
 web_packages=(emscripten chromium nodejs)
 # npm comes with a node from elsewhere (whose package conflicts with
 # Debian's npm); Debian's node needs Debian's.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end test of the window: kazmap runs in a real window on a virtual
 # X display (Xvfb) and xdotool drives its mouse and keyboard; window_probe
-# (tests/window_probe.cpp) closes the window as a window manager does and
-# reads the screen's pixels from Xvfb's framebuffer file.
+# (tests/window_probe.cpp) closes the window as a window manager does,
+# reads the screen's pixels from Xvfb's framebuffer file and waits on them.
+# Every step waits for the state it needs (tests/e2e_common.sh), never for
+# a fixed time.
 #   tests/e2e_window.sh PATH/TO/kazmap PATH/TO/window_probe
 # Exit status 0: passed; 1: failed; 77: skipped, only when Xvfb cannot
 # start (CTest reports it as skipped).
@@ -10,31 +12,8 @@ set -u
 
 kazmap="$(realpath "$1")"
 probe="$(realpath "$2")"
-skip=77
-here="$(cd "$(dirname "$0")" && pwd)"
-# In sanitizer builds: what the system's libraries keep until exit.
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
-
-scratch="$(mktemp -d "${TMPDIR:-/tmp}/kazmap-e2e-XXXXXX")"
-xvfb_pid=""
-run_pid=""
-wm_pid=""
-cleanup() {
-  [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
-  # KAZMAP_E2E_KEEP=1 keeps the scratch folder (grabs, dumps) to look at.
-  [ -n "${KAZMAP_E2E_KEEP:-}" ] || rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
+# shellcheck source=tests/e2e_common.sh
+. "$(dirname "$0")/e2e_common.sh"
 
 # ---- Without a display ----------------------------------------------------
 
@@ -43,7 +22,7 @@ cd "$scratch/nodisplay" || exit 1
 
 # No argument: the usage text on the terminal and no window, so no display
 # is needed at all; one English line points to --help.
-env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$kazmap" >out 2>err
+env -u DISPLAY -u WAYLAND_DISPLAY timeout "$deadline" "$kazmap" >out 2>err
 status=$?
 if [ "$status" -eq 0 ] && [ -s out ] && [ "$(wc -l <err)" -eq 1 ] &&
   grep -q -- '--help' err; then
@@ -53,7 +32,7 @@ else
 fi
 
 # A name but no display: status 2 and one line saying what to do.
-env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$kazmap" STAGE1 >out 2>err
+env -u DISPLAY -u WAYLAND_DISPLAY timeout "$deadline" "$kazmap" STAGE1 >out 2>err
 status=$?
 if [ "$status" -eq 2 ] && [ "$(wc -l <err)" -eq 1 ] &&
    grep -q KAZMAP_SCRIPT err && [ ! -e STAGE1.KAZ ]; then
@@ -62,88 +41,14 @@ else
   fail "no display: status $status, stderr '$(cat err)'"
 fi
 
-# ---- The virtual display ------------------------------------------------------
-
-for tool in xdotool; do
-  command -v "$tool" >/dev/null || {
-    fail "$tool is not installed (scripts/deps.sh test installs it)"
-    exit 1
-  }
-done
-if ! command -v Xvfb >/dev/null; then
-  echo "SKIP: Xvfb is not installed (scripts/deps.sh test installs it)"
-  exit $skip
-fi
-# Xvfb picks a free display itself and writes its number once it is ready;
-# -noreset keeps the pointer where xdotool put it when no client is left.
-# -fbdir: the screen's pixels in a file, for window_probe.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
-  -fbdir "$scratch" 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$scratch/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ ! -s "$scratch/display" ]; then
-  echo "SKIP: Xvfb could not start: $(tail -n 3 "$scratch/xvfb.log")"
-  exit $skip
-fi
-export DISPLAY=":$(head -n 1 "$scratch/display")"
-unset WAYLAND_DISPLAY
-
-xdo() { timeout 10 xdotool "$@"; }
-screen="$scratch/Xvfb_screen0"
-# "R G B" of a screen pixel.
-pixel() { "$probe" pixel "$screen" "$1" "$2"; }
-
-# Starts kazmap STAGE1 in a fresh folder with the given scale (and the
-# options after the folder) and sets window, win_x, win_y.
-start() {
-  local scale=$1 folder=$2
-  shift 2
-  mkdir -p "$folder"
-  cd "$folder" || exit 1
-  # The host pointer starts away from where the window will be.
-  xdo mousemove 1279 1023
-  KAZMAP_SCALE=$scale timeout -k 2 40 "$kazmap" "$@" STAGE1 >out 2>err &
-  run_pid=$!
-  window="$(xdo search --sync --onlyvisible --name '^KAZMAP' | head -n 1)"
-  if [ -z "$window" ]; then
-    fail "scale $scale: no window appeared ($(cat err))"
-    return 1
-  fi
-  eval "$(xdo getwindowgeometry --shell "$window")"
-  win_x=$X
-  win_y=$Y
-  xdo windowfocus --sync "$window"
-  return 0
-}
-
-# Waits for kazmap to end; sets status.
-finish() {
-  wait "$run_pid"
-  status=$?
-  run_pid=""
-}
-
-# The bytes of STAGE1.KAZ for the points given as "x y" words.
-expected_file() {
-  # The header line: title, file name, note.
-  printf '\x81\x6d\x82\x6a\x82\x60\x82\x79\x82\xad\x82\xf1\x81\x6e'
-  printf '\x94\xf2\x8d\x73\x8b\xf3\x8a\xd4 STAGE1.KAZ '
-  printf '\x81\x69\x88\xea\x8d\x73\x96\xda\x82\xcd\x92\x8d\x8e\xdf\x81\x40'
-  printf 'x: 0-511 y: 0-383\x81\x6a\r\n'
-  while [ $# -ge 2 ]; do
-    printf '\x81\x9c, %d , %d \r\n' "$1" "$2"
-    shift 2
-  done
-}
+start_display 1280x1024
 
 # ---- Three clicks and the space key, at scale 1 and 2 -----------------------
 
 for scale in 1 2; do
-  start "$scale" "$scratch/scale$scale" || continue
+  # The host pointer starts away from where the window will be.
+  xdo mousemove 1279 1023
+  start "$scratch/scale$scale" || continue
 
   # The title names the file the program will write.
   title="$(xdo getwindowname "$window")"
@@ -154,7 +59,6 @@ for scale in 1 2; do
   fi
   # The program placed the pointer at (240, 173) before the window opened;
   # the host pointer, away from the window, is not pulled into it.
-  sleep 0.5
   eval "$(xdo getmouselocation --shell)"
   if [ "$X" -eq 1279 ] && [ "$Y" -eq 1023 ]; then
     pass "scale $scale: the host pointer stays where it was"
@@ -167,13 +71,8 @@ for scale in 1 2; do
   points=()
   for pos in "100 50" "300 200" "600 390"; do
     read -r px py <<<"$pos"
-    wx=$((px * scale + scale - 1))
-    wy=$((py * scale + scale - 1))
-    xdo mousemove --window "$window" "$wx" "$wy" click 1
-    sleep 0.1
-    mx=$((px > 511 ? 511 : px))
-    my=$((py > 383 ? 383 : py))
-    points+=("$mx" "$my")
+    click_plane "$px" "$py"
+    points+=("$((px > 511 ? 511 : px))" "$((py > 383 ? 383 : py))")
   done
   xdo key space
   finish
@@ -193,16 +92,22 @@ for scale in 1 2; do
     fail "scale $scale: terminal shows '$(cat out)'"
   fi
 done
+scale=1
 
 # ---- A break through the STOP key leaves no file ----------------------------
 
+# Where the break report and the key prompt appear: from the first column
+# of the text, left of where these tests leave the host pointer.
+report_area=(0 0 320 400)
 for stop_key in Pause F12; do
-  start 1 "$scratch/break-$stop_key" || continue
-  xdo mousemove --window "$window" 50 50 click 1
-  sleep 0.1
+  start "$scratch/break-$stop_key" || continue
+  click_plane 50 50
+  grab_plane "${report_area[@]}" "$scratch/rows.png"
   xdo key "$stop_key"
-  sleep 0.3
-  # The break report waits at its key prompt for any key.
+  # The break report waits at its key prompt for any key (keys typed
+  # before it are dropped, so the key comes once it shows).
+  changed_plane "${report_area[@]}" "$scratch/rows.png" ||
+    fail "$stop_key: no break report"
   if ! kill -0 "$run_pid" 2>/dev/null; then
     fail "$stop_key: kazmap ended before the key prompt"
   fi
@@ -218,70 +123,68 @@ done
 # ---- A scale too large for the screen ------------------------------------------
 
 # 1920 x 1200 does not fit 1280 x 1024: scale 2, and one line saying so.
-start 3 "$scratch/too-large" || true
-if [ -n "$window" ]; then
-  eval "$(xdo getwindowgeometry --shell "$window")"
-  if [ "$WIDTH" -eq 1280 ] && [ "$HEIGHT" -eq 800 ] &&
+scale=3
+if start "$scratch/too-large"; then
+  if [ "$win_w" -eq 1280 ] && [ "$win_h" -eq 800 ] &&
      [ "$(wc -l <err)" -eq 1 ] && grep -q 'opens at scale 2' err; then
     pass "scale 3 on 1280 x 1024: scale 2, one line"
   else
-    fail "scale 3 on 1280 x 1024: ${WIDTH}x$HEIGHT, stderr '$(cat err)'"
+    fail "scale 3 on 1280 x 1024: ${win_w}x$win_h, stderr '$(cat err)'"
   fi
   xdo key space
   finish
 fi
+scale=1
 
 # ---- Closing the window asks first while the program edits --------------------
 
-# The question's box: "ID WIDTHxHEIGHT+X+Y", or nothing while none shows.
-question() {
-  xwininfo -root -tree | grep 'not saved' | head -n 1 |
-    sed -n 's/^ *\(0x[0-9a-f]*\) .* \([0-9]*x[0-9]*+[0-9]*+[0-9]*\) .*/\1 \2/p'
+# The question is drawn in the window over the picture: its title bar's
+# colour at a blank cell of it (the grid's cell 67, 8); its break button
+# at cells 41 to 64 of row 13.
+question_at=(540 136)
+question_shows() {
+  "$probe" waitpixel "$screen" "$(wx "${question_at[0]}")" \
+    "$(wy "${question_at[1]}")" "0 204 204" >/dev/null
 }
-wait_question() {
-  for _ in $(seq 50); do
-    [ -n "$(question)" ] && return 0
-    sleep 0.1
-  done
-  return 1
+question_gone() {
+  "$probe" waitpixel "$screen" "$(wx "${question_at[0]}")" \
+    "$(wy "${question_at[1]}")" "0 204 204" not >/dev/null
 }
-start 1 "$scratch/close"
-xdo mousemove --window "$window" 100 50 click 1
-sleep 0.1
-"$probe" close "$window"
-if wait_question; then
-  pass "close while editing: the question shows"
-  # Escape (and Return) keep editing.
-  read -r box _ <<<"$(question)"
-  xdo windowfocus --sync "$box"
-  xdo key Escape
-  sleep 0.5
-  if [ -z "$(question)" ] && kill -0 "$run_pid" 2>/dev/null; then
-    pass "Keep editing: the program goes on"
-  else
-    fail "Keep editing: box '$(question)', stderr '$(cat err)'"
-  fi
-  xdo mousemove --window "$window" 300 200 click 1
-  sleep 0.1
+if start "$scratch/close"; then
+  click_plane 100 50
   "$probe" close "$window"
-  wait_question
-  # Break without saving: the right-hand button.
-  read -r _ geometry <<<"$(question)"
-  IFS='x+' read -r bw bh bx by <<<"$geometry"
-  xdo mousemove $((bx + bw / 2 + 30)) $((by + bh - 27)) click 1
-  sleep 0.5
-  # At the break's key prompt closing is the keystroke: no question.
-  "$probe" close "$window"
-  finish
-  if [ "$status" -eq 0 ] && [ ! -e STAGE1.KAZ ] && grep -qF "*Break*" out &&
-     grep -qF "No. 3" out; then
-    pass "Break without saving, then close at the key prompt: a break, no file"
+  if question_shows; then
+    pass "close while editing: the question shows in the window"
+    # Escape (and Return) keep editing.
+    xdo key Escape
+    if question_gone && kill -0 "$run_pid" 2>/dev/null; then
+      pass "Keep editing: the program goes on"
+    else
+      fail "Keep editing: stderr '$(cat err)'"
+    fi
+    click_plane 400 200
+    grab_plane "${report_area[@]}" "$scratch/rows.png"
+    "$probe" close "$window"
+    question_shows || fail "the second close shows no question"
+    # Break without saving: its button.
+    xdo mousemove "$(wx 348)" "$(wy 216)" click 1
+    question_gone || fail "Break without saving: the question stays"
+    changed_plane "${report_area[@]}" "$scratch/rows.png" ||
+      fail "Break without saving: no break report"
+    # At the break's key prompt closing is the keystroke: no question.
+    "$probe" close "$window"
+    finish
+    if [ "$status" -eq 0 ] && [ ! -e STAGE1.KAZ ] &&
+       grep -qF "*Break*" out && grep -qF "No. 3" out; then
+      pass "Break without saving, then close at the key prompt: a break, no file"
+    else
+      fail "break by closing: status $status, file $(ls STAGE1.KAZ 2>&1), terminal '$(cat out)', stderr '$(cat err)'"
+    fi
   else
-    fail "break by closing: status $status, file $(ls STAGE1.KAZ 2>&1), terminal '$(cat out)', stderr '$(cat err)'"
+    fail "close while editing: no question ($(cat err))"
+    kill "$run_pid"
+    finish
   fi
-else
-  fail "close while editing: no question ($(cat err))"
-  finish
 fi
 
 # ---- The sharp filter at an odd window size ---------------------------------------
@@ -289,63 +192,66 @@ fi
 # Grabs the picture of the window as it stands (window-relative place and
 # size) into a PNG.
 grab_picture() {
-  eval "$(xdo getwindowgeometry --shell "$window")"
-  "$probe" grab "$screen" $((X + $1)) $((Y + $2)) "$3" "$4" "$5"
+  read_geometry
+  "$probe" grab "$screen" $((win_x + $1)) $((win_y + $2)) "$3" "$4" "$5"
 }
-start 1 "$scratch/sharp" --filter sharp
-xdo mousemove --window "$window" 200 100 click 1
-sleep 0.1
-xdo mousemove 1279 1023
-sleep 0.5
-# At 640 x 400 the picture is the plane pixel for pixel: the whole-scale
-# picture to compare with.
-grab_picture 0 0 640 400 whole.png
-xdo windowmove "$window" 0 0
-xdo windowsize "$window" 1001 701
-sleep 1
-# 1001 x 701 shows it at 1001 x 625, centred: 38 rows of bar above.
-if grab_picture 0 38 1001 625 odd.png && "$probe" sharp whole.png odd.png >sharp.txt; then
-  pass "sharp at 1001 x 701: every row and column shows ($(cat sharp.txt))"
-else
-  fail "sharp at 1001 x 701: $(cat sharp.txt 2>&1)"
+# Whether the window's picture is the whole-scale one, area-averaged to
+# 1001 x 625 (centred in 1001 x 701: 38 rows of bar above).
+sharp_shown() {
+  read_geometry && [ "${win_w}x$win_h" = 1001x701 ] &&
+    grab_picture 0 38 1001 625 odd.png &&
+    "$probe" sharp whole.png odd.png >sharp.txt
+}
+if start "$scratch/sharp" --filter sharp; then
+  click_plane 200 100
+  # The host pointer away from the picture, which then shows the plane
+  # pixel for pixel at 640 x 400: the whole-scale picture to compare with.
+  xdo mousemove 1279 1023
+  grab_plane 0 0 640 400 whole.png
+  xdo windowmove "$window" 0 0
+  xdo windowsize "$window" 1001 701
+  if wait_until sharp_shown; then
+    pass "sharp at 1001 x 701: every row and column shows ($(cat sharp.txt))"
+  else
+    fail "sharp at 1001 x 701: ${win_w}x$win_h, $(cat sharp.txt 2>&1)"
+  fi
+  xdo windowfocus --sync "$window"
+  xdo key space
+  finish
 fi
-xdo windowfocus --sync "$window"
-xdo key space
-finish
 
 # ---- The underlay and the path, and the dumps without them --------------------
 
 # A 512 x 384 picture of one colour (200, 100, 50), pixel for pixel.
 "$probe" solid 512 384 200 100 50 "$scratch/stage.png"
+# Waits until the screen pixel at (x, y) is R G B; prints what it is.
+pixel_becomes() {
+  "$probe" waitpixel "$screen" "$1" "$2" "$3" >/dev/null
+  pixel "$1" "$2"
+}
+export XDG_CONFIG_HOME="$scratch/config"
+mkdir -p "$XDG_CONFIG_HOME"
+echo "XDG_PICTURES_DIR=\"$scratch/pictures\"" >"$XDG_CONFIG_HOME/user-dirs.dirs"
 # The same clicks with and without; the dumps and the file must not differ.
 for run in plain comforts; do
   if [ "$run" = plain ]; then
-    start 1 "$scratch/$run" --dump "$scratch/$run/dumps"
+    start "$scratch/$run" --dump "$scratch/$run/dumps" || continue
   else
-    start 1 "$scratch/$run" --dump "$scratch/$run/dumps" \
-      --underlay "$scratch/stage.png" --path
+    start "$scratch/$run" --dump "$scratch/$run/dumps" \
+      --underlay "$scratch/stage.png" --path || continue
   fi
-  # The move, the press and the release apart, so that each comes at a
-  # reading of its own in both runs.
+  # Each move read before its click, so that both runs read the same.
   for pos in "100 50" "300 50" "300 200"; do
     read -r px py <<<"$pos"
-    xdo mousemove --window "$window" "$px" "$py"
-    sleep 0.1
-    xdo mousedown 1
-    sleep 0.1
-    xdo mouseup 1
-    sleep 0.1
+    click_plane "$px" "$py"
   done
-  sleep 0.3
   if [ "$run" = comforts ]; then
     # A black cell of the grid shows the underlay; Ctrl+F11 hides it.
-    cell="$(pixel $((win_x + 50)) $((win_y + 30)))"
+    cell="$(pixel_becomes $((win_x + 50)) $((win_y + 30)) "200 100 50")"
     xdo key ctrl+F11
-    sleep 0.3
-    hidden="$(pixel $((win_x + 50)) $((win_y + 30)))"
+    hidden="$(pixel_becomes $((win_x + 50)) $((win_y + 30)) "0 0 0")"
     xdo key ctrl+F11
-    sleep 0.3
-    again="$(pixel $((win_x + 50)) $((win_y + 30)))"
+    again="$(pixel_becomes $((win_x + 50)) $((win_y + 30)) "200 100 50")"
     if [ "$cell" = "200 100 50" ] && [ "$hidden" = "0 0 0" ] &&
        [ "$again" = "200 100 50" ]; then
       pass "underlay: shows in a black cell, hides and shows again"
@@ -353,53 +259,45 @@ for run in plain comforts; do
       fail "underlay: '$cell', hidden '$hidden', again '$again'"
     fi
     # Between the first two points the path's line; Shift+F11 hides it.
-    line="$(pixel $((win_x + 200)) $((win_y + 50)))"
+    line="$(pixel_becomes $((win_x + 200)) $((win_y + 50)) "255 0 0")"
     xdo key shift+F11
-    sleep 0.3
-    hidden="$(pixel $((win_x + 200)) $((win_y + 50)))"
+    hidden="$(pixel_becomes $((win_x + 200)) $((win_y + 50)) "200 100 50")"
     xdo key shift+F11
-    sleep 0.3
-    again="$(pixel $((win_x + 200)) $((win_y + 50)))"
+    again="$(pixel_becomes $((win_x + 200)) $((win_y + 50)) "255 0 0")"
     if [ "$line" = "255 0 0" ] && [ "$hidden" = "200 100 50" ] &&
        [ "$again" = "255 0 0" ]; then
       pass "path: the line shows, hides and shows again"
     else
       fail "path: '$line', hidden '$hidden', again '$again'"
     fi
-    # Scroll Lock saves the picture; the title names it for a moment.
+    # Scroll Lock saves the picture in the pictures folder; the title names
+    # it for a moment, and the terminal where.
+    saved_title() {
+      title="$(xdo getwindowname "$window")"
+      [[ "$title" == "KAZMAP — STAGE1.KAZ — saved $scratch/pictures/kazmap-"*.png ]]
+    }
     xdo key Scroll_Lock
-    sleep 0.3
-    title="$(xdo getwindowname "$window")"
-    sleep 2.5
+    wait_until saved_title
+    wait_until title_is "KAZMAP — STAGE1.KAZ"
     later="$(xdo getwindowname "$window")"
-    if [[ "$title" == "KAZMAP — STAGE1.KAZ — saved kazmap-"*.png ]] &&
-       [ "$later" = "KAZMAP — STAGE1.KAZ" ] && [ -n "$(ls kazmap-*.png)" ]; then
-      pass "Scroll Lock: the picture saved, its name in the title a moment"
+    shot="${title##* saved }"
+    if [ -f "$shot" ] && [ "$later" = "KAZMAP — STAGE1.KAZ" ] &&
+       grep -qxF "kazmap: the picture is saved as $shot" err &&
+       [ -z "$(ls kazmap-*.png 2>/dev/null)" ]; then
+      pass "Scroll Lock: the picture saved in the pictures folder, named in the title a moment"
     else
-      fail "screenshot: title '$title', then '$later', files $(ls)"
+      fail "screenshot: title '$title', then '$later', files $(ls "$scratch/pictures" 2>&1), stderr '$(cat err)'"
     fi
   fi
   xdo key space
   finish
 done
-same=yes
-for f in screen.txt graphics.png display.png console.bin state.txt; do
-  cmp -s "$scratch/plain/dumps/$f" "$scratch/comforts/dumps/$f" || same="no ($f)"
-done
-# The log of mouse readings has as many repeats of an unchanged reading as
-# the passes the program made while nothing came, which no two live runs
-# share; the readings in their order must be the same.
-if ! cmp -s <(uniq "$scratch/plain/dumps/int33.log") \
-    <(uniq "$scratch/comforts/dumps/int33.log"); then
-  same="no (int33.log: $(diff <(uniq "$scratch/plain/dumps/int33.log") \
-    <(uniq "$scratch/comforts/dumps/int33.log") | head -n 6 | tr '\n' ' '))"
-fi
-cmp -s "$scratch/plain/STAGE1.KAZ" "$scratch/comforts/STAGE1.KAZ" ||
-  same="no (STAGE1.KAZ)"
-if [ "$same" = yes ]; then
+unset XDG_CONFIG_HOME
+if differs="$(same_dumps "$scratch/plain/dumps" "$scratch/comforts/dumps")" &&
+   cmp -s "$scratch/plain/STAGE1.KAZ" "$scratch/comforts/STAGE1.KAZ"; then
   pass "underlay and path: the dumps and the file are those of a run without them"
 else
-  fail "underlay and path change the program's output: $same"
+  fail "underlay and path change the program's output: ${differs:-STAGE1.KAZ}"
 fi
 
 # ---- Full screen -----------------------------------------------------------------
@@ -408,22 +306,21 @@ fi
 if command -v openbox >/dev/null; then
   openbox --sm-disable >/dev/null 2>&1 &
   wm_pid=$!
-  sleep 1
-  start 1 "$scratch/fullscreen"
-  xdo key F11
-  sleep 1
-  eval "$(xdo getwindowgeometry --shell "$window")"
-  full="${WIDTH}x$HEIGHT"
-  xdo key F11
-  sleep 1
-  eval "$(xdo getwindowgeometry --shell "$window")"
-  back="${WIDTH}x$HEIGHT"
-  xdo key space
-  finish
-  if [ "$full" = 1280x1024 ] && [ "$back" = 640x400 ]; then
-    pass "F11: full screen 1280 x 1024 and back to 640 x 400"
-  else
-    fail "F11: full screen $full, back $back"
+  managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+  wait_until managed || fail "openbox did not start"
+  sized() { read_geometry && [ "${win_w}x$win_h" = "$1" ]; }
+  if start "$scratch/fullscreen"; then
+    xdo key F11
+    wait_until sized 1280x1024 && full=yes || full="${win_w}x$win_h"
+    xdo key F11
+    wait_until sized 640x400 && back=yes || back="${win_w}x$win_h"
+    xdo key space
+    finish
+    if [ "$full" = yes ] && [ "$back" = yes ]; then
+      pass "F11: full screen 1280 x 1024 and back to 640 x 400"
+    else
+      fail "F11: full screen $full, back $back"
+    fi
   fi
   kill "$wm_pid" 2>/dev/null
   wait "$wm_pid" 2>/dev/null
@@ -432,8 +329,4 @@ else
   fail "openbox is not installed (scripts/deps.sh test installs it)"
 fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "all window checks passed"
+finish_checks window
