@@ -15,7 +15,7 @@ build="$(realpath -m "${1:-$top/build-package}")"
 skip=77
 
 for tool in cmake cpack dpkg-deb dpkg-shlibdeps file rsvg-convert gzip \
-  desktop-file-validate appstreamcli; do
+  desktop-file-validate appstreamcli update-mime-database gio; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed (scripts/deps.sh test installs it)"
     exit $skip
@@ -92,6 +92,7 @@ expected=(
   "-rw-r--r-- usr/share/man/man1/kazmap.1.gz"
   "-rw-r--r-- usr/share/man/man1/kaztool.1.gz"
   "-rw-r--r-- usr/share/applications/kazmap.desktop"
+  "-rw-r--r-- usr/share/mime/packages/kazmap.xml"
   "-rw-r--r-- usr/share/metainfo/io.github.kazmap.Kazmap.metainfo.xml"
   "-rw-r--r-- $icons/scalable/apps/kazmap.svg"
 )
@@ -155,9 +156,38 @@ if desktop-file-validate "$desktop" >"$scratch/desktop.log" 2>&1 &&
 else
   fail "desktop-file-validate: $(cat "$scratch/desktop.log")"
 fi
-for line in "Exec=kazmap MAP" "Icon=kazmap" "Type=Application"; do
-  grep -qx "$line" "$desktop" && pass "desktop entry: $line" ||
+# The menu and the file manager start the start screen, or the map given
+# (%f is nothing without a file); the actions start at the name, or go on
+# with the last map.
+exec_line="$(sed -n 's/^Exec=//p' "$desktop" | head -n 1)"
+for line in "Exec=kazmap --choose %f" "Icon=kazmap" "Type=Application" \
+  "MimeType=application/x-kazmap;" "Actions=new-map;last-map;" \
+  "Name=New map" "Exec=kazmap --choose=new" "Name=Go on with the last map" \
+  "Exec=kazmap --choose=last"; do
+  grep -qxF "$line" "$desktop" && pass "desktop entry: $line" ||
     fail "desktop entry lacks '$line'"
+done
+
+# The map's type: .KAZ and .kaz files, and a file of another name by its
+# header's first bytes.
+mime="$scratch/mime"
+mkdir -p "$mime/mime/packages"
+cp "$root/usr/share/mime/packages/kazmap.xml" "$mime/mime/packages/"
+if update-mime-database "$mime/mime" >"$scratch/mime.log" 2>&1; then
+  pass "update-mime-database takes the map's type"
+else
+  fail "update-mime-database: $(cat "$scratch/mime.log")"
+fi
+printf '\x81\x6d\x82\x6a\x82\x60\x82\x79\x82\xad\x82\xf1\x81\x6e\r\n' \
+  >"$scratch/STAGE1.KAZ"
+cp "$scratch/STAGE1.KAZ" "$scratch/stage2.kaz"
+cp "$scratch/STAGE1.KAZ" "$scratch/stage3"
+for f in STAGE1.KAZ stage2.kaz stage3; do
+  type="$(XDG_DATA_HOME="$mime" XDG_DATA_DIRS=/usr/share gio info \
+    -a standard::content-type "$scratch/$f" 2>/dev/null |
+    sed -n 's/^ *standard::content-type: //p')"
+  [ "$type" = application/x-kazmap ] && pass "$f is application/x-kazmap" ||
+    fail "$f is '$type'"
 done
 
 # The metainfo alone, then the whole tree (its launchable desktop entry must
@@ -267,6 +297,48 @@ else
       pass "installed $run answers as the packed one"
     else
       fail "installed $run: status $status, stderr '$(cat "$scratch/installed.err")'"
+    fi
+    # The desktop entry's command as a launcher runs it, from the root
+    # folder: with a map from the file manager (headless here, by a script)
+    # it goes on with that map in its own folder and writes nothing where
+    # it was started; from the menu, without a display, it says so and
+    # writes nothing either.
+    printf '\x81\x6d\x82\x6a\x82\x60\x82\x79\x82\xad\x82\xf1\x81\x6e' \
+      >"$work/tmp/header"
+    mkdir -p "$work/root/maps"
+    {
+      cat "$work/tmp/header"
+      printf '\x94\xf2\x8d\x73\x8b\xf3\x8a\xd4 STAGE1.KAZ '
+      printf '\x81\x69\x88\xea\x8d\x73\x96\xda\x82\xcd\x92\x8d\x8e\xdf\x81\x40'
+      printf 'x: 0-511 y: 0-383\x81\x6a\r\n'
+      printf '\x81\x9c, 10 , 20 \r\n'
+    } >"$work/root/maps/stage1.kaz"
+    cp "$work/root/maps/stage1.kaz" "$scratch/opened.kaz"
+    printf '\x81\x9c, 50 , 60 \r\n' >>"$scratch/opened.kaz"
+    printf 'move 50 60\nclick left\nkey space\n' >"$work/tmp/script"
+    opened="${exec_line//%f//root/maps/stage1.kaz}"
+    listing_before="$(ls "$work")"
+    # shellcheck disable=SC2086  # the Exec line's words, as a launcher splits them
+    in_root sh -c "cd / && HOME=/root KAZMAP_SCRIPT=/tmp/script timeout 60 $opened" \
+      >"$scratch/opened.out" 2>"$scratch/opened.err"
+    status=$?
+    if [ "$status" -eq 0 ] && [ ! -s "$scratch/opened.err" ] &&
+      cmp -s "$scratch/opened.kaz" "$work/root/maps/stage1.kaz" &&
+      [ "$(ls "$work")" = "$listing_before" ]; then
+      pass "installed: '$opened' goes on with the map in its folder"
+    else
+      fail "installed '$opened': status $status, stderr '$(cat "$scratch/opened.err")'"
+    fi
+    menu="${exec_line//%f/}"
+    in_root sh -c "cd / && HOME=/root timeout 60 $menu" >"$scratch/menu.out" \
+      2>"$scratch/menu.err"
+    status=$?
+    if [ "$status" -eq 2 ] && [ "$(wc -l <"$scratch/menu.err")" -eq 1 ] &&
+      grep -q "no display" "$scratch/menu.err" &&
+      [ "$(ls "$work")" = "$listing_before" ] && [ -d "$work/root/kazmap" ]; then
+      pass "installed: '$menu' without a display is one line, only ~/kazmap made"
+    else
+      fail "installed '$menu': status $status, stderr '$(cat "$scratch/menu.err")'"
     fi
     # Asked for a window with no display, the installed kazmap finds its
     # window module (and SDL with it) and says only that there is no display.
