@@ -5,6 +5,10 @@
 # process ended), each with a generous deadline, so that a busy machine
 # only makes them slower. Set before sourcing: kazmap, probe.
 # shellcheck shell=bash
+# (What is set here is for the scripts that source it, and the small
+# functions are called through wait_until.)
+# shellcheck disable=SC2034,SC2317
+: "${kazmap:?}" "${probe:?}"
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 skip=77
@@ -80,7 +84,8 @@ start_display() {
     echo "SKIP: Xvfb could not start: $(tail -n 3 "$scratch/xvfb.log")"
     exit $skip
   fi
-  export DISPLAY=":$(head -n 1 "$scratch/display")"
+  DISPLAY=":$(head -n 1 "$scratch/display")"
+  export DISPLAY
   unset WAYLAND_DISPLAY
   screen="$scratch/Xvfb_screen0"
 }
@@ -90,13 +95,16 @@ xdo() { timeout "$deadline" xdotool "$@"; }
 pixel() { "$probe" pixel "$screen" "$1" "$2"; }
 
 # Starts kazmap in a fresh folder with the words given (options and name)
-# and sets window, win_x, win_y, scale once its window shows the first
-# frame. KAZMAP_SCALE comes from the variable `scale` (default 1).
+# and sets window, win_x, win_y, win_w, win_h once its window shows.
+# KAZMAP_SCALE comes from the variable `scale` (default 1). The host
+# pointer goes away from where the window opens first (a pointer already
+# where a test then moves it makes no motion), unless keep_pointer is set.
 launch() {
   local folder=$1
   shift
   mkdir -p "$folder"
   cd "$folder" || exit 1
+  [ -n "${keep_pointer:-}" ] || xdo mousemove 1279 1023
   KAZMAP_SCALE="${scale:-1}" "$kazmap" "$@" >out 2>err &
   run_pid=$!
   window=""
@@ -187,11 +195,11 @@ move_plane() {
     fail "the program did not read the pointer at $1,$2"
 }
 
-# A click where the pointer is (button 1, or the one given), waiting
-# until the program has taken it (the point count changed).
+# A left click where the pointer is, waiting until the program has taken
+# it (the point count changed).
 click_here() {
   grab_plane "${number_row[@]}" "$scratch/row.png"
-  xdo click "${1:-1}"
+  xdo click 1
   changed_plane "${number_row[@]}" "$scratch/row.png" ||
     fail "the program did not take the click"
 }

@@ -70,7 +70,8 @@ unset LOCPATH
 # (320, 200). A click before any motion is at the program's (240, 173).
 for scale in 1 2; do
   xdo mousemove 640 512
-  start "$scratch/still-$scale" --dump "$scratch/still-$scale/dumps" || continue
+  keep_pointer=1 start "$scratch/still-$scale" --dump "$scratch/still-$scale/dumps" ||
+    continue
   click_here
   click_plane 7 9
   xdo key space
@@ -89,7 +90,7 @@ scale=1
 mkdir -p "$scratch/replay"
 expected_file 10 20 30 40 >"$scratch/replay/STAGE1.KAZ"
 xdo mousemove 640 512
-if start "$scratch/replay" --continue; then
+if keep_pointer=1 start "$scratch/replay" --continue; then
   click_here
   xdo key space
   finish
@@ -110,9 +111,6 @@ question_shows() {
 }
 no_window() { [ -z "$(xdotool search --name '^KAZMAP' 2>/dev/null)" ]; }
 for sig in TERM INT HUP; do
-  # (Away from where the clicks go: a pointer that is already there makes
-  # no motion.)
-  xdo mousemove 1279 1023
   start "$scratch/signal-$sig" || continue
   click_plane 100 50
   "$probe" close "$window"
@@ -140,12 +138,16 @@ done
 # The start screen's title, and the strip's colour at the window's bottom
 # right once the window has grown by it.
 start_screen() {
-  xdo mousemove 1279 1023
   launch "$scratch/elsewhere" --dump "$1" "${2:---choose}" &&
     wait_until title_is "KAZMAP — choose a map"
 }
 # What a run left in the working folder besides its terminal's output.
-left_behind() { ls "$scratch/elsewhere" | grep -v -x -e out -e err; }
+left_behind() {
+  local f
+  for f in "$scratch/elsewhere"/*; do
+    case "${f##*/}" in out | err | '*') ;; *) echo "${f##*/}" ;; esac
+  done
+}
 strip_shows() {
   read_geometry &&
     "$probe" waitpixel "$screen" $((win_x + win_w - 2)) $((win_y + win_h - 2)) \
@@ -166,7 +168,6 @@ ends_with() {
 line_run() {
   local folder=$1
   shift
-  xdo mousemove 1279 1023
   launch "$folder" --drive-a "$folder" --dump "$folder/dumps" "$@" &&
     wait_frame || return 1
   xdo windowfocus --sync "$window"
@@ -180,7 +181,6 @@ line_run() {
 
 # A new map: its folder is made, its name checked as it is typed.
 clicks=("100 50" "300 200")
-xdo mousemove 1279 1023
 if start_screen "$scratch/new-dumps"; then
   if [ -d "$maps" ]; then
     pass "start screen: the folder of maps is made"
@@ -282,7 +282,6 @@ mkdir -p "$scratch/opened"
 FILE=STAGE2.KAZ expected_file 10 20 >"$scratch/opened/stage2.kaz"
 cp "$scratch/opened/stage2.kaz" "$scratch/open-line.kaz"
 clicks=("200 100")
-xdo mousemove 1279 1023
 if launch "$scratch/elsewhere" --dump "$scratch/open-dumps" --open \
   "$scratch/opened/stage2.kaz" && wait_frame; then
   if title_is "KAZMAP — STAGE2.KAZ"; then
@@ -321,7 +320,6 @@ if launch "$scratch/elsewhere" --choose=last && wait_frame; then
   ends_with "KAZMAP — STAGE2.KAZ — saved"
 fi
 touch "$scratch/opened/MAP.DAT.KAZ"
-xdo mousemove 1279 1023
 "$probe" solid 640 64 0 0 0 "$scratch/black.png"
 if launch "$scratch/elsewhere" --open "$scratch/opened/MAP.DAT.KAZ"; then
   # Error 64 before the editing screen: its report at the top waits for
@@ -372,7 +370,8 @@ if command -v openbox >/dev/null; then
   # fills 1280 x 800 from row 112 (the sharp filter at a whole scale).
   xdo mousemove 640 512
   sized() { read_geometry && [ "${win_w}x$win_h" = 1280x1024 ]; }
-  if launch "$scratch/still-full" --fullscreen STAGE1 && wait_until sized; then
+  if keep_pointer=1 launch "$scratch/still-full" --fullscreen STAGE1 &&
+     wait_until sized; then
     scale=2
     win_y=112
     wait_frame

@@ -47,7 +47,6 @@ start_display 1280x1024
 
 for scale in 1 2; do
   # The host pointer starts away from where the window will be.
-  xdo mousemove 1279 1023
   start "$scratch/scale$scale" || continue
 
   # The title names the file the program will write.
