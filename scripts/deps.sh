@@ -10,8 +10,8 @@
 # apt-get line to run is printed and the script fails.
 set -euo pipefail
 
-# The default configuration builds the tests too, so GoogleTest is needed
-# even to build kazmap alone.
+# The default configuration builds the tests too (BUILD_TESTING), so
+# GoogleTest is needed for scripts/run.sh as well.
 run_packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev unifont
               libgtest-dev libgmock-dev)
 # CPack finds the package's library dependencies with file and dpkg-shlibdeps.

@@ -7,7 +7,7 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath -m "${1:-$top/build-package}")"
 "$top/scripts/deps.sh" package
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_INSTALL_PREFIX=/usr -DKAZMAP_BUILD_TESTS=OFF \
+  -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
   -DKAZMAP_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 # One package in the folder: the one just built.
