@@ -20,6 +20,7 @@
 
 #include "pc98/sjis.h"
 #include "tests/support/binary_run.h"
+#include "tests/support/case_name.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -150,7 +151,9 @@ struct BadSetting {
   const char* variable;
   const char* value;
 };
-void PrintTo(const BadSetting& c, std::ostream* os) { *os << c.variable; }
+void PrintTo(const BadSetting& c, std::ostream* os) {
+  *os << c.variable << "=" << c.value;
+}
 
 class RefusedSettingTest : public BinaryTest,
                            public ::testing::WithParamInterface<BadSetting> {};
@@ -179,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSetting{"KAZMAP_STDIN", "no-such-input"},
                       BadSetting{"KAZMAP_SCRIPT", "no-such-script"},
                       BadSetting{"KAZMAP_SCRIPT", "/tmp"}),
-    [](const auto& p) { return "Case" + std::to_string(p.index); });
+    ::kazmap::testing::NamedAfterValue());
 
 TEST_F(BinaryTest, UnreadableScriptLineIsRefusedWithItsNumberAndText) {
   std::ofstream(dir_ / "bad.txt") << "# a comment\nmove 1 2\njump 3\nclose\n";

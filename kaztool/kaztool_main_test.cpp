@@ -16,6 +16,7 @@
 #include "kaztool/picture.h"
 #include "pc98/sjis.h"
 #include "tests/support/binary_run.h"
+#include "tests/support/case_name.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "or give --format"},
         UsageCase{{"import", "p.csv", "-o", "A.KAZ", "--format", "tsv"},
                   "--format takes csv or json, not 'tsv'"}),
-    [](const auto& p) { return "Case" + std::to_string(p.index); });
+    ::kazmap::testing::NamedAfterValue());
 
 TEST_F(KaztoolBinaryTest, CheckPrintsEachFaultAndTellsByItsStatus) {
   const std::string good = Kazmap("good", kThree, "GOOD.KAZ");
@@ -255,7 +256,9 @@ struct ShowFailure {
   int status;
   const char* err;
 };
-void PrintTo(const ShowFailure& c, std::ostream* os) { *os << c.err; }
+void PrintTo(const ShowFailure& c, std::ostream* os) {
+  for (const std::string& word : c.args) *os << word << " ";
+}
 
 class ShowFailureTest : public KaztoolBinaryTest,
                         public ::testing::WithParamInterface<ShowFailure> {};
@@ -305,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "kaztool: cannot write no/e.svg: No such file or "
                     "directory\n"}),
-    [](const auto& p) { return "Case" + std::to_string(p.index); });
+    ::kazmap::testing::NamedAfterValue());
 
 TEST_F(KaztoolBinaryTest, ExportPrintsUtf8ForSpreadsheetsAndScripts) {
   Kazmap("ヂa", kThree, "ヂA.KAZ");
@@ -386,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"p.csv", "x,y\n1,1\n", "none/OLD.KAZ", 2,
                    "kaztool: cannot write none/OLD.KAZ: No such file or "
                    "directory\n"}),
-    [](const auto& p) { return "Case" + std::to_string(p.index); });
+    ::kazmap::testing::NamedAfterValue());
 
 TEST_F(KaztoolBinaryTest, AnUnreadableInputIsStatusTwo) {
   const RunResult r = Kaztool({"import", "none.csv", "-o", "A.KAZ"});
@@ -438,6 +441,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"stage1", "STAGE1.KAZ", kThree},
                       RoundTrip{"ヂa", "ヂA.KAZ", {{1, 2}, {3, 4}}},
                       RoundTrip{"full", "FULL.KAZ", Spread(500)}),
-    [](const auto& p) { return "Case" + std::to_string(p.index); });
+    ::kazmap::testing::NamedAfterValue());
 
 }  // namespace

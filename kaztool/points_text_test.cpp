@@ -216,7 +216,10 @@ std::vector<Point> Spread(int count) {
 INSTANTIATE_TEST_SUITE_P(Files, TextRoundTripTest,
                          ::testing::Values(std::vector<Point>{},
                                            std::vector<Point>{{0, 0}}, kThree,
-                                           Spread(500)));
+                                           Spread(500)),
+                         [](const auto& p) {
+                           return std::to_string(p.param.size()) + "_points";
+                         });
 
 }  // namespace
 }  // namespace kazmap::kaztool
