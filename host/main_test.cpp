@@ -361,10 +361,17 @@ TEST_F(BinaryTest, HelpAndVersionEndAtOnce) {
     EXPECT_NE(r.out.find("--exit-status"), std::string::npos);
     EXPECT_EQ(r.err, "");
   }
+  // The version as GNU tools give it: name and version, the copyright
+  // line, the licence.
   const RunResult v = Run({}, {"--version"});
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.out.rfind("kazmap ", 0), 0u) << v.out;
   EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(v.out[7]))) << v.out;
+  EXPECT_NE(v.out.find("\nCopyright (C) 2026 The KAZMAP for Linux developers\n"
+                       "License GPLv2+: GNU GPL version 2 or later <"),
+            std::string::npos)
+      << v.out;
+  EXPECT_TRUE(v.out.ends_with(".\n")) << v.out;
   EXPECT_EQ(v.err, "");
   EXPECT_FALSE(fs::exists(dir_ / "STAGE1.KAZ"));
 }

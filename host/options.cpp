@@ -217,7 +217,19 @@ std::string SettingLookup::Explain(const std::string& refusal) const {
   return refusal;
 }
 
-std::string VersionText() { return std::string("kazmap ") + KAZMAP_VERSION; }
+std::string VersionText(std::string_view program, std::string_view version) {
+  return std::string(program) + " " + std::string(version) +
+         "\n"
+         "Copyright (C) 2026 The KAZMAP for Linux developers\n"
+         "License GPLv2+: GNU GPL version 2 or later "
+         "<https://gnu.org/licenses/old-licenses/gpl-2.0.html>.\n"
+         "This is free software: you are free to change and redistribute "
+         "it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n"
+         "The text's glyphs come from GNU Unifont (GPL-2.0-or-later).";
+}
+
+std::string VersionText() { return VersionText("kazmap", KAZMAP_VERSION); }
 
 std::string HelpText() {
   return R"(Usage: kazmap [OPTION]... [--] NAME

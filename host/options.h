@@ -95,7 +95,10 @@ class SettingLookup {
 
 // The English summary that --help prints.
 std::string HelpText();
-// "kazmap VERSION".
+// What --version prints, as GNU tools print it: "PROGRAM VERSION", the
+// copyright line and the licence (no line end after the last line).
+std::string VersionText(std::string_view program, std::string_view version);
+// kazmap's.
 std::string VersionText();
 
 }  // namespace kazmap::host

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "editor/flight_space_format.h"
+#include "host/options.h"
 #include "host/png_reader.h"
 #include "host/png_writer.h"
 #include "kaztool/files.h"
@@ -290,7 +291,7 @@ int RunKaztool(const std::vector<std::string>& args, std::ostream& out,
       return kOk;
     }
     if (word == "--version") {
-      out << "kaztool " << KAZTOOL_VERSION << "\n";
+      out << host::VersionText("kaztool", KAZTOOL_VERSION) << "\n";
       return kOk;
     }
   }

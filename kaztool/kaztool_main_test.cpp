@@ -98,7 +98,12 @@ TEST_F(KaztoolBinaryTest, HelpAndVersion) {
   }
   const RunResult v = Kaztool({"--version"});
   EXPECT_EQ(v.status, 0);
-  EXPECT_EQ(v.out, std::string("kaztool ") + KAZTOOL_VERSION + "\n");
+  EXPECT_EQ(v.out.substr(0, v.out.find('\n')),
+            std::string("kaztool ") + KAZTOOL_VERSION);
+  EXPECT_NE(v.out.find("\nCopyright (C) 2026 The KAZMAP for Linux developers\n"
+                       "License GPLv2+: GNU GPL version 2 or later <"),
+            std::string::npos)
+      << v.out;
   EXPECT_NE(std::string(KAZTOOL_VERSION).find('.'), std::string::npos);
   EXPECT_EQ(v.err, "");
 }

@@ -16,6 +16,20 @@ find . \( -path './build*' -o -path './.*' \) -prune -o -type f \
   \( -name '*.cpp' -o -name '*.h' \) -print0 |
   sort -z | xargs -0 --no-run-if-empty clang-format --dry-run --Werror
 
+echo "== licences (reuse lint)"
+# Every file carries its licence (.reuse/dep5, LICENSES/). Linted in a copy
+# of the tree without the build folders, so that a clone and an unpacked
+# release tarball (no git to say what is ignored) are linted alike.
+lint_tree="$(mktemp -d)"
+tar -C "$top" --exclude='./build*' --exclude='./.git' -cf - . |
+  tar -C "$lint_tree" -xf -
+if ! (cd "$lint_tree" && reuse lint >lint.log 2>&1); then
+  cat "$lint_tree/lint.log"
+  rm -rf "$lint_tree"
+  exit 1
+fi
+rm -rf "$lint_tree"
+
 echo "== build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAZMAP_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"

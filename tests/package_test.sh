@@ -175,7 +175,7 @@ appstreamcli validate-tree --no-net "$root" >"$scratch/tree.log" 2>&1 &&
 env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$root/usr/bin/kazmap" \
   "${probe[@]}" >"$scratch/expected.out" 2>"$scratch/expected.err"
 status=$?
-if [ "$status" -eq 0 ] && [ "$(cat "$scratch/expected.out")" = "kazmap $version" ] &&
+if [ "$status" -eq 0 ] && [ "$(head -n 1 "$scratch/expected.out")" = "kazmap $version" ] &&
   [ ! -s "$scratch/expected.err" ]; then
   pass "packed $run runs"
 else
