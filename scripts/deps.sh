@@ -16,14 +16,15 @@ run_packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev unifont
               libgtest-dev libgmock-dev)
 # CPack finds the package's library dependencies with file and dpkg-shlibdeps.
 package_packages=(dpkg-dev file librsvg2-bin)
-# The package test validates the desktop entry and the metainfo, and installs
+# The package test validates the desktop entry and the metainfo, holds the
+# package to lintian and the manual pages to mandoc and man, and installs
 # the package into a fresh Debian root made by debootstrap.
 # The window's test asks its question box for fonts (xfonts-base) and switches
 # full screen under a window manager (openbox).
 test_packages=(libbenchmark-dev clang-format clang libclang-rt-14-dev xvfb
                xdotool x11-utils libxtst-dev libx11-dev xfonts-base openbox
                procps desktop-file-utils appstream debootstrap
-               debian-archive-keyring reuse)
+               debian-archive-keyring reuse lintian mandoc man-db)
 web_packages=(emscripten chromium nodejs)
 # npm comes with a node from elsewhere (whose package conflicts with
 # Debian's npm); Debian's node needs Debian's.
