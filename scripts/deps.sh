@@ -24,7 +24,7 @@ package_packages=(dpkg-dev file librsvg2-bin)
 test_packages=(libbenchmark-dev clang-format clang libclang-rt-14-dev xvfb
                xdotool x11-utils libxtst-dev libx11-dev xfonts-base openbox
                procps desktop-file-utils appstream debootstrap
-               debian-archive-keyring reuse lintian mandoc man-db)
+               debian-archive-keyring reuse lintian mandoc man-db shellcheck)
 web_packages=(emscripten chromium nodejs)
 # npm comes with a node from elsewhere (whose package conflicts with
 # Debian's npm); Debian's node needs Debian's.

@@ -16,6 +16,14 @@ find . \( -path './build*' -o -path './.*' \) -prune -o -type f \
   \( -name '*.cpp' -o -name '*.h' \) -print0 |
   sort -z | xargs -0 --no-run-if-empty clang-format --dry-run --Werror
 
+echo "== shell scripts (shellcheck)"
+# Every finding of every level fails; a disable says why on its line.
+{
+  find . \( -path './build*' -o -path './.*' \) -prune -o -type f -name '*.sh' \
+    -print0
+  printf '%s\0' .ci/run
+} | sort -z | xargs -0 shellcheck
+
 echo "== licences (reuse lint)"
 # Every file carries its licence (.reuse/dep5, LICENSES/). Linted in a copy
 # of the tree without the build folders, so that a clone and an unpacked

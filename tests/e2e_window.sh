@@ -64,12 +64,10 @@ fi
 
 # ---- The virtual display ------------------------------------------------------
 
-for tool in xdotool; do
-  command -v "$tool" >/dev/null || {
-    fail "$tool is not installed (scripts/deps.sh test installs it)"
-    exit 1
-  }
-done
+command -v xdotool >/dev/null || {
+  fail "xdotool is not installed (scripts/deps.sh test installs it)"
+  exit 1
+}
 if ! command -v Xvfb >/dev/null; then
   echo "SKIP: Xvfb is not installed (scripts/deps.sh test installs it)"
   exit $skip
@@ -89,7 +87,8 @@ if [ ! -s "$scratch/display" ]; then
   echo "SKIP: Xvfb could not start: $(tail -n 3 "$scratch/xvfb.log")"
   exit $skip
 fi
-export DISPLAY=":$(head -n 1 "$scratch/display")"
+DISPLAY=":$(head -n 1 "$scratch/display")"
+export DISPLAY
 unset WAYLAND_DISPLAY
 
 xdo() { timeout 10 xdotool "$@"; }
