@@ -62,12 +62,14 @@ int main(int argc, char** argv) {
     std::cerr << "kazmap: " << error << "\n";
     return 2;
   }
-  if (line->help) {
-    std::cout << HelpText();
-    return 0;
-  }
-  if (line->version) {
-    std::cout << VersionText() << "\n";
+  if (line->help || line->version) {
+    // What was asked for is the output: one that cannot be written (a full
+    // disk, a closed output) is a failure, as for kaztool.
+    std::cout << (line->help ? HelpText() : VersionText() + "\n") << std::flush;
+    if (!std::cout) {
+      std::cerr << "kazmap: cannot write to standard output\n";
+      return 2;
+    }
     return 0;
   }
   std::map<std::string, SettingValue> file_settings;

@@ -2,6 +2,7 @@
 // standard output and error, and the dumps. Only runs that end before the
 // program's own flow starts (the start-up checks) or that are refused by
 // the host are compared here.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -374,6 +375,26 @@ TEST_F(BinaryTest, HelpAndVersionEndAtOnce) {
   EXPECT_TRUE(v.out.ends_with(".\n")) << v.out;
   EXPECT_EQ(v.err, "");
   EXPECT_FALSE(fs::exists(dir_ / "STAGE1.KAZ"));
+}
+
+// The help and the version are what was asked for: they fail with one
+// line when they cannot be written, to a full disk or a closed output (as
+// kaztool's do).
+TEST_F(BinaryTest, HelpAndVersionThatCannotBeWrittenFail) {
+  const std::function<void()> full = [] {
+    const int fd = ::open("/dev/full", O_WRONLY);
+    if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) ::_exit(126);
+  };
+  const std::function<void()> closed = [] { ::close(STDOUT_FILENO); };
+  for (const char* option : {"--help", "--version"}) {
+    for (const auto& output : {full, closed}) {
+      SCOPED_TRACE(option);
+      const RunResult r = Run({}, {option}, output);
+      EXPECT_EQ(r.signal, 0);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, "kazmap: cannot write to standard output\n");
+    }
+  }
 }
 
 TEST_F(BinaryTest, DoubleDashMakesAnOptionAName) {

@@ -1,11 +1,14 @@
 // Whole runs of the built kaztool binary in a scratch folder, over files
 // that runs of the built kazmap binary wrote: exit statuses, standard
 // output and error, and the files left behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -106,6 +109,23 @@ TEST_F(KaztoolBinaryTest, HelpAndVersion) {
       << v.out;
   EXPECT_NE(std::string(KAZTOOL_VERSION).find('.'), std::string::npos);
   EXPECT_EQ(v.err, "");
+}
+
+TEST_F(KaztoolBinaryTest, HelpAndVersionThatCannotBeWrittenFail) {
+  const std::function<void()> full = [] {
+    const int fd = ::open("/dev/full", O_WRONLY);
+    if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) ::_exit(126);
+  };
+  const std::function<void()> closed = [] { ::close(STDOUT_FILENO); };
+  for (const char* option : {"--help", "--version"}) {
+    for (const auto& output : {full, closed}) {
+      SCOPED_TRACE(option);
+      const RunResult r = RunBinary(KAZTOOL_BINARY, {option}, {}, dir_, output);
+      EXPECT_EQ(r.signal, 0);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, "kaztool: cannot write to standard output\n");
+    }
+  }
 }
 
 struct UsageCase {
