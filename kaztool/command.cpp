@@ -213,7 +213,13 @@ int Show(const Words& words, std::ostream& err) {
     if (u != words.values.end()) options.underlay = &underlay;
     host::Image image;
     DrawPicture(contents.points, options, image);
-    written = host::WritePng(out_path, image, &error);
+    // Made whole in memory, then put in place as the SVG is: a picture
+    // already there stays as it was unless the new one is all written.
+    std::string png;
+    if (!host::EncodePng(image, &png, &error)) {
+      return Message(err, "cannot write " + out_path + ": " + error, kUsage);
+    }
+    written = WriteFileAtomically(out_path, png, &error);
   }
   return written ? kOk : Message(err, error, kUsage);
 }

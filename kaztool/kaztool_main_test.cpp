@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -85,6 +87,14 @@ class KaztoolBinaryTest : public ::testing::Test {
 
 const std::vector<std::pair<int, int>> kThree = {
     {240, 173}, {0, 0}, {511, 383}};
+
+std::vector<std::pair<int, int>> Spread(int count) {
+  std::vector<std::pair<int, int>> points;
+  for (int i = 0; i < count; ++i) {
+    points.emplace_back((i * 101) % 512, (i * 67) % 384);
+  }
+  return points;
+}
 
 TEST_F(KaztoolBinaryTest, HelpAndVersion) {
   for (const std::vector<std::string>& args :
@@ -327,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
             "kaztool: cannot read text.png: Not a PNG file\n"},
         ShowFailure{{"show", "STAGE1.KAZ", "-o", "no/e.png"},
                     2,
-                    "kaztool: cannot create no/e.png: No such file or "
+                    "kaztool: cannot write no/e.png: No such file or "
                     "directory\n"},
         ShowFailure{{"show", "STAGE1.KAZ", "-o", "no/e.svg"},
                     2,
@@ -416,6 +426,44 @@ INSTANTIATE_TEST_SUITE_P(
                    "directory\n"}),
     ::kazmap::testing::NamedAfterValue());
 
+// Under a file-size limit (ulimit -f, SIGXFSZ left at its default) every
+// file kaztool writes is replaced whole or not at all: the old bytes stay,
+// no temporary is left, and the limit is named.
+TEST_F(KaztoolBinaryTest, AFileSizeLimitLeavesTheOldFilesWhole) {
+  Kazmap("stage1", Spread(500), "STAGE1.KAZ");
+  WriteAll(dir_ / "p.csv", Kaztool({"export", "STAGE1.KAZ"}).out);
+  struct Write {
+    std::vector<std::string> args;
+    const char* target;
+  } writes[] = {
+      {{"show", "STAGE1.KAZ", "-o", "OLD.png", "--scale", "2"}, "OLD.png"},
+      {{"show", "STAGE1.KAZ", "-o", "OLD.svg"}, "OLD.svg"},
+      {{"import", "p.csv", "-o", "OLD.KAZ"}, "OLD.KAZ"},
+  };
+  for (const Write& w : writes) {
+    SCOPED_TRACE(w.target);
+    // What the command writes without a limit: the limit stays below it.
+    const RunResult whole = Kaztool(w.args);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::uintmax_t size = fs::file_size(dir_ / w.target);
+    const std::string old = "old bytes of " + std::string(w.target);
+    WriteAll(dir_ / w.target, old);
+    const std::vector<std::string> before = Entries();
+    const rlim_t limit = size / 2;
+    const RunResult r = RunBinary(KAZTOOL_BINARY, w.args, {}, dir_, [limit] {
+      std::signal(SIGXFSZ, SIG_DFL);
+      const rlimit small{limit, limit};
+      ::setrlimit(RLIMIT_FSIZE, &small);
+    });
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "kaztool: cannot write " + std::string(w.target) +
+                         ": File too large\n");
+    EXPECT_EQ(ReadAll(dir_ / w.target), old);
+    EXPECT_EQ(Entries(), before);
+  }
+}
+
 TEST_F(KaztoolBinaryTest, AnUnreadableInputIsStatusTwo) {
   const RunResult r = Kaztool({"import", "none.csv", "-o", "A.KAZ"});
   EXPECT_EQ(r.status, 2);
@@ -450,14 +498,6 @@ TEST_P(BinaryRoundTripTest, ExportThenImportGivesBackTheSameBytes) {
     EXPECT_EQ(ReadAll(dir_ / copy), written) << format;
     fs::remove(dir_ / copy);
   }
-}
-
-std::vector<std::pair<int, int>> Spread(int count) {
-  std::vector<std::pair<int, int>> points;
-  for (int i = 0; i < count; ++i) {
-    points.emplace_back((i * 101) % 512, (i * 67) % 384);
-  }
-  return points;
 }
 
 INSTANTIATE_TEST_SUITE_P(
