@@ -413,6 +413,10 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"p.json", "{\"points\": [[0, 0]", "OLD.KAZ", 1,
                    "p.json:1: not valid JSON: expected ',' or ']' in an "
                    "array\n"},
+        ImportCase{"p.json", "{\"name\": \"\xFF\",\n\"points\": [[0, 0]]}",
+                   "OLD.KAZ", 1,
+                   "p.json:1: not valid JSON: a byte that is not UTF-8 (0xFF) "
+                   "in a string\n"},
         ImportCase{"p.csv", "x,y\n1,1\n", "TOOLONGNAME.KAZ", 1,
                    "kaztool: TOOLONGNAME.KAZ: the name before .KAZ has 11 "
                    "bytes in Shift-JIS; the program takes at most 8\n"},
