@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "host/option_parser.h"
 #include "host/settings.h"
 
 #ifndef KAZMAP_VERSION
@@ -78,54 +79,46 @@ const std::vector<OptionName>& OptionNames() {
 
 std::optional<CommandLine> ParseCommandLine(
     const std::vector<std::string>& args, std::string* error) {
-  CommandLine line;
-  std::size_t i = 0;
-  for (; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--") {
-      ++i;
-      break;
+  // The options: --help (-h), --version, and one a setting, a switch
+  // taking its value only as --name=VALUE. The parser is kaztool's too.
+  static const std::vector<OptionSpec> specs = [] {
+    std::vector<OptionSpec> v = {{"help", 'h'}, {"version"}};
+    for (const OptionName& o : OptionNames()) {
+      v.push_back({o.option, 0,
+                   o.flag ? OptionSpec::Value::kOptional
+                          : OptionSpec::Value::kRequired});
     }
-    if (arg.empty() || arg[0] != '-') break;
-    if (arg == "--help" || arg == "-h") {
-      line.help = true;
-      continue;
-    }
-    if (arg == "--version") {
-      line.version = true;
-      continue;
-    }
-    const OptionName* option = nullptr;
-    std::string name;
-    std::optional<std::string> value;
-    if (arg.size() > 2 && arg[1] == '-') {
-      const std::size_t eq = arg.find('=');
-      name =
-          arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-      if (eq != std::string::npos) value = arg.substr(eq + 1);
-      option = FindOption(name);
-      if (option != nullptr && option->option != name) option = nullptr;
-    }
-    if (option == nullptr) {
-      *error = OneLine("unknown option '" + arg +
-                       "' (kazmap --help lists the options; kazmap -- " + arg +
-                       " edits a file of that name)");
-      return std::nullopt;
-    }
-    if (!value) {
-      if (option->flag) {
-        value = "yes";
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
-      } else {
-        *error = OneLine("--" + name + " takes a value");
-        return std::nullopt;
-      }
-    }
-    line.settings[std::string(option->setting)] = {
-        *value, {SettingSource::Kind::kOption, "--" + name}};
+    return v;
+  }();
+  OptionRefusal refusal;
+  auto parsed = ParseOptions(args, specs, /*in_order=*/true, &refusal);
+  // A lone "-" before the name is no name: "kazmap -- -" edits -.KAZ.
+  if (parsed && !parsed->double_dash && !parsed->operands.empty() &&
+      parsed->operands.front() == "-") {
+    parsed.reset();
+    refusal = {OptionRefusal::Kind::kUnknown, "-", "unknown option '-'"};
   }
-  line.words.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  if (!parsed) {
+    *error = OneLine(refusal.kind == OptionRefusal::Kind::kUnknown
+                         ? refusal.message + " (kazmap --help lists the " +
+                               "options; kazmap -- " + refusal.word +
+                               " edits a file of that name)"
+                         : refusal.message);
+    return std::nullopt;
+  }
+  CommandLine line;
+  for (const GivenOption& o : parsed->options) {
+    if (o.spec->name == "help") {
+      line.help = true;
+    } else if (o.spec->name == "version") {
+      line.version = true;
+    } else {
+      const OptionName* option = FindOption(o.spec->name);
+      line.settings[std::string(option->setting)] = {
+          o.value.value_or("yes"), {SettingSource::Kind::kOption, o.given}};
+    }
+  }
+  line.words = std::move(parsed->operands);
   return line;
 }
 

@@ -66,6 +66,9 @@ TEST(ParseCommandLineTest, OptionsBeforeTheWords) {
        {{"KAZMAP_LINES", "20"}},
        {"-x", "y"}},
       {{"MAP", "--help", "-x"}, false, false, {}, {"MAP", "--help", "-x"}},
+      {{"--", "-"}, false, false, {}, {"-"}},
+      // A value that looks like an option is the option's value.
+      {{"--script", "--", "A"}, false, false, {{"KAZMAP_SCRIPT", "--"}}, {"A"}},
       // The latest of two wins.
       {{"--lines", "20", "--lines", "25"},
        false,
@@ -105,6 +108,18 @@ TEST(ParseCommandLineTest, RefusedOptionsAreOneLine) {
        "unknown option '--KAZMAP_LINES=20' (kazmap --help lists the options; "
        "kazmap -- --KAZMAP_LINES=20 edits a file of that name)"},
       {{"--lines"}, "--lines takes a value"},
+      // As kaztool refuses them: a long option with one dash, an
+      // abbreviation, a value for --help, a lone "-" before the name.
+      {{"-lines", "20", "A"},
+       "unknown option '-lines' (kazmap --help lists the options; kazmap -- "
+       "-lines edits a file of that name)"},
+      {{"--lin", "20", "A"},
+       "unknown option '--lin' (kazmap --help lists the options; kazmap -- "
+       "--lin edits a file of that name)"},
+      {{"--help=x"}, "--help takes no value"},
+      {{"-", "A"},
+       "unknown option '-' (kazmap --help lists the options; kazmap -- - "
+       "edits a file of that name)"},
       {{"-\n"},
        "unknown option '-\\x0A' (kazmap --help lists the options; kazmap -- "
        "-\\x0A edits a file of that name)"},

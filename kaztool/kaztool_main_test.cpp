@@ -162,24 +162,44 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{}, "no command given"},
         UsageCase{{"draw", "A.KAZ"}, "unknown command 'draw'"},
         UsageCase{{"check"}, "check needs a FILE"},
-        UsageCase{{"check", "-q", "A.KAZ"}, "unknown option -q"},
-        UsageCase{{"check", "-o", "A.KAZ"}, "unknown option -o"},
+        UsageCase{{"check", "-q", "A.KAZ"}, "unknown option '-q'"},
+        UsageCase{{"check", "-o", "A.KAZ"}, "unknown option '-o'"},
+        UsageCase{{"--scale", "2"}, "unknown option '--scale'"},
+        // kazmap's refusals: a long option with one dash, an abbreviation.
+        UsageCase{{"show", "A.KAZ", "-scale", "2", "-o", "a.png"},
+                  "unknown option '-scale'"},
+        UsageCase{{"show", "A.KAZ", "-output", "a.png"},
+                  "unknown option '-output'"},
+        UsageCase{{"export", "A.KAZ", "-format", "json"},
+                  "unknown option '-format'"},
+        UsageCase{{"export", "A.KAZ", "--form", "json"},
+                  "unknown option '--form'"},
+        UsageCase{{"check", "-", "-"},
+                  "standard input (-) can be read only once"},
         UsageCase{{"show", "A.KAZ"}, "show needs -o OUT.png or -o OUT.svg"},
         UsageCase{{"show", "A.KAZ", "B.KAZ", "-o", "a.png"},
                   "show takes one FILE"},
         UsageCase{{"show", "A.KAZ", "-o", "a.jpg"},
-                  "the picture a.jpg must end in .png or .svg"},
-        UsageCase{{"show", "A.KAZ", "-o"}, "option -o needs a value"},
+                  "the picture a.jpg must end in .png or .svg (or give "
+                  "--format)"},
+        UsageCase{{"show", "A.KAZ", "-o", "a.png", "--format", "gif"},
+                  "--format takes png or svg, not 'gif'"},
+        UsageCase{{"show", "-", "-o", "a.png", "--underlay", "-"},
+                  "standard input (-) can be read only once"},
+        UsageCase{{"show", "A.KAZ", "-o"}, "-o takes a value"},
         UsageCase{{"show", "A.KAZ", "-o", "a.png", "--scale", "0"},
                   "--scale takes a whole number from 1 to 8, not '0'"},
         UsageCase{{"show", "A.KAZ", "-o", "a.png", "--scale=9"},
                   "--scale takes a whole number from 1 to 8, not '9'"},
         UsageCase{{"show", "A.KAZ", "--no-path=yes", "-o", "a.png"},
-                  "unknown option --no-path=yes"},
+                  "--no-path takes no value"},
         UsageCase{{"export"}, "export takes one FILE"},
         UsageCase{{"export", "A.KAZ", "--format", "xml"},
                   "--format takes csv or json, not 'xml'"},
         UsageCase{{"import", "p.csv"}, "import needs -o NAME.KAZ"},
+        UsageCase{{"import", "p.csv", "-o", "-"},
+                  "import needs -o NAME.KAZ, not -: the file's header line "
+                  "holds its name"},
         UsageCase{{"import", "p.txt", "-o", "A.KAZ"},
                   "cannot tell the format of p.txt: name it .csv or .json, "
                   "or give --format"},
@@ -466,6 +486,54 @@ TEST_F(KaztoolBinaryTest, AFileSizeLimitLeavesTheOldFilesWhole) {
     EXPECT_EQ(ReadAll(dir_ / w.target), old);
     EXPECT_EQ(Entries(), before);
   }
+}
+
+// "-" names standard input for every input, and standard output for the
+// picture of show; each gives the bytes its file would.
+TEST_F(KaztoolBinaryTest, ADashIsStandardInputOrOutput) {
+  const std::string good = Kazmap("stage1", kThree, "STAGE1.KAZ");
+  WriteAll(dir_ / "EOF.KAZ", good + "\x1A");
+  const auto from = [this](const std::string& file) {
+    const std::string path = (dir_ / file).string();
+    return [path] {
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0) ::_exit(126);
+    };
+  };
+  const auto run = [&](const std::vector<std::string>& args,
+                       const std::string& input) {
+    return RunBinary(KAZTOOL_BINARY, args, {}, dir_, from(input));
+  };
+  RunResult r = run({"check", "-"}, "STAGE1.KAZ");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  r = run({"check", "-", "STAGE1.KAZ"}, "EOF.KAZ");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "-:5: an end-of-file byte (0x1A) after the last line\n");
+
+  const RunResult csv = Kaztool({"export", "STAGE1.KAZ"});
+  r = run({"export", "-"}, "STAGE1.KAZ");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, csv.out);
+  WriteAll(dir_ / "points", csv.out);
+  fs::create_directory(dir_ / "copy");
+  r = run({"import", "--format=csv", "-", "-o", "copy/STAGE1.KAZ"}, "points");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadAll(dir_ / "copy/STAGE1.KAZ"), good);
+
+  for (const char* format : {"png", "svg"}) {
+    SCOPED_TRACE(format);
+    const std::string file = std::string("s.") + format;
+    ASSERT_EQ(Kaztool({"show", "STAGE1.KAZ", "-o", file}).status, 0);
+    r = Kaztool({"show", "STAGE1.KAZ", "-o", "-", "--format", format});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ReadAll(dir_ / file));
+    r = run({"show", "-", "-o", "-", "--format", format}, "STAGE1.KAZ");
+    EXPECT_EQ(r.out, ReadAll(dir_ / file));
+  }
+  // Without --format, standard output gets the PNG.
+  r = Kaztool({"show", "STAGE1.KAZ", "-o", "-"});
+  EXPECT_EQ(r.out, ReadAll(dir_ / "s.png"));
 }
 
 TEST_F(KaztoolBinaryTest, AnUnreadableInputIsStatusTwo) {
