@@ -31,21 +31,22 @@ std::string WorkingFolder() {
 
 const char* Environment(const char* name) { return std::getenv(name); }
 
-// The configuration file's settings; a file that is not there sets none.
+// The configuration files' settings, the user's over the system's (a file
+// that is not there sets none).
 bool ReadConfig(std::map<std::string, SettingValue>* settings,
                 std::string* error) {
-  const std::string path = ConfigFilePath(Environment);
-  if (path.empty()) return true;
-  std::string text;
-  std::string why;
-  if (!ReadWholeFile(path, &text, &why)) {
-    if (::access(path.c_str(), F_OK) != 0) return true;
-    *error = OneLine(path + ": cannot read: " + why);
-    return false;
+  for (const std::string& path : ConfigFilePaths(Environment)) {
+    std::string text;
+    std::string why;
+    if (!ReadWholeFile(path, &text, &why)) {
+      if (::access(path.c_str(), F_OK) != 0) continue;
+      *error = OneLine(path + ": cannot read: " + why);
+      return false;
+    }
+    auto parsed = ParseConfigFile(text, path, error);
+    if (!parsed) return false;
+    for (auto& [name, value] : *parsed) (*settings)[name] = std::move(value);
   }
-  auto parsed = ParseConfigFile(text, path, error);
-  if (!parsed) return false;
-  *settings = std::move(*parsed);
   return true;
 }
 
@@ -79,13 +80,14 @@ int main(int argc, char** argv) {
   }
   const SettingLookup lookup(line->settings, Environment,
                              std::move(file_settings));
-  const auto settings =
+  auto settings =
       ReadSettings([&lookup](const char* name) { return lookup.Get(name); },
                    WorkingFolder(), &error);
   if (!settings) {
     std::cerr << "kazmap: " << lookup.Explain(error) << "\n";
     return 2;
   }
+  settings->lines_from = OneLine(lookup.Describe("KAZMAP_LINES"));
   // The script is read as its commands are needed; a regular file is
   // checked through first, so that a bad line is refused before the run.
   std::unique_ptr<ScriptFile> script;
@@ -93,8 +95,10 @@ int main(int argc, char** argv) {
     std::string why;
     script = ScriptFile::Open(*settings->script, &why);
     if (script == nullptr) {
-      std::cerr << "kazmap: KAZMAP_SCRIPT: cannot read "
-                << Quoted(*settings->script) << ": " << why << "\n";
+      std::cerr << "kazmap: "
+                << lookup.Explain("KAZMAP_SCRIPT: cannot read " +
+                                  Quoted(*settings->script) + ": " + why)
+                << "\n";
       return 2;
     }
     if (!script->CheckAll(&error)) {
@@ -129,7 +133,9 @@ int main(int argc, char** argv) {
   }
   auto session = Session::Create(*settings, line->words, &error);
   if (!session) {
-    std::cerr << "kazmap: " << error << "\n";
+    // A refusal of a setting names it as it was given (the option, the
+    // variable, or the file and line).
+    std::cerr << "kazmap: " << lookup.Explain(error) << "\n";
     return 2;
   }
   // Going on with a saved file: its points first, then the user's input.

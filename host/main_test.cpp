@@ -462,6 +462,55 @@ TEST_F(BinaryTest, OptionsOverEnvironmentOverConfigurationFile) {
   }
 }
 
+// The system's files ($XDG_CONFIG_DIRS, its first folder the most
+// important) stand under the user's, and the line after error 5 names the
+// file and line the 20-line mode came from, or the option or variable.
+TEST_F(BinaryTest, SystemConfigurationFilesStandUnderTheUsers) {
+  const auto conf = [this](const std::string& folder, const std::string& text) {
+    fs::create_directories(dir_ / folder / "kazmap");
+    std::ofstream(dir_ / folder / "kazmap" / "kazmap.conf") << text;
+  };
+  conf("sys2", "lines = 20\ncolors = 8\nmouse = none\n");
+  conf("sys1", "\ncolors = 16\n");
+  conf("home", "mouse = present\n");
+  // A relative folder in the list is passed over.
+  conf("relative", "lines = bogus\n");
+  std::ofstream(dir_ / "s.txt") << "key return\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string lines_from;
+  } cases[] = {
+      {{},
+       {},
+       "lines = 20 at " + (dir_ / "sys2/kazmap/kazmap.conf:1").string()},
+      {{}, {{"KAZMAP_LINES", "20"}}, "KAZMAP_LINES=20"},
+      {{"--lines=20"}, {}, "--lines 20"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines_from);
+    fs::remove_all(dir_ / "d");
+    std::map<std::string, std::string> env = c.env;
+    env["XDG_CONFIG_DIRS"] =
+        (dir_ / "sys1").string() + ":relative:" + (dir_ / "sys2").string();
+    env["XDG_CONFIG_HOME"] = (dir_ / "home").string();
+    env["KAZMAP_DUMP"] = (dir_ / "d").string();
+    env["KAZMAP_SCRIPT"] = (dir_ / "s.txt").string();
+    std::vector<std::string> args = c.args;
+    args.push_back("STAGE1");
+    const RunResult r = Run(env, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string state = ReadAll(dir_ / "d" / "state.txt");
+    EXPECT_NE(state.find("ending=error 5\n"), std::string::npos) << state;
+    EXPECT_NE(state.find("lines=20\n"), std::string::npos) << state;
+    EXPECT_NE(state.find("colors=16\n"), std::string::npos) << state;
+    EXPECT_NE(r.err.find("the editing screen needs the 25-line console; " +
+                         c.lines_from + " is too short for it)"),
+              std::string::npos)
+        << r.err;
+  }
+}
+
 TEST_F(BinaryTest, ExitStatusesAndTheEnglishLine) {
   struct Case {
     const char* word;

@@ -167,6 +167,29 @@ std::string ConfigFilePath(
   return "";
 }
 
+std::vector<std::string> ConfigFilePaths(
+    const std::function<const char*(const char*)>& getenv_fn) {
+  std::vector<std::string> folders;
+  const char* dirs = getenv_fn("XDG_CONFIG_DIRS");
+  std::string_view list =
+      dirs != nullptr && dirs[0] != '\0' ? dirs : "/etc/xdg";
+  while (!list.empty()) {
+    const std::size_t colon = list.find(':');
+    const std::string_view folder = list.substr(0, colon);
+    if (folder.starts_with('/')) folders.emplace_back(folder);
+    list.remove_prefix(colon == std::string_view::npos ? list.size()
+                                                       : colon + 1);
+  }
+  std::vector<std::string> paths;
+  for (auto f = folders.rbegin(); f != folders.rend(); ++f) {
+    paths.push_back(*f + "/kazmap/kazmap.conf");
+  }
+  if (std::string home = ConfigFilePath(getenv_fn); !home.empty()) {
+    paths.push_back(std::move(home));
+  }
+  return paths;
+}
+
 const char* SettingLookup::Get(const char* name) const {
   if (const auto it = options_.find(name); it != options_.end()) {
     return it->second.value.c_str();
@@ -187,6 +210,23 @@ SettingSource SettingLookup::SourceOf(const std::string& name) const {
     return it->second.source;
   }
   return {};
+}
+
+std::string SettingLookup::Describe(const std::string& name) const {
+  const char* value = Get(name.c_str());
+  const OptionName* option = FindOption(name);
+  if (value == nullptr || option == nullptr) return "";
+  const SettingSource source = SourceOf(name);
+  switch (source.kind) {
+    case SettingSource::Kind::kEnvironment:
+      return name + "=" + value;
+    case SettingSource::Kind::kOption:
+      return source.where + " " + value;
+    case SettingSource::Kind::kFile:
+      return std::string(option->option) + " = " + value + " at " +
+             source.where;
+  }
+  return "";
 }
 
 std::string SettingLookup::Explain(const std::string& refusal) const {
@@ -291,9 +331,10 @@ environment, the environment over the configuration file):
   --                       ends the options: kazmap -- --help edits --HELP.KAZ
 
 Configuration file: $XDG_CONFIG_HOME/kazmap/kazmap.conf (by default
-~/.config/kazmap/kazmap.conf), one "name = value" a line, the name of an
-option (lines = 20) or of its variable (KAZMAP_LINES = 20); "#" begins a
-comment line.
+~/.config/kazmap/kazmap.conf), over the system's in $XDG_CONFIG_DIRS (by
+default /etc/xdg/kazmap/kazmap.conf); one "name = value" a line, the name
+of an option (scale = 2) or of its variable (KAZMAP_SCALE = 2); "#" begins
+a comment line.
 
 Input script (--script): one command a line, one taking effect at each step
 of the program: move X Y, press left|right, release left|right,

@@ -67,6 +67,14 @@ std::optional<std::map<std::string, SettingValue>> ParseConfigFile(
 std::string ConfigFilePath(
     const std::function<const char*(const char*)>& getenv_fn);
 
+// Every configuration file, as the base-directory convention orders them,
+// the least important first: kazmap/kazmap.conf in each folder of
+// $XDG_CONFIG_DIRS (by default /etc/xdg), its last folder first, then the
+// user's (ConfigFilePath). A setting in a later file wins over an earlier
+// one; relative folders are passed over.
+std::vector<std::string> ConfigFilePaths(
+    const std::function<const char*(const char*)>& getenv_fn);
+
 // The settings as one lookup: options over the environment over the file.
 class SettingLookup {
  public:
@@ -81,6 +89,10 @@ class SettingLookup {
   const char* Get(const char* name) const;
   // Where the value of the variable comes from.
   SettingSource SourceOf(const std::string& name) const;
+  // The variable's value as its source gives it, for a message:
+  // "KAZMAP_LINES=20", "--lines 20" or "lines = 20 at FILE:LINE"; empty
+  // when no source sets it.
+  std::string Describe(const std::string& name) const;
   // A refusal of ReadSettings (which names the variable first, as in
   // "KAZMAP_LINES: takes 25 or 20, not '3'") told in the words of the
   // source the value came from: "--lines: takes ...", "FILE:3: lines:

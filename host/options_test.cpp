@@ -177,6 +177,25 @@ TEST(ConfigFilePathTest, XdgConfigHomeElseHome) {
   EXPECT_EQ(ConfigFilePath(env({})), "");
 }
 
+TEST(ConfigFilePathTest, TheSystemsFoldersFirstTheUsersLast) {
+  auto env = [](std::map<std::string, std::string> vars) {
+    return [vars](const char* name) -> const char* {
+      const auto it = vars.find(name);
+      return it == vars.end() ? nullptr : it->second.c_str();
+    };
+  };
+  using Paths = std::vector<std::string>;
+  EXPECT_EQ(
+      ConfigFilePaths(env({{"HOME", "/h"}})),
+      (Paths{"/etc/xdg/kazmap/kazmap.conf", "/h/.config/kazmap/kazmap.conf"}));
+  EXPECT_EQ(ConfigFilePaths(env({{"XDG_CONFIG_DIRS", ""}})),
+            (Paths{"/etc/xdg/kazmap/kazmap.conf"}));
+  EXPECT_EQ(ConfigFilePaths(env({{"XDG_CONFIG_DIRS", "/a:rel::/b/"},
+                                 {"XDG_CONFIG_HOME", "/c"}})),
+            (Paths{"/b//kazmap/kazmap.conf", "/a/kazmap/kazmap.conf",
+                   "/c/kazmap/kazmap.conf"}));
+}
+
 TEST(SettingLookupTest, OptionsOverEnvironmentOverFile) {
   std::string error;
   const auto line =
@@ -208,6 +227,11 @@ TEST(SettingLookupTest, OptionsOverEnvironmentOverFile) {
             "--lines: takes 25 or 20, not '20'");
   EXPECT_EQ(lookup.Explain("KAZMAP_MOUSE: takes present or none, not 'x'"),
             "KAZMAP_MOUSE: takes present or none, not 'x'");
+  // A value as its source gave it.
+  EXPECT_EQ(lookup.Describe("KAZMAP_LINES"), "--lines 20");
+  EXPECT_EQ(lookup.Describe("KAZMAP_MOUSE"), "KAZMAP_MOUSE=present");
+  EXPECT_EQ(lookup.Describe("KAZMAP_SCALE"), "scale = 9 at k.conf:3");
+  EXPECT_EQ(lookup.Describe("KAZMAP_DUMP"), "");
 }
 
 TEST(HelpTextTest, NamesEveryOption) {

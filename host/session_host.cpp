@@ -103,7 +103,8 @@ int Session::Finish(const Outcome& outcome) {
   std::cout << ScreenForTerminal(*machine_) << std::flush;
   const std::string base = editor::ReadCommandTail(machine_->dos.psp());
   const std::string line = EndingLine(
-      outcome.ending, pc98::SjisToUtf8(editor::FlightSpaceFileName(base)));
+      outcome.ending, pc98::SjisToUtf8(editor::FlightSpaceFileName(base)),
+      settings_.lines_from);
   if (!line.empty()) {
     std::cerr << "kazmap: " << line << "\n";
   } else if (base.empty() && ShowedUsage()) {

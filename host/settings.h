@@ -50,6 +50,10 @@ struct Settings {
   std::optional<std::string> underlay;
   int underlay_opacity = 100;
   bool path_shown = false;
+  // Where the line mode came from, for the line after a run-time error
+  // ("KAZMAP_LINES=20", "--lines 20", "lines = 20 at FILE:LINE"); empty
+  // when unset. The host fills it in; ReadSettings leaves it empty.
+  std::string lines_from;
 };
 
 // Reads the settings through getenv (a function so that tests can supply
