@@ -73,8 +73,11 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  // Every value is checked where it stands, an overridden one too: the
+  // options above, the files, the environment.
   std::map<std::string, SettingValue> file_settings;
-  if (!ReadConfig(&file_settings, &error)) {
+  if (!ReadConfig(&file_settings, &error) ||
+      !CheckEnvironment(Environment, &error)) {
     std::cerr << "kazmap: " << error << "\n";
     return 2;
   }

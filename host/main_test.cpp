@@ -435,6 +435,75 @@ TEST_F(BinaryTest, RefusedOptionsAndConfigurationLines) {
   }
 }
 
+// A value its setting does not take is refused wherever it stands, even
+// where a higher source overrides it (as git refuses a bad value in any of
+// its configuration files): one line naming where it stands, status 2,
+// nothing made.
+TEST_F(BinaryTest, ABadValueIsRefusedWhereverItStands) {
+  enum Where { kNoFile, kUser, kSystem };
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string user, system;  // the configuration files
+    Where where;               // the file the refusal names
+    std::string error;         // the line after "kazmap: " and the file
+  } cases[] = {
+      {{"--lines", "20"},
+       {{"KAZMAP_LINES", "bogus"}},
+       "",
+       "",
+       kNoFile,
+       "KAZMAP_LINES: takes 25 or 20, not 'bogus'"},
+      {{},
+       {{"KAZMAP_LINES", "20"}},
+       "lines = bogus\n",
+       "",
+       kUser,
+       ":1: lines: takes 25 or 20, not 'bogus'"},
+      {{"--colors=8"},
+       {},
+       "# mine\ncolors = 16\n",
+       "colors = 4\n",
+       kSystem,
+       ":1: colors: takes 16 or 8, not '4'"},
+      {{}, {}, "scale = 0\nscale = 2\n", "", kUser, ":1: scale: takes a whole"},
+      {{"--mouse", "any", "--mouse", "none"},
+       {},
+       "",
+       "",
+       kNoFile,
+       "--mouse: takes present or none, not 'any'"},
+  };
+  const fs::path user = dir_ / "home" / "kazmap" / "kazmap.conf";
+  const fs::path system = dir_ / "etc" / "kazmap" / "kazmap.conf";
+  fs::create_directories(user.parent_path());
+  fs::create_directories(system.parent_path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    std::ofstream(user) << c.user;
+    std::ofstream(system) << c.system;
+    std::map<std::string, std::string> env = c.env;
+    env["XDG_CONFIG_HOME"] = (dir_ / "home").string();
+    env["XDG_CONFIG_DIRS"] = (dir_ / "etc").string();
+    env["KAZMAP_DUMP"] = (dir_ / "d").string();
+    std::vector<std::string> args = c.args;
+    args.push_back("STAGE1");
+    const RunResult r = Run(Env(env), args);
+    const std::string file = c.where == kUser     ? user.string()
+                             : c.where == kSystem ? system.string()
+                                                  : "";
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("kazmap: " + file + c.error, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "d"));
+  }
+  // A folder that is not there is no bad value: the one in force is the
+  // option's.
+  const RunResult r = Run(Env({{"KAZMAP_DRIVE_B", (dir_ / "none").string()}}),
+                          {"--drive-b", dir_.string(), "STAGE1"});
+  EXPECT_EQ(r.status, 3) << r.err;
+}
+
 TEST_F(BinaryTest, OptionsOverEnvironmentOverConfigurationFile) {
   struct Case {
     std::vector<std::string> args;

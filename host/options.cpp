@@ -114,8 +114,13 @@ std::optional<CommandLine> ParseCommandLine(
       line.version = true;
     } else {
       const OptionName* option = FindOption(o.spec->name);
+      const std::string value = o.value.value_or("yes");
+      if (auto bad = RefuseSettingValue(option->setting, value)) {
+        *error = OneLine(o.given + bad->substr(bad->find(':')));
+        return std::nullopt;
+      }
       line.settings[std::string(option->setting)] = {
-          o.value.value_or("yes"), {SettingSource::Kind::kOption, o.given}};
+          value, {SettingSource::Kind::kOption, o.given}};
     }
   }
   line.words = std::move(parsed->operands);
@@ -147,9 +152,14 @@ std::optional<std::map<std::string, SettingValue>> ParseConfigFile(
                        " (kazmap --help lists the settings)");
       return std::nullopt;
     }
+    const std::string value(Trim(line.substr(eq + 1)));
+    if (auto refusal = RefuseSettingValue(option->setting, value)) {
+      *error = OneLine(where + ": " + std::string(option->option) +
+                       refusal->substr(refusal->find(':')));
+      return std::nullopt;
+    }
     settings[std::string(option->setting)] = {
-        std::string(Trim(line.substr(eq + 1))),
-        {SettingSource::Kind::kFile, where}};
+        value, {SettingSource::Kind::kFile, where}};
   }
   return settings;
 }
@@ -165,6 +175,19 @@ std::string ConfigFilePath(
     return std::string(home) + "/.config/kazmap/kazmap.conf";
   }
   return "";
+}
+
+bool CheckEnvironment(const std::function<const char*(const char*)>& getenv_fn,
+                      std::string* error) {
+  for (const OptionName& o : OptionNames()) {
+    const char* value = getenv_fn(std::string(o.setting).c_str());
+    if (value == nullptr) continue;
+    if (auto refusal = RefuseSettingValue(o.setting, value)) {
+      *error = OneLine(*refusal);
+      return false;
+    }
+  }
+  return true;
 }
 
 std::vector<std::string> ConfigFilePaths(

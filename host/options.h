@@ -50,17 +50,25 @@ struct CommandLine {
 // `--name VALUE` or `--name=VALUE`, and `--`, which ends the options. The
 // first word that does not begin with "-" ends them too; it and the words
 // after it are the command tail as they stand. Any other word that begins
-// with "-" before that is refused: nothing, with one line in *error.
+// with "-" before that is refused, as is a value its setting does not take
+// (even one a later option overrides): nothing, with one line in *error.
 std::optional<CommandLine> ParseCommandLine(
     const std::vector<std::string>& args, std::string* error);
 
 // Reads the lines of a configuration file: blank lines and lines starting
 // with "#" skipped, every other line `name = value` with the name of an
 // option ("lines") or of its variable ("KAZMAP_LINES"); the value runs to
-// the end of the line, blanks around it dropped. A line that is neither is
-// refused: nothing, with one line naming `file` and the line number.
+// the end of the line, blanks around it dropped. A line that is neither, or
+// a value its setting does not take (even where a later line, the
+// environment or an option overrides it), is refused: nothing, with one
+// line naming `file` and the line number.
 std::optional<std::map<std::string, SettingValue>> ParseConfigFile(
     std::string_view text, const std::string& file, std::string* error);
+
+// Refuses a variable of the environment whose value its setting does not
+// take, even where an option overrides it: one line in *error.
+bool CheckEnvironment(const std::function<const char*(const char*)>& getenv_fn,
+                      std::string* error);
 
 // The configuration file's path: $XDG_CONFIG_HOME/kazmap/kazmap.conf, or
 // $HOME/.config/kazmap/kazmap.conf; empty when neither is set.

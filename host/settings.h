@@ -63,6 +63,14 @@ std::optional<Settings> ReadSettings(
     const std::function<const char*(const char*)>& getenv_fn,
     const std::string& working_folder, std::string* error);
 
+// Whether a value has the form its setting takes, wherever it stands, as
+// when a higher source overrides it: the refusal ReadSettings would give
+// for it (naming the variable), or nothing. Whether a folder it names is
+// there (a drive, the dump folder, the current directory's drive) is the
+// run's to check, for the value in force.
+std::optional<std::string> RefuseSettingValue(std::string_view setting,
+                                              const std::string& value);
+
 // The message as one line on a terminal: a control byte of a refused value
 // (a line feed, an escape) is shown as \xNN instead.
 std::string OneLine(const std::string& message);
