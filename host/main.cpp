@@ -31,6 +31,28 @@ std::string WorkingFolder() {
 
 const char* Environment(const char* name) { return std::getenv(name); }
 
+// A termination signal asks for the run's end (host/signals.h): the run
+// stops at the step after it, through the same path as any host's stop,
+// so that the dumps are written as the machine stands.
+class EndWatch : public kazmap::pc98::HostPort {
+ public:
+  explicit EndWatch(kazmap::pc98::HostPort& front_end)
+      : front_end_(front_end) {}
+  void Step(kazmap::pc98::Machine& machine) override {
+    StopIfAsked();
+    front_end_.Step(machine);
+    StopIfAsked();
+  }
+
+ private:
+  static void StopIfAsked() {
+    if (const int signal = EndSignal()) {
+      throw HostStop{HostStop::Reason::kEnded, "", signal};
+    }
+  }
+  kazmap::pc98::HostPort& front_end_;
+};
+
 // The configuration files' settings, the user's over the system's (a file
 // that is not there sets none).
 bool ReadConfig(std::map<std::string, SettingValue>* settings,
@@ -167,10 +189,15 @@ int main(int argc, char** argv) {
   Outcome outcome;
   {
     PointFeed feed(saved, *front_end);
-    outcome = session->Run(feed);
+    EndWatch watch(feed);
+    EndRunsThroughHost();
+    outcome = session->Run(watch);
     // The window closes when the run ends, before the screen goes to the
     // terminal.
     front_end.reset();
   }
-  return session->Finish(outcome);
+  const int status = session->Finish(outcome);
+  // A signal after the program's own end still says how the process ended.
+  const int signal = EndSignal();
+  return signal != 0 ? 128 + signal : status;
 }

@@ -5,17 +5,21 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +35,9 @@ namespace fs = std::filesystem;
 using kazmap::testing::kAddressSanitizer;
 using kazmap::testing::ReadAll;
 using kazmap::testing::RunBinary;
+using kazmap::testing::StartBinary;
+using kazmap::testing::StartedBinary;
+using kazmap::testing::WaitBinary;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -279,6 +286,61 @@ TEST_F(BinaryTest, DumpFolderIsCheckedAndMadeBeforeTheRun) {
 
 // Standard output closed before the end: the file is saved, the screen
 // for the terminal dropped, the exit status what it would have been.
+// SIGTERM, SIGHUP and SIGINT end the run through the host: all six dumps
+// as the machine stands (ending=signal N), status 128 + N and nothing on
+// the terminal, whether the program polls or the run waits for a script's
+// line from a pipe.
+TEST_F(BinaryTest, ATerminationSignalEndsTheRunWithItsDumps) {
+  std::ofstream(dir_ / "wait.txt") << "move 100 100\nwait 1000000000\n";
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Held open for writing here, so that the run waits for more.
+  const int pipe_end = ::open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(pipe_end, 0);
+  const std::set<std::string> six = {"console.bin",  "display.png",
+                                     "graphics.png", "int33.log",
+                                     "screen.txt",   "state.txt"};
+  for (const bool from_pipe : {false, true}) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+      SCOPED_TRACE(std::string(from_pipe ? "pipe, " : "file, ") +
+                   std::to_string(signal));
+      const fs::path d = dir_ / "d";
+      fs::remove_all(d);
+      if (from_pipe) {
+        ASSERT_EQ(::write(pipe_end, "move 100 100\n", 13), 13);
+      }
+      const StartedBinary run =
+          StartBinary(KAZMAP_BINARY, {"STAGE1"},
+                      {{"KAZMAP_SCRIPT",
+                        (dir_ / (from_pipe ? "fifo" : "wait.txt")).string()},
+                       {"KAZMAP_DUMP", d.string()}},
+                      dir_);
+      // The run has begun once it took the pipe's line, or once the mouse
+      // readings of the wait reach the log.
+      const auto begun = [&] {
+        if (from_pipe) {
+          int held = -1;
+          return ::ioctl(pipe_end, FIONREAD, &held) == 0 && held == 0;
+        }
+        std::error_code ec;
+        return fs::file_size(d / "int33.log", ec) > 0 && !ec;
+      };
+      for (int i = 0; i < 2000 && !begun(); ++i) ::usleep(5000);
+      ASSERT_TRUE(begun());
+      ::kill(run.pid, signal);
+      const RunResult r = WaitBinary(run);
+      EXPECT_EQ(r.signal, 0);
+      EXPECT_EQ(r.status, 128 + signal);
+      EXPECT_EQ(r.out + r.err, "");
+      EXPECT_EQ(kazmap::testing::Names(d), six);
+      EXPECT_NE(ReadAll(d / "state.txt")
+                    .find("ending=signal " + std::to_string(signal) + "\n"),
+                std::string::npos);
+    }
+  }
+  ::close(pipe_end);
+}
+
 TEST_F(BinaryTest, AClosedStandardOutputIsNoCrash) {
   std::ofstream(dir_ / "save.txt") << "move 240 173\nclick left\nkey space\n";
   const RunResult r =
