@@ -21,10 +21,11 @@
 #
 # The output is a Markdown table, ready to paste: a header with the date,
 # the machine's load average and the commits measured, then one row a
-# figure: the ratio to its floor first (the ratio of the medians, with the
-# range of the rounds' own ratios in brackets), then kazmap's median and
-# range, the floor's, a second yardstick where there is one, the goal and
-# whether it is met. Sizes are exact.
+# figure: the ratio to its floor first (the median of the rounds' own
+# ratios, each round's median over the floor's in the same round, with
+# their range in brackets), then kazmap's median and range over all the
+# rounds, the floor's, a second yardstick where there is one, the goal and
+# whether the ratio meets it. Sizes are exact.
 #
 # The figures and their floors:
 #   click -> first changed pixel (window): from an XTest press and release
@@ -480,13 +481,15 @@ stat() { # figure who -> "median lowest highest count", or nothing
       m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
       print m, v[1], v[NR], NR }'
 }
-round_ratios() { # figure a b -> the lowest and highest of the rounds' ratios
+round_ratios() { # figure a b -> "median lowest highest count" of the rounds'
+  # own ratios, each round's median of a over its median of b
   awk -v f="$1" -v a="$2" -v b="$3" '
-    function median(key,   n, i, j, t, v) {
-      n = split(vals[key], v, " ")
+    function median(list,   n, i, j, t, v) {
+      n = split(list, v, " ")
       for (i = 2; i <= n; ++i)  # a few values: insertion sort
         for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; --j) {
           t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+      lowest = v[1]; highest = v[n]
       return (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
     }
     $1 == f && ($2 == a || $2 == b) { vals[$2 " " $3] = vals[$2 " " $3] " " $4; seen[$3] = 1 }
@@ -494,14 +497,15 @@ round_ratios() { # figure a b -> the lowest and highest of the rounds' ratios
       n = 0
       for (r in seen) {
         if (!((a " " r) in vals) || !((b " " r) in vals)) continue
-        d = median(b " " r)
+        d = median(vals[b " " r])
         if (d <= 0) continue
-        q = median(a " " r) / d
-        if (n == 0 || q < lo) lo = q
-        if (n == 0 || q > hi) hi = q
-        ++n
+        q[++n] = median(vals[a " " r]) / d
       }
-      if (n > 1) printf "%.2f %.2f\n", lo, hi }' "$samples"
+      if (n == 0) exit
+      list = ""
+      for (i = 1; i <= n; ++i) list = list " " q[i]
+      m = median(list)
+      printf "%.2f %.2f %.2f %d\n", m, lowest, highest, n }' "$samples"
 }
 grouped() { # a whole number with thousands separated by commas
   echo "$1" | sed -e ':a' -e 's/\([0-9]\)\([0-9]\{3\}\)\($\|[,.]\)/\1,\2\3/' -e 'ta'
@@ -528,20 +532,15 @@ figure() { # figure who unit -> "median [lowest-highest]", or "-"
   fi
 }
 median_of() { stat "$1" "$2" | cut -d ' ' -f 1; }
-ratio_of() { # figure a b -> the ratio of the medians, or nothing
-  local a b
-  a=$(median_of "$1" "$2")
-  b=$(median_of "$1" "$3")
-  [ -n "$a" ] && [ -n "$b" ] && awk -v a="$a" -v b="$b" \
-    'BEGIN {if (b > 0) printf "%.2f", a / b}'
+ratio_of() { # figure a b -> the median of the rounds' ratios, or nothing
+  round_ratios "$1" "$2" "$3" | cut -d ' ' -f 1
 }
 ratio_cell() { # figure a b -> "1.35× [1.10–1.60]"
-  local q spread
-  q=$(ratio_of "$1" "$2" "$3")
-  [ -n "$q" ] || { echo "-"; return; }
-  spread=$(round_ratios "$1" "$2" "$3")
-  if [ -n "$spread" ]; then
-    echo "${q}× [${spread% *}–${spread#* }]"
+  local q lo hi n
+  read -r q lo hi n < <(round_ratios "$1" "$2" "$3")
+  [ -n "${q:-}" ] || { echo "-"; return; }
+  if [ "$n" -gt 1 ]; then
+    echo "${q}× [${lo}–${hi}]"
   else
     echo "${q}×"
   fi
