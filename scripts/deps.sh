@@ -6,6 +6,7 @@
 #                            browser test need: emscripten, chromium, node
 #                            and npm
 #   scripts/deps.sh test     all of that, and what the tests need too
+#   scripts/deps.sh bench    that of test, and what bench/all.sh needs beside
 # As root, missing packages are installed with apt-get; otherwise the one
 # apt-get line to run is printed and the script fails.
 set -euo pipefail
@@ -26,6 +27,10 @@ test_packages=(libbenchmark-dev clang-format clang libclang-rt-14-dev xvfb
                procps desktop-file-utils appstream debootstrap
                debian-archive-keyring reuse lintian mandoc man-db shellcheck)
 web_packages=(emscripten chromium nodejs)
+# bench/all.sh counts system calls with strace and instructions with
+# callgrind, which names the loader's relocations from the C library's
+# symbols.
+bench_packages=(strace valgrind libc6-dbg)
 # npm comes with a node from elsewhere (whose package conflicts with
 # Debian's npm); Debian's node needs Debian's.
 if ! command -v npm >/dev/null 2>&1; then
@@ -41,8 +46,12 @@ case "${1:-run}" in
     packages+=("${package_packages[@]}" "${test_packages[@]}"
                "${web_packages[@]}")
     ;;
+  bench)
+    packages+=("${package_packages[@]}" "${test_packages[@]}"
+               "${web_packages[@]}" "${bench_packages[@]}")
+    ;;
   *)
-    echo "usage: scripts/deps.sh [run|package|web|test]" >&2
+    echo "usage: scripts/deps.sh [run|package|web|test|bench]" >&2
     exit 2
     ;;
 esac
