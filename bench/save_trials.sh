@@ -122,7 +122,9 @@ kill_trial() {
     delay=$((end * 80 / 100 + (RANDOM * 32768 + RANDOM) % (end / 5 + 1)))
     out=$(KAZMAP_SCRIPT="$points" KAZMAP_DRIVE_A="$d" \
       "$trial" "${way[@]}" --kill-after "$delay" --signal "$sig" -- "$kazmap" stage1)
-    set -- $out
+    # The trial's answer is its words: "signal N" or "status N", and more.
+    read -r -a words <<<"$out"
+    set -- "${words[@]}"
     if [ "$1" = signal ] || [ "$2" = $((128 + sig)) ]; then
       killed=$((killed + 1))
       end=$((end * 103 / 100))
@@ -144,7 +146,7 @@ kill_trial() {
     extra=$(find "$d" -mindepth 1 ! -name STAGE1.KAZ | wc -l)
     left=$((left + extra))
     if [ "$extra" != 0 ] && [ "$sig" != 9 ]; then
-      fail "$name: left $(ls -A "$d" | tr '\n' ' ')"
+      fail "$name: left $(find "$d" -mindepth 1 -maxdepth 1 -printf '%f ')"
     fi
   done
   rows+=("| $name | $runs | $killed | $kept | $whole | $left | – |")
@@ -179,8 +181,9 @@ race_trial() {
       fail "$name: STAGE1.KAZ is neither the previous file nor a whole new one"
     fi
     local extra
-    extra=$(($(ls -A "$real" | grep -vc '^STAGE1.KAZ$' || true) +
-      $(ls -A "$d/drive" | grep -vcE '^MAPS(\.swap)?$' || true)))
+    extra=$(($(find -H "$real" -mindepth 1 -maxdepth 1 ! -name STAGE1.KAZ \
+      -printf x | wc -c) + $(find "$d/drive" -mindepth 1 -maxdepth 1 \
+      ! -name MAPS ! -name MAPS.swap -printf x | wc -c)))
     left=$((left + extra))
     [ "$extra" = 0 ] || fail "$name: left names in the drive"
     if [ "$(cd "$d/outside" && ls -A && cat ./*)" != "$before" ]; then

@@ -7,11 +7,14 @@ namespace kazmap::host {
 namespace {
 
 // What each run-time error means to a user of this program.
-std::string ErrorMeaning(int n, const std::string& file, bool mouse_present) {
+std::string ErrorMeaning(int n, const std::string& file, bool mouse_present,
+                         const std::string& lines_from) {
   switch (n) {
     case 5:
       return "a text position off the screen (the editing screen needs the "
-             "25-line console; KAZMAP_LINES=20 is too short for it)";
+             "25-line console; " +
+             (lines_from.empty() ? "KAZMAP_LINES=20" : lines_from) +
+             " is too short for it)";
     case 6:
       return "a counter overflowed";
     case 7:
@@ -101,7 +104,8 @@ std::string EndingLine(const platform::Ending& ending,
     case platform::Ending::Kind::kError:
       return "the program ended with run-time error " +
              std::to_string(ending.error) + ": " +
-             ErrorMeaning(ending.error, file, context.mouse_present) +
+             ErrorMeaning(ending.error, file, context.mouse_present,
+                          context.lines_from) +
              Hints(context.words);
   }
   return "";

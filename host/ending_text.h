@@ -21,6 +21,9 @@ struct EndingContext {
   // word starting with "--" after the name, a character without a
   // Shift-JIS form.
   std::vector<std::string> words;
+  // The setting that chose the 20-line console, as the user gave it
+  // (Settings::lines_from), for error 5.
+  std::string lines_from;
 };
 
 // The line for a run-time error or a break (without "kazmap: " and the

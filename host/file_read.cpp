@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/front_end.h"
+#include "host/signals.h"
+
 namespace kazmap::host {
 
 bool ReadWholeFile(const std::string& path, std::string* bytes,
@@ -63,6 +66,10 @@ InputFile::~InputFile() { ::close(fd_); }
 std::optional<std::uint8_t> InputFile::Next() {
   if (at_ == held_) {
     if (ended_) return std::nullopt;
+    // A pipe may keep the run waiting here: an end asked for stops it.
+    if (!WaitReadable(fd_)) {
+      throw HostStop{HostStop::Reason::kEnded, "", EndSignal()};
+    }
     ssize_t n;
     do {
       n = ::read(fd_, block_.data(), block_.size());

@@ -37,21 +37,44 @@ std::string WorkingFolder() {
 
 const char* Environment(const char* name) { return std::getenv(name); }
 
-// The configuration file's settings; a file that is not there sets none.
+// A termination signal asks for the run's end (host/signals.h): the run
+// stops at the step after it, through the same path as any host's stop,
+// so that the dumps are written as the machine stands.
+class EndWatch : public kazmap::pc98::HostPort {
+ public:
+  explicit EndWatch(kazmap::pc98::HostPort& front_end)
+      : front_end_(front_end) {}
+  void Step(kazmap::pc98::Machine& machine) override {
+    StopIfAsked();
+    front_end_.Step(machine);
+    StopIfAsked();
+  }
+
+ private:
+  static void StopIfAsked() {
+    if (const int signal = EndSignal()) {
+      throw HostStop{HostStop::Reason::kEnded, "", signal};
+    }
+  }
+  kazmap::pc98::HostPort& front_end_;
+};
+
+// The configuration files' settings, the user's over the system's (a file
+// that is not there sets none).
 bool ReadConfig(std::map<std::string, SettingValue>* settings,
                 std::string* error) {
-  const std::string path = ConfigFilePath(Environment);
-  if (path.empty()) return true;
-  std::string text;
-  std::string why;
-  if (!ReadWholeFile(path, &text, &why)) {
-    if (::access(path.c_str(), F_OK) != 0) return true;
-    *error = OneLine(path + ": cannot read: " + why);
-    return false;
+  for (const std::string& path : ConfigFilePaths(Environment)) {
+    std::string text;
+    std::string why;
+    if (!ReadWholeFile(path, &text, &why)) {
+      if (::access(path.c_str(), F_OK) != 0) continue;
+      *error = OneLine(path + ": cannot read: " + why);
+      return false;
+    }
+    auto parsed = ParseConfigFile(text, path, error);
+    if (!parsed) return false;
+    for (auto& [name, value] : *parsed) (*settings)[name] = std::move(value);
   }
-  auto parsed = ParseConfigFile(text, path, error);
-  if (!parsed) return false;
-  *settings = std::move(*parsed);
   return true;
 }
 
@@ -147,28 +170,34 @@ int main(int argc, char** argv) {
     std::cerr << "kazmap: " << error << "\n";
     return 2;
   }
-  if (line->help) {
-    std::cout << HelpText();
+  if (line->help || line->version) {
+    // What was asked for is the output: one that cannot be written (a full
+    // disk, a closed output) is a failure, as for kaztool.
+    std::cout << (line->help ? HelpText() : VersionText() + "\n") << std::flush;
+    if (!std::cout) {
+      std::cerr << "kazmap: cannot write to standard output\n";
+      return 2;
+    }
     return 0;
   }
-  if (line->version) {
-    std::cout << VersionText() << "\n";
-    return 0;
-  }
+  // Every value is checked where it stands, an overridden one too: the
+  // options above, the files, the environment.
   std::map<std::string, SettingValue> file_settings;
-  if (!ReadConfig(&file_settings, &error)) {
+  if (!ReadConfig(&file_settings, &error) ||
+      !CheckEnvironment(Environment, &error)) {
     std::cerr << "kazmap: " << error << "\n";
     return 2;
   }
   const SettingLookup lookup(line->settings, Environment,
                              std::move(file_settings));
-  const auto settings =
+  auto settings =
       ReadSettings([&lookup](const char* name) { return lookup.Get(name); },
                    WorkingFolder(), &error);
   if (!settings) {
     std::cerr << "kazmap: " << lookup.Explain(error) << "\n";
     return 2;
   }
+  settings->lines_from = OneLine(lookup.Describe("KAZMAP_LINES"));
   // The script is read as its commands are needed; a regular file is
   // checked through first, so that a bad line is refused before the run.
   std::unique_ptr<ScriptFile> script;
@@ -176,8 +205,10 @@ int main(int argc, char** argv) {
     std::string why;
     script = ScriptFile::Open(*settings->script, &why);
     if (script == nullptr) {
-      std::cerr << "kazmap: KAZMAP_SCRIPT: cannot read "
-                << Quoted(*settings->script) << ": " << why << "\n";
+      std::cerr << "kazmap: "
+                << lookup.Explain("KAZMAP_SCRIPT: cannot read " +
+                                  Quoted(*settings->script) + ": " + why)
+                << "\n";
       return 2;
     }
     if (!script->CheckAll(&error)) {
@@ -294,7 +325,9 @@ int main(int argc, char** argv) {
     }
     session = Session::Create(run_settings, words, &error);
     if (!session) {
-      std::cerr << "kazmap: " << error << "\n";
+      // A refusal of a setting names it as it was given (the option, the
+      // variable, or the file and line).
+      std::cerr << "kazmap: " << lookup.Explain(error) << "\n";
       return 2;
     }
     // Going on with a saved file: its points first, then the user's input.
@@ -332,9 +365,12 @@ int main(int argc, char** argv) {
   Outcome outcome;
   {
     PointFeed feed(saved, *front_end);
-    outcome = session->Run(feed);
-    if (window && launched) {
-      // The window stays with the run's last screen and what became of it.
+    EndWatch watch(feed);
+    EndRunsThroughHost();
+    outcome = session->Run(watch);
+    // The window stays with the run's last screen and what became of it,
+    // unless a signal asked for the end.
+    if (window && launched && EndSignal() == 0) {
       RunResult result;
       const kazmap::pc98::Machine& m = session->machine();
       if (outcome.stop) {
@@ -355,5 +391,8 @@ int main(int argc, char** argv) {
     // terminal.
     window.reset();
   }
-  return session->Finish(outcome);
+  const int status = session->Finish(outcome);
+  // A signal after the program's own end still says how the process ended.
+  const int signal = EndSignal();
+  return signal != 0 ? 128 + signal : status;
 }

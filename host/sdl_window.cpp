@@ -1,15 +1,20 @@
 #include "host/sdl_window.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -212,7 +217,8 @@ bool IsModifier(SDL_Keycode sym) {
 }  // namespace
 
 struct SdlWindow::Impl : WindowBackend {
-  Impl(const Settings& s, const Image* underlay, const PointView* points)
+  Impl(const Settings& s, const Image* underlay, const PointView* points,
+       int end_descriptor)
       : requested_scale(s.scale),
         fullscreen(s.fullscreen),
         aspect_4_3(s.aspect_4_3),
@@ -221,6 +227,7 @@ struct SdlWindow::Impl : WindowBackend {
         underlay_opacity(s.underlay_opacity),
         path_wanted(s.path_shown),
         underlay_shown(underlay != nullptr),
+        end_fd(end_descriptor),
         pacer(*this) {
     key_options.roll_keys_swapped = s.roll_keys_swapped;
     Watch(points);
@@ -244,6 +251,13 @@ struct SdlWindow::Impl : WindowBackend {
   void Wait(int timeout_ms, InputQueue& queue) override;
   bool Present(const pc98::Machine& m, bool everything) override;
   bool OwnChanges() override;
+  bool Interrupted() override { return woken.load(); }
+
+  // The watch for the run's end asked for by a signal, a thread of its
+  // own while SDL runs: it wakes the wait for input with an event.
+  void StartEndWatch();
+  void StopEndWatch();
+  void WatchEnd();
 
   // The sharp filter: set so, or full screen with no filter set.
   bool Sharp() const {
@@ -334,6 +348,17 @@ struct SdlWindow::Impl : WindowBackend {
   std::vector<std::string> strip_lines;
   Image panel_pixels;
 
+  // The end of the run: the descriptor to watch, the thread, the pipe that
+  // stops it; whether the end was asked for, and whether SDL's events take
+  // one pushed from the thread. (The close question is the window's own
+  // drawing, so the event ends its wait too.)
+  int end_fd;
+  SDL_Thread* end_watch = nullptr;
+  int stop_watch[2] = {-1, -1};
+  std::atomic<bool> woken{false};
+  std::mutex events_lock;
+  bool events_live = false;
+
   std::string title;
   Uint32 title_event = 0;  // the saved screenshot's name has been shown
   SDL_TimerID title_timer = 0;
@@ -418,6 +443,7 @@ void SdlWindow::Impl::Open(const std::string& first_title) {
                    std::string("no display to open a window on (") +
                        SDL_GetError() + "): " + help};
   }
+  StartEndWatch();
   SDL_Rect usable{0, 0, 0, 0};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
     SDL_GetDisplayBounds(0, &usable);
@@ -512,7 +538,56 @@ void SdlWindow::Impl::Open(const std::string& first_title) {
   Layout();
 }
 
+void SdlWindow::Impl::StartEndWatch() {
+  if (end_fd < 0 || ::pipe2(stop_watch, O_CLOEXEC) != 0) return;
+  {
+    const std::lock_guard<std::mutex> hold(events_lock);
+    events_live = true;
+  }
+  end_watch = SDL_CreateThread(
+      [](void* self) {
+        static_cast<Impl*>(self)->WatchEnd();
+        return 0;
+      },
+      "kazmap-end", this);
+}
+
+void SdlWindow::Impl::StopEndWatch() {
+  if (end_watch != nullptr) {
+    const char byte = 1;
+    if (::write(stop_watch[1], &byte, 1) == 1)
+      SDL_WaitThread(end_watch, nullptr);
+    end_watch = nullptr;
+  }
+  {
+    const std::lock_guard<std::mutex> hold(events_lock);
+    events_live = false;
+  }
+  for (int& fd : stop_watch) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+void SdlWindow::Impl::WatchEnd() {
+  pollfd waits[2] = {{end_fd, POLLIN, 0}, {stop_watch[0], POLLIN, 0}};
+  for (;;) {
+    const int ready = ::poll(waits, 2, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || waits[1].revents != 0) return;
+    if (waits[0].revents != 0) break;
+  }
+  woken.store(true);
+  const std::lock_guard<std::mutex> hold(events_lock);
+  if (events_live) {
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+  }
+}
+
 void SdlWindow::Impl::Close() {
+  StopEndWatch();
   if (title_timer != 0) SDL_RemoveTimer(title_timer);
   title_timer = 0;
   if (window != nullptr) SDL_DestroyWindow(window);
@@ -1111,7 +1186,8 @@ void SdlWindow::Impl::ShowResult(const pc98::Machine& m,
   }
   Layout();
   Present(m, true);
-  for (;;) {
+  // A signal asking for the end ends the showing too (the watch's event).
+  while (!woken.load()) {
     SDL_Event e;
     if (SDL_WaitEvent(&e) == 0) continue;
     if (e.type == SDL_QUIT) break;
@@ -1176,8 +1252,8 @@ void SdlWindow::Impl::ToggleFullscreen() {
 }
 
 SdlWindow::SdlWindow(const Settings& settings, const Image* underlay,
-                     const PointView* points)
-    : impl_(std::make_unique<Impl>(settings, underlay, points)) {}
+                     const PointView* points, int end_fd)
+    : impl_(std::make_unique<Impl>(settings, underlay, points, end_fd)) {}
 
 SdlWindow::~SdlWindow() = default;
 

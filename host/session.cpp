@@ -79,6 +79,9 @@ Outcome Session::Run(pc98::HostPort& host) {
 }
 
 std::string EndingName(const Outcome& outcome) {
+  if (outcome.ended_by_signal()) {
+    return "signal " + std::to_string(outcome.stop->signal);
+  }
   // A script whose next line cannot be read has ended there.
   if (outcome.script_ended() || outcome.script_refused()) {
     return "script-ended";
@@ -101,6 +104,7 @@ std::string EndingLineOf(const Session& session, const Outcome& outcome) {
   context.file_name = pc98::SjisToUtf8(editor::FlightSpaceFileName(base));
   context.mouse_present = m.mouse.present();
   context.words = session.words();
+  context.lines_from = session.settings().lines_from;
   return EndingLine(outcome.ending, context);
 }
 

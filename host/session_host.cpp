@@ -99,6 +99,7 @@ int Session::Finish(const Outcome& outcome) {
     }
   }
   if (outcome.script_ended()) return 3;
+  if (outcome.ended_by_signal()) return 128 + outcome.stop->signal;
   if (outcome.script_refused()) return 2;
   std::cout << ScreenForTerminal(*machine_) << std::flush;
   const std::string base = editor::ReadCommandTail(machine_->dos.psp());

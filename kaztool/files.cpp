@@ -22,25 +22,35 @@ bool Fail(std::string* error, const std::string& what, const std::string& path,
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, std::string* bytes,
-                   std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(error, "read", path, errno);
+namespace {
+
+// Reads fd to its end; 0, or the errno of the read that failed.
+int ReadToEnd(int fd, std::string* bytes) {
   bytes->clear();
   char buffer[65536];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int cause = errno;
-      ::close(fd);
-      return Fail(error, "read", path, cause);
-    }
-    if (got == 0) break;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
     bytes->append(buffer, static_cast<std::size_t>(got));
   }
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string* bytes,
+                   std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(error, "read", path, errno);
+  const int cause = ReadToEnd(fd, bytes);
   ::close(fd);
-  return true;
+  return cause == 0 || Fail(error, "read", path, cause);
+}
+
+bool ReadStandardInput(std::string* bytes, std::string* error) {
+  const int cause = ReadToEnd(STDIN_FILENO, bytes);
+  return cause == 0 || Fail(error, "read", "standard input", cause);
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes,

@@ -12,6 +12,9 @@ namespace kazmap::kaztool {
 // "cannot read PATH: cause" into *error.
 bool ReadWholeFile(const std::string& path, std::string* bytes,
                    std::string* error);
+// The same for standard input, read to its end ("cannot read standard
+// input: cause").
+bool ReadStandardInput(std::string* bytes, std::string* error);
 
 // Writes bytes to a new temporary file in the target's folder, flushes it
 // to the disk and renames it over path. A symbolic link at path is

@@ -111,7 +111,7 @@ question_shows() {
 }
 no_window() { [ -z "$(xdotool search --name '^KAZMAP' 2>/dev/null)" ]; }
 for sig in TERM INT HUP; do
-  start "$scratch/signal-$sig" || continue
+  start "$scratch/signal-$sig" --dump d || continue
   click_plane 100 50
   "$probe" close "$window"
   question_shows || fail "$sig: no question"
@@ -125,11 +125,13 @@ for sig in TERM INT HUP; do
   kill -"$sig" "$run_pid"
   finish
   want=$((128 + $(kill -l "$sig")))
+  dumps="$(find d -mindepth 1 -printf '%f\n' 2>/dev/null | sort | tr '\n' ' ')"
   if [ "$status" -eq "$want" ] && [ -z "$children" ] && wait_until no_window &&
-     [ ! -e STAGE1.KAZ ]; then
-    pass "SIG$sig with the question up: status $want, no window, no process"
+     [ ! -e STAGE1.KAZ ] &&
+     [ "$dumps" = "console.bin display.png graphics.png int33.log screen.txt state.txt " ]; then
+    pass "SIG$sig with the question up: status $want, the six dumps, no window, no process"
   else
-    fail "SIG$sig: status $status, children '$children', windows $(xdotool search --name '^KAZMAP')"
+    fail "SIG$sig: status $status, dumps '$dumps', children '$children', windows $(xdotool search --name '^KAZMAP')"
   fi
 done
 

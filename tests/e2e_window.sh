@@ -328,4 +328,24 @@ else
   fail "openbox is not installed (scripts/deps.sh test installs it)"
 fi
 
+# ---- A termination signal ends the run with its dumps -------------------------
+
+# The window waits for input, idle: the signal wakes it, and the run ends
+# through the host with all six dumps, status 128 + N (with the close
+# question up too: tests/e2e_desktop.sh).
+for sig in TERM HUP INT; do
+  start "$scratch/signal-$sig" --dump d || continue
+  kill -s "$sig" "$run_pid"
+  finish
+  want=$((128 + $(kill -l "$sig")))
+  dumps="$(find d -mindepth 1 -printf '%f\n' 2>/dev/null | sort | tr '\n' ' ')"
+  if [ "$status" -eq "$want" ] &&
+    [ "$dumps" = "console.bin display.png graphics.png int33.log screen.txt state.txt " ] &&
+    grep -qx "ending=signal $((want - 128))" d/state.txt; then
+    pass "SIG$sig while the window waits: status $want and the six dumps"
+  else
+    fail "SIG$sig: status $status, dumps '$dumps', stderr '$(cat err)'"
+  fi
+done
+
 finish_checks window
