@@ -341,8 +341,10 @@ The window's own keys:
   F11, Alt+Enter   full screen on and off
   Shift+F11        show or hide the path (--path)
   Ctrl+F11         show or hide the underlay (--underlay)
-  Scroll Lock      save the picture as kazmap-YYYYMMDD-HHMMSS.png
-  closing          asks before it breaks while the program edits
+  Scroll Lock      save the picture as kazmap-YYYYMMDD-HHMMSS.png in the
+                   pictures folder (XDG_PICTURES_DIR, else the working one)
+  closing          asks, in the window, before it breaks while the program
+                   edits
 
 Options (each sets the setting beside it; an option wins over the
 environment, the environment over the configuration file):
