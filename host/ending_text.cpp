@@ -1,5 +1,7 @@
 #include "host/ending_text.h"
 
+#include "host/settings.h"
+
 namespace kazmap::host {
 
 namespace {
@@ -66,7 +68,9 @@ std::string ErrorMeaning(int n, const std::string& file) {
 }  // namespace
 
 std::string EndingLine(const platform::Ending& ending,
-                       const std::string& file_name) {
+                       const std::string& name) {
+  // The name comes from the command line: shown as any quoted input is.
+  const std::string file_name = Quoted(name);
   switch (ending.kind) {
     case platform::Ending::Kind::kNormal:
       return "";

@@ -1,7 +1,9 @@
 // kazmap: the point editor on an emulated PC-98. With KAZMAP_SCRIPT set the
 // run is headless, driven by the script; otherwise a window presents it.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -31,16 +33,31 @@ std::string WorkingFolder() {
 
 const char* Environment(const char* name) { return std::getenv(name); }
 
-// The configuration file's settings; a file that is not there sets none.
+// The most a configuration file may hold: a few settings, with room for
+// comments.
+constexpr FileKind kConfigFile{16 * 1024, "a configuration file"};
+
+// The configuration file's settings; a file that is not there sets none,
+// and neither does a path on which a file stands where a folder belongs (a
+// HOME of /dev/null). A folder on the way that may not be entered is named
+// as a file that may not be read is.
 bool ReadConfig(std::map<std::string, SettingValue>* settings,
                 std::string* error) {
   const std::string path = ConfigFilePath(Environment);
   if (path.empty()) return true;
   std::string text;
   std::string why;
-  if (!ReadWholeFile(path, &text, &why)) {
-    if (::access(path.c_str(), F_OK) != 0) return true;
-    *error = OneLine(path + ": cannot read: " + why);
+  const int err = ReadWholeFile(path, kConfigFile, &text, &why);
+  if (err == ENOENT || err == ENOTDIR) return true;
+  if (err != 0) {
+    const std::string folder = path.substr(0, path.rfind('/'));
+    struct stat st {};
+    if (err == EACCES && ::stat(folder.c_str(), &st) == 0 &&
+        ::access(folder.c_str(), X_OK) != 0) {
+      *error = Quoted(folder) + ": cannot read the folder: " + why;
+    } else {
+      *error = Quoted(path) + ": cannot read: " + why;
+    }
     return false;
   }
   auto parsed = ParseConfigFile(text, path, error);
@@ -110,7 +127,7 @@ int main(int argc, char** argv) {
     std::string bytes;
     std::string why;
     const std::string& path = *settings->underlay;
-    if (!ReadWholeFile(path, &bytes, &why)) {
+    if (ReadWholeFile(path, kPictureFile, &bytes, &why) != 0) {
       std::cerr << "kazmap: "
                 << lookup.Explain("KAZMAP_UNDERLAY: cannot read " +
                                   Quoted(path) + ": " + why)
@@ -140,8 +157,9 @@ int main(int argc, char** argv) {
     }
     if (file.found) {
       saved = file.points;
-    } else if (!file.name.empty() && file.name != ".KAZ") {
-      std::cerr << "kazmap: " << OneLine(file.name)
+    } else if (!file.left_to_program && !file.name.empty() &&
+               file.name != ".KAZ") {
+      std::cerr << "kazmap: " << Quoted(file.name)
                 << " does not exist yet: starting with no points\n";
     }
   }

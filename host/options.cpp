@@ -107,9 +107,9 @@ std::optional<CommandLine> ParseCommandLine(
       if (option != nullptr && option->option != name) option = nullptr;
     }
     if (option == nullptr) {
-      *error = OneLine("unknown option '" + arg +
-                       "' (kazmap --help lists the options; kazmap -- " + arg +
-                       " edits a file of that name)");
+      *error = "unknown option '" + Quoted(arg) +
+               "' (kazmap --help lists the options; kazmap -- " + Quoted(arg) +
+               " edits a file of that name)";
       return std::nullopt;
     }
     if (!value) {
@@ -140,7 +140,7 @@ std::optional<std::map<std::string, SettingValue>> ParseConfigFile(
     ++number;
     const std::string_view line = Trim(raw);
     if (line.empty() || line[0] == '#') continue;
-    const std::string where = file + ":" + std::to_string(number);
+    const std::string where = Quoted(file) + ":" + std::to_string(number);
     const std::size_t eq = line.find('=');
     const OptionName* option = eq == std::string_view::npos
                                    ? nullptr
@@ -150,7 +150,7 @@ std::optional<std::map<std::string, SettingValue>> ParseConfigFile(
                        (eq == std::string_view::npos
                             ? "not a 'name = value' line"
                             : "no setting named '" +
-                                  std::string(Trim(line.substr(0, eq))) + "'") +
+                                  Quoted(Trim(line.substr(0, eq))) + "'") +
                        " (kazmap --help lists the settings)");
       return std::nullopt;
     }

@@ -33,6 +33,9 @@ struct Slot {
 };
 Slot g_slots[kSlots];
 
+// The name the failure lines begin with.
+const char* g_program = "kazmap";
+
 static_assert(std::atomic<int>::is_always_lock_free,
               "the handler reads the registry without locks");
 
@@ -82,7 +85,8 @@ void OnEndSignal(int signal) {
   TakeEnd();
   RemoveTemporaryFiles();
   RestoreTerminal();
-  WriteError("kazmap: out of memory\n");
+  WriteError(g_program);
+  WriteError(": out of memory\n");
   ::_exit(2);
 }
 
@@ -105,7 +109,8 @@ void OnEndSignal(int signal) {
   TakeEnd();
   RemoveTemporaryFiles();
   RestoreTerminal();
-  WriteError("kazmap: ");
+  WriteError(g_program);
+  WriteError(": ");
   // One line, whatever the text holds.
   char shown[256];
   std::size_t n = 0;
@@ -130,6 +135,11 @@ void InstallEndHandlers() {
   for (int s : kEndSignals) ::sigaction(s, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  InstallFailureEnding("kazmap");
+}
+
+void InstallFailureEnding(const char* program) {
+  g_program = program;
   std::set_new_handler(OnNoMemory);
   std::set_terminate(OnUncaught);
 }

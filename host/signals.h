@@ -24,6 +24,12 @@ namespace kazmap::host {
 // initialised afterwards leaves handlers that are already there alone.
 void InstallEndHandlers();
 
+// Only the ending of a failed allocation, or of a failure nothing caught:
+// one line beginning with the program's name ("kaztool: out of memory")
+// and exit status 2. The one call of a command that takes the signals'
+// usual ways (kaztool); InstallEndHandlers makes it for kazmap.
+void InstallFailureEnding(const char* program);
+
 // Holds an end at once back until the matching release (holds nest); the
 // last release carries out one that came meanwhile. Safe from any thread.
 void HoldEnd();

@@ -10,6 +10,7 @@
 #include "editor/flight_space_format.h"
 #include "host/png_reader.h"
 #include "host/png_writer.h"
+#include "host/settings.h"
 #include "kaztool/files.h"
 #include "kaztool/output_name.h"
 #include "kaztool/picture.h"
@@ -113,7 +114,7 @@ std::optional<Words> SplitWords(std::span<const std::string> args,
     if (valued.count(name) != 0) {
       if (!value) {
         if (i + 1 >= args.size()) {
-          *error = "option " + args[i] + " needs a value";
+          *error = "option " + host::Quoted(args[i]) + " needs a value";
           return std::nullopt;
         }
         value = args[++i];
@@ -122,17 +123,21 @@ std::optional<Words> SplitWords(std::span<const std::string> args,
     } else if (flags.count(name) != 0 && !value) {
       words.flags.insert(name);
     } else {
-      *error = "unknown option " + args[i];
+      *error = "unknown option " + host::Quoted(args[i]);
       return std::nullopt;
     }
   }
   return words;
 }
 
+// The file's name in its fault lines: as given, whatever its length (a
+// listing for tools, as a compiler's), but with its control bytes and
+// invalid UTF-8 escaped.
 void PrintFaults(std::ostream& os, const std::string& file,
                  const editor::FlightSpaceContents& contents) {
+  const std::string shown = host::Escaped(file);
   for (const editor::FormatFault& f : contents.faults) {
-    os << file << ":" << f.line << ": " << f.what << "\n";
+    os << shown << ":" << f.line << ": " << f.what << "\n";
   }
 }
 
@@ -140,7 +145,9 @@ void PrintFaults(std::ostream& os, const std::string& file,
 std::optional<int> LoadChecked(const std::string& file, std::ostream& err,
                                editor::FlightSpaceContents* contents) {
   std::string bytes, error;
-  if (!ReadWholeFile(file, &bytes, &error)) return Message(err, error, kUsage);
+  if (!ReadInput(file, kFlightSpaceInput, &bytes, &error)) {
+    return Message(err, error, kUsage);
+  }
   *contents = editor::ReadFlightSpaceFile(bytes);
   if (!contents->ok()) {
     PrintFaults(err, file, *contents);
@@ -154,7 +161,7 @@ int Check(const Words& words, std::ostream& out, std::ostream& err) {
   int status = kOk;
   for (const std::string& file : words.operands) {
     std::string bytes, error;
-    if (!ReadWholeFile(file, &bytes, &error)) {
+    if (!ReadInput(file, kFlightSpaceInput, &bytes, &error)) {
       status = std::max(status, Message(err, error, kUsage));
       continue;
     }
@@ -174,14 +181,15 @@ int Show(const Words& words, std::ostream& err) {
   const std::string& out_path = output->second;
   const bool svg = EndsWithNoCase(out_path, ".svg");
   if (!svg && !EndsWithNoCase(out_path, ".png")) {
-    return Usage(err, "the picture " + out_path + " must end in .png or .svg");
+    return Usage(err, "the picture " + host::Quoted(out_path) +
+                          " must end in .png or .svg");
   }
   int scale = 1;
   if (const auto s = words.values.find("scale"); s != words.values.end()) {
     const std::string& v = s->second;
     if (v.size() != 1 || v[0] < '1' || v[0] > '0' + kMaxScale) {
-      return Usage(err,
-                   "--scale takes a whole number from 1 to 8, not '" + v + "'");
+      return Usage(err, "--scale takes a whole number from 1 to 8, not '" +
+                            host::Quoted(v) + "'");
     }
     scale = v[0] - '0';
   }
@@ -193,8 +201,9 @@ int Show(const Words& words, std::ostream& err) {
   host::Image underlay;
   const auto u = words.values.find("underlay");
   if (u != words.values.end()) {
-    if (!ReadWholeFile(u->second, &underlay_bytes, &error) ||
-        !host::DecodePng(underlay_bytes, u->second, &underlay, &error)) {
+    if (!ReadInput(u->second, host::kPictureFile, &underlay_bytes, &error) ||
+        !host::DecodePng(underlay_bytes, host::Quoted(u->second), &underlay,
+                         &error)) {
       return Message(err, error, kUsage);
     }
   }
@@ -231,7 +240,8 @@ int Export(const Words& words, std::ostream& out, std::ostream& err) {
   const std::string format =
       words.values.count("format") != 0 ? words.values.at("format") : "csv";
   if (format != "csv" && format != "json") {
-    return Usage(err, "--format takes csv or json, not '" + format + "'");
+    return Usage(
+        err, "--format takes csv or json, not '" + host::Quoted(format) + "'");
   }
   editor::FlightSpaceContents contents;
   if (auto status = LoadChecked(words.operands[0], err, &contents)) {
@@ -253,23 +263,28 @@ int Import(const Words& words, std::ostream& err) {
     return Usage(err, "import needs -o NAME.KAZ");
   const std::optional<std::string> format = Format(words, input);
   if (!format) {
-    return Usage(err, "cannot tell the format of " + input +
+    return Usage(err, "cannot tell the format of " + host::Quoted(input) +
                           ": name it .csv or .json, or give --format");
   }
   if (*format != "csv" && *format != "json") {
-    return Usage(err, "--format takes csv or json, not '" + *format + "'");
+    return Usage(
+        err, "--format takes csv or json, not '" + host::Quoted(*format) + "'");
   }
   std::string text, error;
-  if (!ReadWholeFile(input, &text, &error)) return Message(err, error, kUsage);
+  if (!ReadInput(input, kPointsInput, &text, &error)) {
+    return Message(err, error, kUsage);
+  }
   const ReadPoints read =
       *format == "csv" ? ParsePointsCsv(text) : ParsePointsJson(text);
   if (read.fault) {
-    err << input << ":" << read.fault->line << ": " << read.fault->what << "\n";
+    err << host::Escaped(input) << ":" << read.fault->line << ": "
+        << read.fault->what << "\n";
     return kRefused;
   }
   const OutputName name = HeaderNameForPath(output->second);
   if (!name.fault.empty()) {
-    return Message(err, output->second + ": " + name.fault, kRefused);
+    return Message(err, host::Quoted(output->second) + ": " + name.fault,
+                   kRefused);
   }
   const std::string bytes =
       editor::ComposeFlightSpaceFile(name.file_name, read.points);
@@ -313,7 +328,7 @@ int RunKaztool(const std::vector<std::string>& args, std::ostream& out,
     words = SplitWords(rest, {"output", "format"}, {}, &error);
     if (words) return Import(*words, err);
   } else {
-    return Usage(err, "unknown command '" + command + "'");
+    return Usage(err, "unknown command '" + host::Quoted(command) + "'");
   }
   return Usage(err, error);
 }

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "editor/flight_space_format.h"
+#include "host/settings.h"
+
 namespace kazmap::kaztool {
 
 namespace fs = std::filesystem;
@@ -16,31 +19,22 @@ namespace {
 
 bool Fail(std::string* error, const std::string& what, const std::string& path,
           int cause) {
-  *error = "cannot " + what + " " + path + ": " + std::strerror(cause);
+  *error =
+      "cannot " + what + " " + host::Quoted(path) + ": " + std::strerror(cause);
   return false;
 }
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, std::string* bytes,
-                   std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(error, "read", path, errno);
-  bytes->clear();
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int cause = errno;
-      ::close(fd);
-      return Fail(error, "read", path, cause);
-    }
-    if (got == 0) break;
-    bytes->append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return true;
+const host::FileKind kFlightSpaceInput{editor::kMaxFlightSpaceFileBytes,
+                                       "a flight-space file"};
+
+bool ReadInput(const std::string& path, const host::FileKind& kind,
+               std::string* bytes, std::string* error) {
+  std::string why;
+  if (host::ReadWholeFile(path, kind, bytes, &why) == 0) return true;
+  *error = "cannot read " + host::Quoted(path) + ": " + why;
+  return false;
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes,

@@ -3,9 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "host/signals.h"
 #include "kaztool/command.h"
 
 int main(int argc, char** argv) {
+  // A failed allocation is one line and status 2, as in kazmap.
+  kazmap::host::InstallFailureEnding("kaztool");
   const std::vector<std::string> args(argv + 1, argv + argc);
   const int status = kazmap::kaztool::RunKaztool(args, std::cout, std::cerr);
   std::cout.flush();
