@@ -10,10 +10,11 @@
 # folder's) and without them (refused by a seccomp filter, so the named
 # temporaries' way is taken). Then the saves written in place (a file with
 # a second hard link): two runs saving the file at once, and SIGKILL at
-# random moments of such a save over a longer previous file; two runs with
-# named temporaries saving beside each other in one folder, one of them in
-# a PID namespace of its own (unshare --pid --fork); and the time of a
-# save beside 20,000 stale temporary names. Prints one table:
+# random moments of such a save over a longer previous file; a run with
+# named temporaries in a PID namespace of its own (unshare --pid --fork)
+# saving while short runs outside it save beside it in the same folder;
+# and the time of a save beside 20,000 stale temporary names. Prints one
+# table:
 #
 #   runs            runs (or pairs of runs) of the trial
 #   killed          runs the signal ended before they ended themselves
@@ -138,6 +139,9 @@ printf 'move 10 10\nclick left\nmove 20 30\nclick left\nkey space\nkey space\nke
 mkdir -p "$ref/race/MAPS"
 KAZMAP_SCRIPT="$script" KAZMAP_DRIVE_A="$ref/race" "$kazmap" 'maps\stage1' >/dev/null
 race_new="$ref/race/MAPS/STAGE1.KAZ"
+mkdir -p "$ref/short"
+KAZMAP_SCRIPT="$script" KAZMAP_DRIVE_A="$ref/short" "$kazmap" stage1 >/dev/null
+short_new="$ref/short/STAGE1.KAZ"
 
 # The median time of a whole run of the script (points unless given), to
 # aim the kills at its end.
@@ -364,13 +368,14 @@ in_place_pairs_trial() {
   rows+=("| $name | $pairs | – | 0 | $whole | $neither | $left | – | $failed |")
 }
 
-# namespace_pairs_trial NAME: two runs with named temporaries save
-# STAGE1.KAZ and STAGE2.KAZ in one folder at the same moment, the second
-# in a PID namespace of its own, where the first's process number means
-# nothing.
+# namespace_pairs_trial NAME: with named temporaries, a run in a PID
+# namespace of its own (where the others' process numbers mean nothing)
+# saves STAGE2.KAZ while, in the same folder, short runs outside it save
+# STAGE1.KAZ one after another until it ends, each looking at the names
+# left behind when it is done.
 namespace_pairs_trial() {
   local name="$1"
-  local d="$work/namespaces" whole=0 neither=0 left=0 failed=0 i a b
+  local d="$work/namespaces" whole=0 neither=0 left=0 failed=0 i b out runs=0
   if ! unshare --pid --fork true 2>/dev/null; then
     echo "save_trials: skipping \"$name\": unshare --pid --fork is refused here" >&2
     rows+=("| $name | skipped: unshare --pid --fork is refused here | | | | | | | |")
@@ -381,19 +386,24 @@ namespace_pairs_trial() {
     printf '%s' "$old" >"$d/STAGE1.KAZ"
     printf '%s' "$old" >"$d/STAGE2.KAZ"
     KAZMAP_SCRIPT="$points" KAZMAP_DRIVE_A="$d" KAZMAP_EXIT=detailed \
-      "$trial" --no-tmpfile -- "$kazmap" stage1 >"$work/a.out" &
-    a=$!
-    KAZMAP_SCRIPT="$points" KAZMAP_DRIVE_A="$d" KAZMAP_EXIT=detailed \
       "$trial" --no-tmpfile -- unshare --pid --fork "$kazmap" stage2 >"$work/b.out" &
     b=$!
-    wait "$a" "$b"
-    for out in "$work/a.out" "$work/b.out"; do
-      if [ "$(cut -d' ' -f1-2 "$out")" != "exit 0" ]; then
+    while kill -0 "$b" 2>/dev/null; do
+      out=$(KAZMAP_SCRIPT="$script" KAZMAP_DRIVE_A="$d" KAZMAP_EXIT=detailed \
+        "$trial" --no-tmpfile -- "$kazmap" stage1)
+      runs=$((runs + 1))
+      if [ "$(echo "$out" | cut -d' ' -f1-2)" != "exit 0" ]; then
         failed=$((failed + 1))
-        fail "$name: a save ended with $(cut -d' ' -f1-2 "$out")"
+        fail "$name: a save beside it ended with $(echo "$out" | cut -d' ' -f1-2)"
       fi
     done
-    if cmp -s "$d/STAGE1.KAZ" "$new" && cmp -s "$d/STAGE2.KAZ" "$new_2"; then
+    wait "$b" || true
+    if [ "$(cut -d' ' -f1-2 "$work/b.out")" != "exit 0" ]; then
+      failed=$((failed + 1))
+      fail "$name: the save in its own namespace ended with $(cut -d' ' -f1-2 "$work/b.out")"
+    fi
+    if cmp -s "$d/STAGE2.KAZ" "$new_2" && { [ ! -s "$d/STAGE1.KAZ" ] ||
+      cmp -s "$d/STAGE1.KAZ" "$short_new" || cmp -s "$d/STAGE1.KAZ" <(printf '%s' "$old"); }; then
       whole=$((whole + 1))
     else
       neither=$((neither + 1))
@@ -403,7 +413,7 @@ namespace_pairs_trial() {
     left=$((left + extra))
     [ "$extra" = 0 ] || fail "$name: left $(ls -A "$d" | tr '\n' ' ')"
   done
-  rows+=("| $name | $pairs | – | 0 | $whole | $neither | $left | – | $failed |")
+  rows+=("| $name ($runs saves beside) | $pairs | – | 0 | $whole | $neither | $left | – | $failed |")
 }
 
 # The time of a save (the race's short run) beside 20,000 hidden names of
@@ -456,7 +466,7 @@ kill_trial "kill with SIGKILL, written in place" 9
 runs="$kill_runs"
 in_place=0
 in_place_pairs_trial "two saves at once, written in place"
-namespace_pairs_trial "two saves beside each other, one in its own PID namespace"
+namespace_pairs_trial "a save in its own PID namespace, others beside it"
 # A figure, not a check: the test command's short trial leaves it out.
 stale_line=""
 [ "$check" = 1 ] || stale_names_figure

@@ -420,9 +420,15 @@ int PosixFileSystem::CreateExclusive(FsHandle folder, const std::string& name,
       ::openat(folder, name.c_str(),
                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return errno;
-  // Held from the start; another process that took the new file first
-  // (one removing unused temporary files) has it, and will remove it.
-  if (Hold(fd, true, false) != 0) {
+  // Held from the start. Another process may have taken the new file in
+  // the moment before (one removing unused temporary files): while it
+  // holds it, or once it has removed it, the name is not this file's.
+  struct stat made {};
+  struct stat named {};
+  if (Hold(fd, true, false) != 0 || ::fstat(fd, &made) != 0 ||
+      ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      made.st_dev != named.st_dev || made.st_ino != named.st_ino) {
+    Forget(fd);
     ::close(fd);
     return EEXIST;
   }

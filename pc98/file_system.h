@@ -123,10 +123,10 @@ class FileSystem {
   // One read at the file's position; *got is 0 at the file's end.
   virtual int Read(FsHandle file, std::uint8_t* data, std::size_t size,
                    std::size_t* got) = 0;
-  // Makes a new file `name` in the folder for writing; EEXIST when the name
-  // is taken (or the file just made is held at once by another process,
-  // which RemoveUnused may do). The mode is narrowed by the host's usual
-  // mask.
+  // Makes a new file `name` in the folder for writing, held; EEXIST when
+  // the name is taken (or another process's RemoveUnused took the file
+  // just made in the moment before it was held). The mode is narrowed by
+  // the host's usual mask.
   virtual int CreateExclusive(FsHandle folder, const std::string& name,
                               std::uint32_t mode, FsHandle* file) = 0;
   // Makes a new file without a name in the folder, to be named by Link;
