@@ -2,11 +2,13 @@
  * on an Xvfb screen, read from its -fbdir framebuffer file.
  *
  *   click_probe [-n CLICKS] [-b left|right|alternate] [-a X,Y,W,H]
- *               [-q QUIET_MS] [-t TIMEOUT_MS]
+ *               [-q QUIET_MS] [-t TIMEOUT_MS] [-s]
  *               DISPLAY FRAMEBUFFER X Y RX RY RW RH
  *
  * Each round moves the pointer to (X, Y) (one pixel to the side every other
- * round, so that each round brings a motion), waits until the quiet area
+ * round, so that each round brings a motion; with -s the pointer stays at
+ * (X, Y) after the first round, so that the rounds bring clicks alone and
+ * what a program does for them can be counted), waits until the quiet area
  * (-a, default the watched rectangle) has not changed for QUIET_MS (default
  * 150), then presses and releases the button through XTest and polls the
  * mapped screen without pause until a pixel of the watched rectangle RX, RY,
@@ -31,6 +33,7 @@ typedef struct {
   int have_quiet_area;
   double quiet_ms;
   double timeout_ms;
+  int still;
 } Options;
 
 static int ParseRect(const char* text, XwdRect* r) {
@@ -79,15 +82,15 @@ static int WaitForQuiet(const XwdFrame* frame, XwdRect area, double quiet_ms,
 static void Usage(const char* self) {
   fprintf(stderr,
           "usage: %s [-n CLICKS] [-b left|right|alternate] [-a X,Y,W,H] "
-          "[-q QUIET_MS] [-t TIMEOUT_MS] DISPLAY FRAMEBUFFER X Y RX RY RW "
+          "[-q QUIET_MS] [-t TIMEOUT_MS] [-s] DISPLAY FRAMEBUFFER X Y RX RY RW "
           "RH\n",
           self);
 }
 
 int main(int argc, char** argv) {
-  Options o = {30, "left", {0, 0, 0, 0}, 0, 150, 2000};
+  Options o = {30, "left", {0, 0, 0, 0}, 0, 150, 2000, 0};
   int opt;
-  while ((opt = getopt(argc, argv, "n:b:a:q:t:")) != -1) {
+  while ((opt = getopt(argc, argv, "n:b:a:q:t:s")) != -1) {
     switch (opt) {
       case 'n':
         o.clicks = atoi(optarg);
@@ -107,6 +110,9 @@ int main(int argc, char** argv) {
         break;
       case 't':
         o.timeout_ms = atof(optarg);
+        break;
+      case 's':
+        o.still = 1;
         break;
       default:
         Usage(argv[0]);
@@ -171,7 +177,9 @@ int main(int argc, char** argv) {
   for (int i = 0; i < o.clicks; ++i) {
     const unsigned button =
         alternate ? (i % 2 == 0 ? 1u : 3u) : (o.buttons[0] == 'l' ? 1u : 3u);
-    XTestFakeMotionEvent(display, -1, click_x + i % 2, click_y, CurrentTime);
+    if (i == 0 || !o.still) {
+      XTestFakeMotionEvent(display, -1, click_x + i % 2, click_y, CurrentTime);
+    }
     XSync(display, False);
     if (WaitForQuiet(&frame, quiet, o.quiet_ms, 10000, quiet_copy) != 0) {
       fprintf(stderr, "click_probe: the screen did not come to rest\n");

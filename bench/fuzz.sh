@@ -19,7 +19,7 @@ usage() {
 }
 [ $# -ge 1 ] || usage
 if [ "$1" = --runs ]; then
-  [ $# -ge 2 ] && [[ "$2" =~ ^[0-9]+$ ]] || usage
+  if [ $# -lt 2 ] || ! [[ "$2" =~ ^[0-9]+$ ]]; then usage; fi
   limit=(-runs="$2")
   what="$2 runs"
   fresh=1
@@ -39,7 +39,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   done
 fi
 
-build=build-fuzz
+build="build-fuzz"
 mkdir -p "$build"
 if ! { CXX="${CXX_FUZZ:-clang++}" cmake -S . -B "$build" -DKAZMAP_FUZZ=ON -DKAZMAP_WERROR=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
@@ -91,7 +91,7 @@ for t in "${targets[@]}"; do
     "${execs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}" "$crashes"
   if [ "$crashes" -ne 0 ]; then
     cp "$log" "$found/"
-    echo "  $t: found $(ls "$found" | tr '\n' ' ')in $found" >&2
+    echo "  $t: found $(find "$found" -mindepth 1 -maxdepth 1 -printf '%f ')in $found" >&2
     grep -a -m 3 -E 'property broken|ERROR|runtime error' "$log" | sed 's/^/  /' >&2
     status=1
   fi

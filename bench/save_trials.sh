@@ -195,7 +195,9 @@ kill_trial() {
     delay=$((end * 80 / 100 + (RANDOM * 32768 + RANDOM) % (end / 5 + 1)))
     out=$(KAZMAP_SCRIPT="$points" KAZMAP_DRIVE_A="$d" \
       "$trial" "${way[@]}" --kill-after "$delay" --signal "$sig" -- "$kazmap" stage1)
-    set -- $out
+    # The trial's answer is its words: "signal N" or "status N", and more.
+    read -r -a words <<<"$out"
+    set -- "${words[@]}"
     if [ "$1" = signal ] || [ "$2" = $((128 + sig)) ]; then
       killed=$((killed + 1))
       end=$((end * 103 / 100))
@@ -224,7 +226,7 @@ kill_trial() {
     extra=$(find "$d" -mindepth 1 ! -name STAGE1.KAZ ! -name LINK | wc -l)
     left=$((left + extra))
     if [ "$extra" != 0 ] && [ "$sig" != 9 ]; then
-      fail "$name: left $(ls -A "$d" | tr '\n' ' ')"
+      fail "$name: left $(find "$d" -mindepth 1 -maxdepth 1 -printf '%f ')"
     fi
   done
   rows+=("| $name | $runs | $killed | $kept | $whole | $neither | $left | – | – |")
@@ -260,8 +262,9 @@ race_trial() {
       fail "$name: STAGE1.KAZ is neither the previous file nor a whole new one"
     fi
     local extra
-    extra=$(($(ls -A "$real" | grep -vc '^STAGE1.KAZ$' || true) +
-      $(ls -A "$d/drive" | grep -vcE '^MAPS(\.swap)?$' || true)))
+    extra=$(($(find -H "$real" -mindepth 1 -maxdepth 1 ! -name STAGE1.KAZ \
+      -printf x | wc -c) + $(find "$d/drive" -mindepth 1 -maxdepth 1 \
+      ! -name MAPS ! -name MAPS.swap -printf x | wc -c)))
     left=$((left + extra))
     [ "$extra" = 0 ] || fail "$name: left names in the drive"
     if [ "$(cd "$d/outside" && ls -A && cat ./*)" != "$before" ]; then
@@ -309,8 +312,8 @@ drive_swap_trial() {
     printf '%s' "$old" >"$d/drive/STAGE1.KAZ"
     out=$(KAZMAP_SCRIPT="$slow_points" KAZMAP_DRIVE_A="$d/drive" KAZMAP_EXIT=detailed \
       "$trial" "${way[@]}" --swap-after $((end / 2)) "$d" drive drive.swap -- "$kazmap" stage1)
-    set -- $out
-    [ "$1 $2" = "exit 0" ] || failed=$((failed + 1))
+    read -r -a words <<<"$out"
+    [ "${words[0]} ${words[1]}" = "exit 0" ] || failed=$((failed + 1))
     if cmp -s "$d/drive/STAGE1.KAZ" <(printf '%s' "$old"); then
       kept=$((kept + 1))
     elif cmp -s "$d/drive/STAGE1.KAZ" "$new"; then
@@ -320,7 +323,7 @@ drive_swap_trial() {
       fail "$name: STAGE1.KAZ is neither the previous file nor the whole new one"
     fi
     local extra
-    extra=$(ls -A "$d/drive" | grep -vc '^STAGE1.KAZ$' || true)
+    extra=$(find "$d/drive" -mindepth 1 -maxdepth 1 ! -name STAGE1.KAZ -printf x | wc -c)
     left=$((left + extra))
     [ "$extra" = 0 ] || fail "$name: left names in the drive"
     if [ "$(outside_state "$d/outside")" != "$before" ]; then
@@ -363,7 +366,7 @@ in_place_pairs_trial() {
     local extra
     extra=$(find "$d" -mindepth 1 ! -name STAGE1.KAZ ! -name LINK | wc -l)
     left=$((left + extra))
-    [ "$extra" = 0 ] || fail "$name: left $(ls -A "$d" | tr '\n' ' ')"
+    [ "$extra" = 0 ] || fail "$name: left $(find "$d" -mindepth 1 -maxdepth 1 -printf '%f ')"
   done
   rows+=("| $name | $pairs | – | 0 | $whole | $neither | $left | – | $failed |")
 }
@@ -411,7 +414,7 @@ namespace_pairs_trial() {
     local extra
     extra=$(find "$d" -mindepth 1 ! -name STAGE1.KAZ ! -name STAGE2.KAZ | wc -l)
     left=$((left + extra))
-    [ "$extra" = 0 ] || fail "$name: left $(ls -A "$d" | tr '\n' ' ')"
+    [ "$extra" = 0 ] || fail "$name: left $(find "$d" -mindepth 1 -maxdepth 1 -printf '%f ')"
   done
   rows+=("| $name ($runs saves beside) | $pairs | – | 0 | $whole | $neither | $left | – | $failed |")
 }
@@ -423,11 +426,12 @@ namespace_pairs_trial() {
 # listing of the full folder; medians of 5, each save on a fresh folder.
 stale_names_figure() {
   local t with=() other=() without=() listing=() i left
+  # fill FOLDER HEAD: 20,000 names HEAD-<16 hex digits>.tmp
   fill() {
     rm -rf "$1" && mkdir -p "$1"
     local name
     for ((i = 0; i < 20000; ++i)); do
-      printf -v name "$2" "$((i * 2654435761 + 12345))"
+      printf -v name '%s-%016x.tmp' "$2" "$((i * 2654435761 + 12345))"
       : >"$1/$name"
     done
   }
@@ -435,14 +439,14 @@ stale_names_figure() {
     KAZMAP_SCRIPT="$script" KAZMAP_DRIVE_A="$1" "$trial" -- "$kazmap" stage1 | awk '{print $3}'
   }
   for _ in 1 2 3 4 5; do
-    fill "$work/stale" '.kazmap-1-%016x.tmp'
-    fill "$work/other" '.other-1-%016x.tmp'
+    fill "$work/stale" .kazmap-1
+    fill "$work/other" .other-1
     rm -rf "$work/empty" && mkdir -p "$work/empty"
     with+=("$(run "$work/stale")")
     other+=("$(run "$work/other")")
     without+=("$(run "$work/empty")")
     listing+=("$("$trial" -- ls -f "$work/stale" | awk '{print $3}')")
-    left=$(ls -A "$work/stale" | grep -c '^\.kazmap-' || true)
+    left=$(find "$work/stale" -mindepth 1 -maxdepth 1 -name '.kazmap-*' -printf x | wc -c)
   done
   median() { printf '%s\n' "$@" | sort -n | sed -n 3p; }
   stale_line="a save beside 20,000 stale names: $(($(median "${with[@]}") / 1000)) ms ($left left after it); beside 20,000 other names: $(($(median "${other[@]}") / 1000)) ms; in an empty folder: $(($(median "${without[@]}") / 1000)) ms; ls -f of the full folder: $(($(median "${listing[@]}") / 1000)) ms (medians of 5)"

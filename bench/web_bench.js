@@ -1,19 +1,22 @@
-// Figures of the web page in headless Chromium, each beside a yardstick in
-// the same run: a minimal page that draws one 640 x 400 frame with
-// putImageData at load, a pointer-sized block where the mouse moves (and
-// the frame again where it was) and a point at each mouse press, and
-// otherwise sits idle.
-//   - the sizes of kazmap.wasm and kazmap.js, plain and gzipped
+// Figures of the web page in headless Chromium, each beside the bare
+// canvas page (bench/yardstick_page.html, the floor) in the same run,
+// rounds in turns:
+//   - the sizes of the page's files, plain and gzipped
 //   - time from the start of navigation to the first frame of the editing
-//     screen, start() called at load (median of the runs)
-//   - CPU use of the page's renderer processes over 5 s with no input
-//   - the same while the mouse moves over the canvas (60 moves a second)
+//     screen, start() called at load (one navigation a round each)
 //   - click to changed pixels: from the mouse press event to the first
-//     putImageData after it, and to the next frame after that (medians
-//     over 20 clicks, each at rest on a new place; the press and the
-//     release sent one after the other)
-// Usage: node bench/web_bench.js [BUILD-WEB-FOLDER] [RUNS]
-// (bench/web_bench.sh builds the page first). It asserts nothing.
+//     putImageData after it, and to the next frame after that (CLICKS a
+//     round each, each at rest on a new place; the press and the release
+//     sent one after the other)
+//   - CPU use of the page's renderer processes over 5 s with no input, and
+//     while the mouse moves over the canvas (60 moves a second)
+// Usage: node bench/web_bench.js [--rounds N] [--clicks N]
+//          [--only sizes,first,click,cpu] [--samples] [BUILD-WEB-FOLDER]
+//          [ROUNDS]
+// (bench/web_bench.sh builds the page first; default 7 rounds of 20
+// clicks). With --samples each measurement is one line, "FIGURE WHO ROUND
+// VALUE" (bench/all.sh makes its table of them); otherwise medians and
+// ranges are printed. It asserts nothing.
 'use strict';
 
 const fs = require('fs');
@@ -22,45 +25,45 @@ const path = require('path');
 const zlib = require('zlib');
 const web = require('../tests/web/page.js');
 
-const folder = path.resolve(process.argv[2] ||
-                            path.join(__dirname, '..', 'build-web'));
-const runs = Number(process.argv[3] || 7);
+function parseArguments(argv) {
+  const o = { rounds: 7, clicks: 20, only: null, samples: false,
+              folder: path.join(__dirname, '..', 'build-web') };
+  const positional = [];
+  for (let i = 0; i < argv.length; ++i) {
+    const a = argv[i];
+    const value = () => {
+      if (i + 1 >= argv.length) throw new Error(`${a} needs a value`);
+      return argv[++i];
+    };
+    if (a === '--rounds') o.rounds = Number(value());
+    else if (a === '--clicks') o.clicks = Number(value());
+    else if (a === '--only') o.only = new Set(value().split(','));
+    else if (a === '--samples') o.samples = true;
+    else if (a.startsWith('--')) throw new Error(`unknown option ${a}`);
+    else positional.push(a);
+  }
+  if (positional.length > 0) o.folder = positional[0];
+  if (positional.length > 1) o.rounds = Number(positional[1]);
+  if (positional.length > 2) throw new Error('too many arguments');
+  o.folder = path.resolve(o.folder);
+  for (const n of [o.rounds, o.clicks]) {
+    if (!Number.isInteger(n) || n < 1) {
+      throw new Error('the rounds and the clicks are whole numbers from 1');
+    }
+  }
+  const parts = ['sizes', 'first', 'click', 'cpu'];
+  if (o.only) {
+    for (const part of o.only) {
+      if (!parts.includes(part)) throw new Error(`unknown part ${part}`);
+    }
+  } else {
+    o.only = new Set(parts);
+  }
+  return o;
+}
 
-const kYardstick = `<!DOCTYPE html>
-<html><head><meta charset="utf-8"><link rel="icon" href="data:,"></head>
-<body><canvas id="screen" width="640" height="400"></canvas><script>
-window.kazmap = {
-  firstFrame: 0,
-  async start() {
-    const c = document.getElementById('screen');
-    const context = c.getContext('2d');
-    const pixels = new Uint8ClampedArray(640 * 400 * 4).fill(255);
-    context.putImageData(new ImageData(pixels, 640, 400), 0, 0);
-    const point = new ImageData(new Uint8ClampedArray([255, 255, 0, 255]),
-                                1, 1);
-    const block = new Uint8ClampedArray(12 * 19 * 4).fill(128);
-    c.addEventListener('mousedown', (e) => {
-      const r = c.getBoundingClientRect();
-      context.putImageData(point, Math.floor(e.clientX - r.left),
-                           Math.floor(e.clientY - r.top));
-    });
-    // A pointer-sized block follows the mouse: the old place and the new
-    // one drawn again, as a moving pointer needs.
-    let last = null;
-    c.addEventListener('mousemove', (e) => {
-      const r = c.getBoundingClientRect();
-      const x = Math.floor(e.clientX - r.left), y = Math.floor(e.clientY - r.top);
-      if (last) context.putImageData(new ImageData(pixels, 640, 400), 0, 0,
-                                     last[0], last[1], 12, 19);
-      context.putImageData(new ImageData(block, 12, 19), x, y);
-      last = [x, y];
-    });
-    this.firstFrame = performance.now();
-  },
-  async timing() { return { firstFrame: this.firstFrame }; },
-};
-</script></body></html>
-`;
+const kBarePage = fs.readFileSync(path.join(__dirname, 'yardstick_page.html'),
+                                  'utf8');
 
 function median(values) {
   const v = [...values].sort((a, b) => a - b);
@@ -160,7 +163,7 @@ function watchClicks() {
   window.kazmapClicks = clicks;
 }
 
-async function clickLatency(browser, url) {
+async function clickLatency(browser, url, count) {
   const page = await browser.newPage();
   await page.setViewport({ width: 800, height: 600 });
   await page.evaluateOnNewDocument(watchClicks);
@@ -174,10 +177,10 @@ async function clickLatency(browser, url) {
     const r = document.getElementById('screen').getBoundingClientRect();
     return { x: r.left, y: r.top };
   });
-  const kClicks = 20;
-  for (let i = 0; i < kClicks; ++i) {
+  for (let i = 0; i < count; ++i) {
     // At rest on the new place first, so that only the press is timed.
-    await page.mouse.move(box.x + 30 + i * 23, box.y + 40 + (i * 37) % 300);
+    await page.mouse.move(box.x + 30 + (i * 23) % 460,
+                          box.y + 40 + (i * 37) % 300);
     await new Promise((r) => setTimeout(r, 150));
     await page.mouse.down();
     await page.mouse.up();
@@ -187,75 +190,113 @@ async function clickLatency(browser, url) {
   const clicks = await page.evaluate(() => window.kazmapClicks);
   await page.close();
   return {
-    drawn: median(clicks.map((c) => c.drawn - c.pressed)),
-    shown: median(clicks.map((c) => c.shown - c.pressed)),
+    drawn: clicks.map((c) => c.drawn - c.pressed),
+    shown: clicks.map((c) => c.shown - c.pressed),
     // Drawn only once the button is up (a point under the pointer shows
     // first in the number beside the grid): the time from the release.
-    afterRelease: median(clicks.filter((c) => c.released > 0)
-                             .map((c) => c.drawn - c.released)),
+    afterRelease: clicks.filter((c) => c.released > 0)
+                      .map((c) => c.drawn - c.released),
   };
 }
 
+function range(values) {
+  const v = [...values].sort((a, b) => a - b);
+  return `${v[0].toFixed(2)}-${v[v.length - 1].toFixed(2)}`;
+}
+
 async function main() {
-  for (const name of ['kazmap.wasm', 'kazmap.js']) {
-    const bytes = fs.readFileSync(path.join(folder, name));
-    const gz = zlib.gzipSync(bytes, { level: 9 }).length;
-    console.log(`${name}: ${bytes.length} bytes, ${gz} gzipped`);
+  const o = parseArguments(process.argv.slice(2));
+  // Every measurement as [figure, who, round, value].
+  const samples = [];
+  const add = (figure, who, round, value) => {
+    samples.push([figure, who, round, value]);
+    if (o.samples) console.log(`${figure} ${who} ${round} ${value.toFixed(3)}`);
+  };
+
+  if (o.only.has('sizes')) {
+    for (const name of ['index.html', 'kazmap.js', 'kazmap.wasm']) {
+      const bytes = fs.readFileSync(path.join(o.folder, name));
+      const gz = zlib.gzipSync(bytes, { level: 9 }).length;
+      if (o.samples) {
+        console.log(`size ${name} ${bytes.length} ${gz}`);
+      } else {
+        console.log(`${name}: ${bytes.length} bytes, ${gz} gzipped`);
+      }
+    }
+  }
+  if (!o.only.has('first') && !o.only.has('click') && !o.only.has('cpu')) {
+    return;
   }
 
-  const yardDir = fs.mkdtempSync(path.join(os.tmpdir(), 'kazmap-yard-'));
-  fs.writeFileSync(path.join(yardDir, 'index.html'), kYardstick);
-  const server = await web.serve(folder);
-  const yard = await web.serve(yardDir);
+  const bareDir = fs.mkdtempSync(path.join(os.tmpdir(), 'kazmap-bare-'));
+  fs.writeFileSync(path.join(bareDir, 'index.html'), kBarePage);
+  const server = await web.serve(o.folder);
+  const bare = await web.serve(bareDir);
   const browser = await web.launch();
   try {
-    const page = { kazmap: [], yardstick: [] };
-    const ready = [];
-    for (let n = 0; n < runs; ++n) {
-      for (const [which, url] of [['kazmap', server.url],
-                                  ['yardstick', yard.url]]) {
-        const r = await firstFrame(browser, url);
-        page[which].push(r.ms);
-        if (which === 'kazmap') ready.push(r.ready);
-        await r.page.close();
+    const pages = [['kazmap', server.url], ['bare', bare.url]];
+    for (let round = 1; round <= o.rounds; ++round) {
+      // Each round in turns, the one that goes first changing.
+      const order = round % 2 ? pages : [...pages].reverse();
+      for (const [who, url] of order) {
+        if (o.only.has('first')) {
+          const r = await firstFrame(browser, url);
+          add('web.first', who, round, r.ms);
+          if (who === 'kazmap' && r.ready) add('web.ready', who, round, r.ready);
+          await r.page.close();
+        }
+        if (o.only.has('click')) {
+          const c = await clickLatency(browser, url, o.clicks);
+          for (const v of c.drawn) add('web.press', who, round, v);
+          for (const v of c.shown) add('web.next', who, round, v);
+          if (who === 'kazmap') {
+            for (const v of c.afterRelease) add('web.release', who, round, v);
+          }
+        }
       }
     }
-    const k = median(page.kazmap), y = median(page.yardstick);
-    console.log(`navigation to first frame: median ${k.toFixed(1)} ms ` +
-                `over ${runs} runs (yardstick ${y.toFixed(1)} ms, ` +
-                `ratio ${(k / y).toFixed(2)}); the WebAssembly ready at ` +
-                `${median(ready).toFixed(1)} ms`);
-
-    for (const moving of [false, true]) {
-      const figures = {};
-      for (const [which, url] of [['kazmap', server.url],
-                                  ['yardstick', yard.url]]) {
-        const r = await firstFrame(browser, url);
-        figures[which] = await cpuPercent(browser, r.page, moving);
-        await r.page.close();
+    if (o.only.has('cpu')) {
+      for (const moving of [false, true]) {
+        for (const [who, url] of pages) {
+          const r = await firstFrame(browser, url);
+          add(moving ? 'web.cpu.moving' : 'web.cpu.idle', who, 1,
+              await cpuPercent(browser, r.page, moving));
+          await r.page.close();
+        }
       }
-      console.log(`renderer CPU ${moving ? 'with the mouse moving' : 'idle'}` +
-                  ` over 5 s: ${figures.kazmap.toFixed(1)} % of a core ` +
-                  `(yardstick ${figures.yardstick.toFixed(1)} %)`);
     }
-
-    const latency = {
-      kazmap: await clickLatency(browser, server.url),
-      yardstick: await clickLatency(browser, yard.url),
-    };
-    console.log('click to changed pixels: median ' +
-                `${latency.kazmap.drawn.toFixed(2)} ms to the canvas, ` +
-                `${latency.kazmap.shown.toFixed(1)} ms to the next frame ` +
-                `(yardstick ${latency.yardstick.drawn.toFixed(2)} ms, ` +
-                `${latency.yardstick.shown.toFixed(1)} ms); kazmap ` +
-                `${latency.kazmap.afterRelease.toFixed(2)} ms from the ` +
-                'release');
   } finally {
     await browser.close();
     server.stop();
-    yard.stop();
-    fs.rmSync(yardDir, { recursive: true, force: true });
+    bare.stop();
+    fs.rmSync(bareDir, { recursive: true, force: true });
   }
+  if (o.samples) return;
+
+  const of = (figure, who) =>
+    samples.filter((s) => s[0] === figure && s[1] === who).map((s) => s[3]);
+  const line = (text, figure, unit) => {
+    const k = of(figure, 'kazmap'), b = of(figure, 'bare');
+    if (k.length === 0) return;
+    const mk = median(k), mb = median(b);
+    console.log(`${text}: kazmap median ${mk.toFixed(2)} ${unit} ` +
+                `[${range(k)}], bare page ${mb.toFixed(2)} ${unit} ` +
+                `[${range(b)}], ratio ${(mk / mb).toFixed(2)}`);
+  };
+  line(`navigation to first frame (${o.rounds} rounds)`, 'web.first', 'ms');
+  if (of('web.ready', 'kazmap').length) {
+    console.log('  the WebAssembly ready at ' +
+                `${median(of('web.ready', 'kazmap')).toFixed(1)} ms`);
+  }
+  line(`press to changed canvas pixels (${o.rounds} x ${o.clicks} clicks)`,
+       'web.press', 'ms');
+  line('press to the next frame after the change', 'web.next', 'ms');
+  if (of('web.release', 'kazmap').length) {
+    console.log('  kazmap draws at the release: ' +
+                `${median(of('web.release', 'kazmap')).toFixed(2)} ms after it`);
+  }
+  line('renderer CPU idle over 5 s, % of a core', 'web.cpu.idle', '%');
+  line('renderer CPU with the mouse moving, % of a core', 'web.cpu.moving', '%');
 }
 
 main().catch((e) => {

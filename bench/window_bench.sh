@@ -43,7 +43,8 @@ done
   echo "Xvfb could not start: $(tail -n 3 "$scratch/xvfb.log")" >&2
   exit 1
 }
-export DISPLAY=":$(head -n 1 "$scratch/display")"
+DISPLAY=":$(head -n 1 "$scratch/display")"
+export DISPLAY
 unset WAYLAND_DISPLAY
 fb="$scratch/fb/Xvfb_screen0"
 

@@ -1,4 +1,4 @@
-cmake_minimum_required(VERSION 3.24)
+cmake_minimum_required(VERSION 3.22)
 # Fails when the archive ARCHIVE calls a host file or process function, or
 # the host's character converter: the emulated machine reaches the host
 # only through the FileSystem it is given. Run by the build after the

@@ -6,6 +6,7 @@
 
 #include "pc98/machine.h"
 #include "platform/frame.h"
+#include "tests/support/case_name.h"
 
 namespace kazmap::editor {
 namespace {
@@ -116,8 +117,8 @@ TEST_P(BadIndexTest, IndexOutsideTheTablesIsError9BeforeAnyAccess) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Indices, BadIndexTest,
-                         ::testing::Values(501.0f, -1.0f, 500.5f + 1.0f,
-                                           -0.6f));
+                         ::testing::Values(501.0f, -1.0f, 500.5f + 1.0f, -0.6f),
+                         ::kazmap::testing::NamedAfterValue());
 
 }  // namespace
 }  // namespace kazmap::editor

@@ -7,11 +7,14 @@ namespace kazmap::host {
 namespace {
 
 // What each run-time error means to a user of this program.
-std::string ErrorMeaning(int n, const std::string& file) {
+std::string ErrorMeaning(int n, const std::string& file,
+                         const std::string& lines_from) {
   switch (n) {
     case 5:
       return "a text position off the screen (the editing screen needs the "
-             "25-line console; KAZMAP_LINES=20 is too short for it)";
+             "25-line console; " +
+             (lines_from.empty() ? "KAZMAP_LINES=20" : lines_from) +
+             " is too short for it)";
     case 6:
       return "a counter overflowed";
     case 7:
@@ -67,8 +70,8 @@ std::string ErrorMeaning(int n, const std::string& file) {
 
 }  // namespace
 
-std::string EndingLine(const platform::Ending& ending,
-                       const std::string& name) {
+std::string EndingLine(const platform::Ending& ending, const std::string& name,
+                       const std::string& lines_from) {
   // The name comes from the command line: shown as any quoted input is.
   const std::string file_name = Quoted(name);
   switch (ending.kind) {
@@ -80,7 +83,7 @@ std::string EndingLine(const platform::Ending& ending,
     case platform::Ending::Kind::kError:
       return "the program ended with run-time error " +
              std::to_string(ending.error) + ": " +
-             ErrorMeaning(ending.error, file_name);
+             ErrorMeaning(ending.error, file_name, lines_from);
   }
   return "";
 }

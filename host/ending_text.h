@@ -12,9 +12,11 @@ namespace kazmap::host {
 
 // The line for a run-time error or a break (without "kazmap: " and the
 // line end); empty for a normal end. `file_name` is the file the program
-// would write (UTF-8), for the file errors.
+// would write (UTF-8), for the file errors; `lines_from` the setting that
+// chose the 20-line console, as the user gave it (Settings::lines_from).
 std::string EndingLine(const platform::Ending& ending,
-                       const std::string& file_name);
+                       const std::string& file_name,
+                       const std::string& lines_from = "");
 
 // The line after the usage text.
 std::string UsageLine();

@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/front_end.h"
+#include "host/signals.h"
+
 namespace kazmap::host {
 
 namespace {
@@ -18,6 +21,11 @@ const char* EntryKind(mode_t mode) {
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
   if (S_ISSOCK(mode)) return "a socket";
   return "no regular file";
+}
+
+std::string TooLarge(const FileKind& kind) {
+  return "it is larger than " + std::to_string(kind.limit) +
+         " bytes, more than " + kind.name + " holds";
 }
 
 int Refuse(int err, const std::string& why, std::string* error) {
@@ -42,15 +50,9 @@ int ReadWholeFile(const std::string& path, const FileKind& kind,
         std::string("it is ") + EntryKind(mode) + ", not a regular file",
         error);
   };
-  auto too_large = [&] {
-    return Refuse(EFBIG,
-                  "it is larger than " + std::to_string(kind.limit) +
-                      " bytes, more than " + kind.name + " holds",
-                  error);
-  };
   if (!S_ISREG(named.st_mode)) return not_regular(named.st_mode);
   if (static_cast<std::uint64_t>(named.st_size) > kind.limit) {
-    return too_large();
+    return Refuse(EFBIG, TooLarge(kind), error);
   }
   const int fd =
       ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -62,27 +64,31 @@ int ReadWholeFile(const std::string& path, const FileKind& kind,
     return not_regular(opened.st_mode);
   }
   bytes->reserve(static_cast<std::size_t>(opened.st_size));
+  err = err != 0 ? Refuse(err, std::strerror(err), error)
+                 : ReadWholeStream(fd, kind, bytes, error);
+  ::close(fd);
+  return err;
+}
+
+int ReadWholeStream(int fd, const FileKind& kind, std::string* bytes,
+                    std::string* error) {
+  bytes->clear();
   char block[16384];
-  while (err == 0) {
+  for (;;) {
     const ssize_t n = ::read(fd, block, sizeof block);
     if (n < 0) {
-      if (errno != EINTR) err = errno;
-      continue;
-    }
-    if (n == 0) break;
-    if (bytes->size() + static_cast<std::size_t>(n) > kind.limit) {
-      ::close(fd);
+      if (errno == EINTR) continue;
+      const int err = errno;
       bytes->clear();
-      return too_large();
+      return Refuse(err, std::strerror(err), error);
+    }
+    if (n == 0) return 0;
+    if (bytes->size() + static_cast<std::size_t>(n) > kind.limit) {
+      bytes->clear();
+      return Refuse(EFBIG, TooLarge(kind), error);
     }
     bytes->append(block, static_cast<std::size_t>(n));
   }
-  ::close(fd);
-  if (err != 0) {
-    bytes->clear();
-    return Refuse(err, std::strerror(err), error);
-  }
-  return 0;
 }
 
 int OpenForReading(const std::string& path, std::string* error, bool* regular) {
@@ -113,6 +119,10 @@ InputFile::~InputFile() { ::close(fd_); }
 std::optional<std::uint8_t> InputFile::Next() {
   if (at_ == held_) {
     if (ended_) return std::nullopt;
+    // A pipe may keep the run waiting here: an end asked for stops it.
+    if (!WaitReadable(fd_)) {
+      throw HostStop{HostStop::Reason::kEnded, "", EndSignal()};
+    }
     ssize_t n;
     do {
       n = ::read(fd_, block_.data(), block_.size());

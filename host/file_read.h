@@ -33,6 +33,11 @@ struct FileKind {
 // EISDIR for a folder, ENODEV for another entry that is no regular file.
 int ReadWholeFile(const std::string& path, const FileKind& kind,
                   std::string* bytes, std::string* error);
+// The same for an open descriptor read to its end where reading it is the
+// job (standard input: a terminal or a pipe waits for its writer), at most
+// kind.limit bytes; EFBIG for more.
+int ReadWholeStream(int fd, const FileKind& kind, std::string* bytes,
+                    std::string* error);
 
 // Opens the file for reading: its descriptor, or -1 with the system's
 // reason in *error for one that cannot be opened or is a folder. *regular

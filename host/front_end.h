@@ -44,12 +44,19 @@ pc98::Keystroke CloseKeystroke(bool awaiting_key);
 bool Deliver(const InputEvent& event, pc98::Machine& machine);
 
 // Thrown from a step when the host ends the run before the program ends:
-// the script has no command left, its next line cannot be read, or no
-// window can be opened. `message` is one line for the terminal.
+// the script has no command left, its next line cannot be read, no window
+// can be opened, or a signal asked for the end (kEnded, with the signal's
+// number). `message` is one line for the terminal.
 struct HostStop {
-  enum class Reason : std::uint8_t { kScriptEnded, kNoWindow, kScriptRefused };
+  enum class Reason : std::uint8_t {
+    kScriptEnded,
+    kNoWindow,
+    kScriptRefused,
+    kEnded
+  };
   Reason reason = Reason::kScriptEnded;
   std::string message;
+  int signal = 0;
 };
 
 // Makes host the machine's front end for as long as it lives; the machine

@@ -33,36 +33,58 @@ std::string WorkingFolder() {
 
 const char* Environment(const char* name) { return std::getenv(name); }
 
+// A termination signal asks for the run's end (host/signals.h): the run
+// stops at the step after it, through the same path as any host's stop,
+// so that the dumps are written as the machine stands.
+class EndWatch : public kazmap::pc98::HostPort {
+ public:
+  explicit EndWatch(kazmap::pc98::HostPort& front_end)
+      : front_end_(front_end) {}
+  void Step(kazmap::pc98::Machine& machine) override {
+    StopIfAsked();
+    front_end_.Step(machine);
+    StopIfAsked();
+  }
+
+ private:
+  static void StopIfAsked() {
+    if (const int signal = EndSignal()) {
+      throw HostStop{HostStop::Reason::kEnded, "", signal};
+    }
+  }
+  kazmap::pc98::HostPort& front_end_;
+};
+
 // The most a configuration file may hold: a few settings, with room for
 // comments.
 constexpr FileKind kConfigFile{16 * 1024, "a configuration file"};
 
-// The configuration file's settings; a file that is not there sets none,
-// and neither does a path on which a file stands where a folder belongs (a
-// HOME of /dev/null). A folder on the way that may not be entered is named
-// as a file that may not be read is.
+// The configuration files' settings, the user's over the system's. A file
+// that is not there sets none, and neither does a path on which a file
+// stands where a folder belongs (a HOME of /dev/null). A folder on the way
+// that may not be entered is named as a file that may not be read is.
 bool ReadConfig(std::map<std::string, SettingValue>* settings,
                 std::string* error) {
-  const std::string path = ConfigFilePath(Environment);
-  if (path.empty()) return true;
-  std::string text;
-  std::string why;
-  const int err = ReadWholeFile(path, kConfigFile, &text, &why);
-  if (err == ENOENT || err == ENOTDIR) return true;
-  if (err != 0) {
-    const std::string folder = path.substr(0, path.rfind('/'));
-    struct stat st {};
-    if (err == EACCES && ::stat(folder.c_str(), &st) == 0 &&
-        ::access(folder.c_str(), X_OK) != 0) {
-      *error = Quoted(folder) + ": cannot read the folder: " + why;
-    } else {
-      *error = Quoted(path) + ": cannot read: " + why;
+  for (const std::string& path : ConfigFilePaths(Environment)) {
+    std::string text;
+    std::string why;
+    const int err = ReadWholeFile(path, kConfigFile, &text, &why);
+    if (err == ENOENT || err == ENOTDIR) continue;
+    if (err != 0) {
+      const std::string folder = path.substr(0, path.rfind('/'));
+      struct stat st {};
+      if (err == EACCES && ::stat(folder.c_str(), &st) == 0 &&
+          ::access(folder.c_str(), X_OK) != 0) {
+        *error = Quoted(folder) + ": cannot read the folder: " + why;
+      } else {
+        *error = Quoted(path) + ": cannot read: " + why;
+      }
+      return false;
     }
-    return false;
+    auto parsed = ParseConfigFile(text, path, error);
+    if (!parsed) return false;
+    for (auto& [name, value] : *parsed) (*settings)[name] = std::move(value);
   }
-  auto parsed = ParseConfigFile(text, path, error);
-  if (!parsed) return false;
-  *settings = std::move(*parsed);
   return true;
 }
 
@@ -79,28 +101,34 @@ int main(int argc, char** argv) {
     std::cerr << "kazmap: " << error << "\n";
     return 2;
   }
-  if (line->help) {
-    std::cout << HelpText();
+  if (line->help || line->version) {
+    // What was asked for is the output: one that cannot be written (a full
+    // disk, a closed output) is a failure, as for kaztool.
+    std::cout << (line->help ? HelpText() : VersionText() + "\n") << std::flush;
+    if (!std::cout) {
+      std::cerr << "kazmap: cannot write to standard output\n";
+      return 2;
+    }
     return 0;
   }
-  if (line->version) {
-    std::cout << VersionText() << "\n";
-    return 0;
-  }
+  // Every value is checked where it stands, an overridden one too: the
+  // options above, the files, the environment.
   std::map<std::string, SettingValue> file_settings;
-  if (!ReadConfig(&file_settings, &error)) {
+  if (!ReadConfig(&file_settings, &error) ||
+      !CheckEnvironment(Environment, &error)) {
     std::cerr << "kazmap: " << error << "\n";
     return 2;
   }
   const SettingLookup lookup(line->settings, Environment,
                              std::move(file_settings));
-  const auto settings =
+  auto settings =
       ReadSettings([&lookup](const char* name) { return lookup.Get(name); },
                    WorkingFolder(), &error);
   if (!settings) {
     std::cerr << "kazmap: " << lookup.Explain(error) << "\n";
     return 2;
   }
+  settings->lines_from = OneLine(lookup.Describe("KAZMAP_LINES"));
   // The script is read as its commands are needed; a regular file is
   // checked through first, so that a bad line is refused before the run.
   std::unique_ptr<ScriptFile> script;
@@ -108,8 +136,10 @@ int main(int argc, char** argv) {
     std::string why;
     script = ScriptFile::Open(*settings->script, &why);
     if (script == nullptr) {
-      std::cerr << "kazmap: KAZMAP_SCRIPT: cannot read "
-                << Quoted(*settings->script) << ": " << why << "\n";
+      std::cerr << "kazmap: "
+                << lookup.Explain("KAZMAP_SCRIPT: cannot read " +
+                                  Quoted(*settings->script) + ": " + why)
+                << "\n";
       return 2;
     }
     if (!script->CheckAll(&error)) {
@@ -144,7 +174,9 @@ int main(int argc, char** argv) {
   }
   auto session = Session::Create(*settings, line->words, &error);
   if (!session) {
-    std::cerr << "kazmap: " << error << "\n";
+    // A refusal of a setting names it as it was given (the option, the
+    // variable, or the file and line).
+    std::cerr << "kazmap: " << lookup.Explain(error) << "\n";
     return 2;
   }
   // Going on with a saved file: its points first, then the user's input.
@@ -174,10 +206,15 @@ int main(int argc, char** argv) {
   Outcome outcome;
   {
     PointFeed feed(saved, *front_end);
-    outcome = session->Run(feed);
+    EndWatch watch(feed);
+    EndRunsThroughHost();
+    outcome = session->Run(watch);
     // The window closes when the run ends, before the screen goes to the
     // terminal.
     front_end.reset();
   }
-  return session->Finish(outcome);
+  const int status = session->Finish(outcome);
+  // A signal after the program's own end still says how the process ended.
+  const int signal = EndSignal();
+  return signal != 0 ? 128 + signal : status;
 }

@@ -2,24 +2,30 @@
 // standard output and error, and the dumps. Only runs that end before the
 // program's own flow starts (the start-up checks) or that are refused by
 // the host are compared here.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "pc98/sjis.h"
 #include "tests/support/binary_run.h"
+#include "tests/support/case_name.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -29,6 +35,9 @@ namespace fs = std::filesystem;
 using kazmap::testing::kAddressSanitizer;
 using kazmap::testing::ReadAll;
 using kazmap::testing::RunBinary;
+using kazmap::testing::StartBinary;
+using kazmap::testing::StartedBinary;
+using kazmap::testing::WaitBinary;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -150,7 +159,9 @@ struct BadSetting {
   const char* variable;
   const char* value;
 };
-void PrintTo(const BadSetting& c, std::ostream* os) { *os << c.variable; }
+void PrintTo(const BadSetting& c, std::ostream* os) {
+  *os << c.variable << "=" << c.value;
+}
 
 class RefusedSettingTest : public BinaryTest,
                            public ::testing::WithParamInterface<BadSetting> {};
@@ -179,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSetting{"KAZMAP_STDIN", "no-such-input"},
                       BadSetting{"KAZMAP_SCRIPT", "no-such-script"},
                       BadSetting{"KAZMAP_SCRIPT", "/tmp"}),
-    [](const auto& p) { return "Case" + std::to_string(p.index); });
+    ::kazmap::testing::NamedAfterValue());
 
 TEST_F(BinaryTest, UnreadableScriptLineIsRefusedWithItsNumberAndText) {
   std::ofstream(dir_ / "bad.txt") << "# a comment\nmove 1 2\njump 3\nclose\n";
@@ -275,6 +286,61 @@ TEST_F(BinaryTest, DumpFolderIsCheckedAndMadeBeforeTheRun) {
 
 // Standard output closed before the end: the file is saved, the screen
 // for the terminal dropped, the exit status what it would have been.
+// SIGTERM, SIGHUP and SIGINT end the run through the host: all six dumps
+// as the machine stands (ending=signal N), status 128 + N and nothing on
+// the terminal, whether the program polls or the run waits for a script's
+// line from a pipe.
+TEST_F(BinaryTest, ATerminationSignalEndsTheRunWithItsDumps) {
+  std::ofstream(dir_ / "wait.txt") << "move 100 100\nwait 1000000000\n";
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Held open for writing here, so that the run waits for more.
+  const int pipe_end = ::open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(pipe_end, 0);
+  const std::set<std::string> six = {"console.bin",  "display.png",
+                                     "graphics.png", "int33.log",
+                                     "screen.txt",   "state.txt"};
+  for (const bool from_pipe : {false, true}) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+      SCOPED_TRACE(std::string(from_pipe ? "pipe, " : "file, ") +
+                   std::to_string(signal));
+      const fs::path d = dir_ / "d";
+      fs::remove_all(d);
+      if (from_pipe) {
+        ASSERT_EQ(::write(pipe_end, "move 100 100\n", 13), 13);
+      }
+      const StartedBinary run =
+          StartBinary(KAZMAP_BINARY, {"STAGE1"},
+                      {{"KAZMAP_SCRIPT",
+                        (dir_ / (from_pipe ? "fifo" : "wait.txt")).string()},
+                       {"KAZMAP_DUMP", d.string()}},
+                      dir_);
+      // The run has begun once it took the pipe's line, or once the mouse
+      // readings of the wait reach the log.
+      const auto begun = [&] {
+        if (from_pipe) {
+          int held = -1;
+          return ::ioctl(pipe_end, FIONREAD, &held) == 0 && held == 0;
+        }
+        std::error_code ec;
+        return fs::file_size(d / "int33.log", ec) > 0 && !ec;
+      };
+      for (int i = 0; i < 2000 && !begun(); ++i) ::usleep(5000);
+      ASSERT_TRUE(begun());
+      ::kill(run.pid, signal);
+      const RunResult r = WaitBinary(run);
+      EXPECT_EQ(r.signal, 0);
+      EXPECT_EQ(r.status, 128 + signal);
+      EXPECT_EQ(r.out + r.err, "");
+      EXPECT_EQ(kazmap::testing::Names(d), six);
+      EXPECT_NE(ReadAll(d / "state.txt")
+                    .find("ending=signal " + std::to_string(signal) + "\n"),
+                std::string::npos);
+    }
+  }
+  ::close(pipe_end);
+}
+
 TEST_F(BinaryTest, AClosedStandardOutputIsNoCrash) {
   std::ofstream(dir_ / "save.txt") << "move 240 173\nclick left\nkey space\n";
   const RunResult r =
@@ -358,12 +424,39 @@ TEST_F(BinaryTest, HelpAndVersionEndAtOnce) {
     EXPECT_NE(r.out.find("--exit-status"), std::string::npos);
     EXPECT_EQ(r.err, "");
   }
+  // The version as GNU tools give it: name and version, the copyright
+  // line, the licence.
   const RunResult v = Run({}, {"--version"});
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.out.rfind("kazmap ", 0), 0u) << v.out;
   EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(v.out[7]))) << v.out;
+  EXPECT_NE(v.out.find("\nCopyright (C) 2026 The KAZMAP for Linux developers\n"
+                       "License GPLv2+: GNU GPL version 2 or later <"),
+            std::string::npos)
+      << v.out;
+  EXPECT_TRUE(v.out.ends_with(".\n")) << v.out;
   EXPECT_EQ(v.err, "");
   EXPECT_FALSE(fs::exists(dir_ / "STAGE1.KAZ"));
+}
+
+// The help and the version are what was asked for: they fail with one
+// line when they cannot be written, to a full disk or a closed output (as
+// kaztool's do).
+TEST_F(BinaryTest, HelpAndVersionThatCannotBeWrittenFail) {
+  const std::function<void()> full = [] {
+    const int fd = ::open("/dev/full", O_WRONLY);
+    if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) ::_exit(126);
+  };
+  const std::function<void()> closed = [] { ::close(STDOUT_FILENO); };
+  for (const char* option : {"--help", "--version"}) {
+    for (const auto& output : {full, closed}) {
+      SCOPED_TRACE(option);
+      const RunResult r = Run({}, {option}, output);
+      EXPECT_EQ(r.signal, 0);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, "kazmap: cannot write to standard output\n");
+    }
+  }
 }
 
 TEST_F(BinaryTest, DoubleDashMakesAnOptionAName) {
@@ -404,6 +497,75 @@ TEST_F(BinaryTest, RefusedOptionsAndConfigurationLines) {
   }
 }
 
+// A value its setting does not take is refused wherever it stands, even
+// where a higher source overrides it (as git refuses a bad value in any of
+// its configuration files): one line naming where it stands, status 2,
+// nothing made.
+TEST_F(BinaryTest, ABadValueIsRefusedWhereverItStands) {
+  enum Where { kNoFile, kUser, kSystem };
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string user, system;  // the configuration files
+    Where where;               // the file the refusal names
+    std::string error;         // the line after "kazmap: " and the file
+  } cases[] = {
+      {{"--lines", "20"},
+       {{"KAZMAP_LINES", "bogus"}},
+       "",
+       "",
+       kNoFile,
+       "KAZMAP_LINES: takes 25 or 20, not 'bogus'"},
+      {{},
+       {{"KAZMAP_LINES", "20"}},
+       "lines = bogus\n",
+       "",
+       kUser,
+       ":1: lines: takes 25 or 20, not 'bogus'"},
+      {{"--colors=8"},
+       {},
+       "# mine\ncolors = 16\n",
+       "colors = 4\n",
+       kSystem,
+       ":1: colors: takes 16 or 8, not '4'"},
+      {{}, {}, "scale = 0\nscale = 2\n", "", kUser, ":1: scale: takes a whole"},
+      {{"--mouse", "any", "--mouse", "none"},
+       {},
+       "",
+       "",
+       kNoFile,
+       "--mouse: takes present or none, not 'any'"},
+  };
+  const fs::path user = dir_ / "home" / "kazmap" / "kazmap.conf";
+  const fs::path system = dir_ / "etc" / "kazmap" / "kazmap.conf";
+  fs::create_directories(user.parent_path());
+  fs::create_directories(system.parent_path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    std::ofstream(user) << c.user;
+    std::ofstream(system) << c.system;
+    std::map<std::string, std::string> env = c.env;
+    env["XDG_CONFIG_HOME"] = (dir_ / "home").string();
+    env["XDG_CONFIG_DIRS"] = (dir_ / "etc").string();
+    env["KAZMAP_DUMP"] = (dir_ / "d").string();
+    std::vector<std::string> args = c.args;
+    args.push_back("STAGE1");
+    const RunResult r = Run(Env(env), args);
+    const std::string file = c.where == kUser     ? user.string()
+                             : c.where == kSystem ? system.string()
+                                                  : "";
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("kazmap: " + file + c.error, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "d"));
+  }
+  // A folder that is not there is no bad value: the one in force is the
+  // option's.
+  const RunResult r = Run(Env({{"KAZMAP_DRIVE_B", (dir_ / "none").string()}}),
+                          {"--drive-b", dir_.string(), "STAGE1"});
+  EXPECT_EQ(r.status, 3) << r.err;
+}
+
 TEST_F(BinaryTest, OptionsOverEnvironmentOverConfigurationFile) {
   struct Case {
     std::vector<std::string> args;
@@ -428,6 +590,55 @@ TEST_F(BinaryTest, OptionsOverEnvironmentOverConfigurationFile) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(ReadAll(dir_ / "d" / "state.txt").find(c.lines),
               std::string::npos);
+  }
+}
+
+// The system's files ($XDG_CONFIG_DIRS, its first folder the most
+// important) stand under the user's, and the line after error 5 names the
+// file and line the 20-line mode came from, or the option or variable.
+TEST_F(BinaryTest, SystemConfigurationFilesStandUnderTheUsers) {
+  const auto conf = [this](const std::string& folder, const std::string& text) {
+    fs::create_directories(dir_ / folder / "kazmap");
+    std::ofstream(dir_ / folder / "kazmap" / "kazmap.conf") << text;
+  };
+  conf("sys2", "lines = 20\ncolors = 8\nmouse = none\n");
+  conf("sys1", "\ncolors = 16\n");
+  conf("home", "mouse = present\n");
+  // A relative folder in the list is passed over.
+  conf("relative", "lines = bogus\n");
+  std::ofstream(dir_ / "s.txt") << "key return\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string lines_from;
+  } cases[] = {
+      {{},
+       {},
+       "lines = 20 at " + (dir_ / "sys2/kazmap/kazmap.conf:1").string()},
+      {{}, {{"KAZMAP_LINES", "20"}}, "KAZMAP_LINES=20"},
+      {{"--lines=20"}, {}, "--lines 20"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines_from);
+    fs::remove_all(dir_ / "d");
+    std::map<std::string, std::string> env = c.env;
+    env["XDG_CONFIG_DIRS"] =
+        (dir_ / "sys1").string() + ":relative:" + (dir_ / "sys2").string();
+    env["XDG_CONFIG_HOME"] = (dir_ / "home").string();
+    env["KAZMAP_DUMP"] = (dir_ / "d").string();
+    env["KAZMAP_SCRIPT"] = (dir_ / "s.txt").string();
+    std::vector<std::string> args = c.args;
+    args.push_back("STAGE1");
+    const RunResult r = Run(env, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string state = ReadAll(dir_ / "d" / "state.txt");
+    EXPECT_NE(state.find("ending=error 5\n"), std::string::npos) << state;
+    EXPECT_NE(state.find("lines=20\n"), std::string::npos) << state;
+    EXPECT_NE(state.find("colors=16\n"), std::string::npos) << state;
+    EXPECT_NE(r.err.find("the editing screen needs the 25-line console; " +
+                         c.lines_from + " is too short for it)"),
+              std::string::npos)
+        << r.err;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "host/option_parser.h"
 #include "host/settings.h"
 
 #ifndef KAZMAP_VERSION
@@ -78,54 +79,51 @@ const std::vector<OptionName>& OptionNames() {
 
 std::optional<CommandLine> ParseCommandLine(
     const std::vector<std::string>& args, std::string* error) {
+  // The options: --help (-h), --version, and one a setting, a switch
+  // taking its value only as --name=VALUE. The parser is kaztool's too.
+  static const std::vector<OptionSpec> specs = [] {
+    std::vector<OptionSpec> v = {{"help", 'h'}, {"version"}};
+    for (const OptionName& o : OptionNames()) {
+      v.push_back({o.option, 0,
+                   o.flag ? OptionSpec::Value::kOptional
+                          : OptionSpec::Value::kRequired});
+    }
+    return v;
+  }();
+  OptionRefusal refusal;
+  auto parsed = ParseOptions(args, specs, /*in_order=*/true, &refusal);
+  // A lone "-" before the name is no name: "kazmap -- -" edits -.KAZ.
+  if (parsed && !parsed->double_dash && !parsed->operands.empty() &&
+      parsed->operands.front() == "-") {
+    parsed.reset();
+    refusal = {OptionRefusal::Kind::kUnknown, "-", "unknown option '-'"};
+  }
+  if (!parsed) {
+    *error = OneLine(refusal.kind == OptionRefusal::Kind::kUnknown
+                         ? refusal.message + " (kazmap --help lists the " +
+                               "options; kazmap -- " + Quoted(refusal.word) +
+                               " edits a file of that name)"
+                         : refusal.message);
+    return std::nullopt;
+  }
   CommandLine line;
-  std::size_t i = 0;
-  for (; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--") {
-      ++i;
-      break;
-    }
-    if (arg.empty() || arg[0] != '-') break;
-    if (arg == "--help" || arg == "-h") {
+  for (const GivenOption& o : parsed->options) {
+    if (o.spec->name == "help") {
       line.help = true;
-      continue;
-    }
-    if (arg == "--version") {
+    } else if (o.spec->name == "version") {
       line.version = true;
-      continue;
-    }
-    const OptionName* option = nullptr;
-    std::string name;
-    std::optional<std::string> value;
-    if (arg.size() > 2 && arg[1] == '-') {
-      const std::size_t eq = arg.find('=');
-      name =
-          arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-      if (eq != std::string::npos) value = arg.substr(eq + 1);
-      option = FindOption(name);
-      if (option != nullptr && option->option != name) option = nullptr;
-    }
-    if (option == nullptr) {
-      *error = "unknown option '" + Quoted(arg) +
-               "' (kazmap --help lists the options; kazmap -- " + Quoted(arg) +
-               " edits a file of that name)";
-      return std::nullopt;
-    }
-    if (!value) {
-      if (option->flag) {
-        value = "yes";
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
-      } else {
-        *error = OneLine("--" + name + " takes a value");
+    } else {
+      const OptionName* option = FindOption(o.spec->name);
+      const std::string value = o.value.value_or("yes");
+      if (auto bad = RefuseSettingValue(option->setting, value)) {
+        *error = OneLine(o.given + bad->substr(bad->find(':')));
         return std::nullopt;
       }
+      line.settings[std::string(option->setting)] = {
+          value, {SettingSource::Kind::kOption, o.given}};
     }
-    line.settings[std::string(option->setting)] = {
-        *value, {SettingSource::Kind::kOption, "--" + name}};
   }
-  line.words.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  line.words = std::move(parsed->operands);
   return line;
 }
 
@@ -154,9 +152,14 @@ std::optional<std::map<std::string, SettingValue>> ParseConfigFile(
                        " (kazmap --help lists the settings)");
       return std::nullopt;
     }
+    const std::string value(Trim(line.substr(eq + 1)));
+    if (auto refusal = RefuseSettingValue(option->setting, value)) {
+      *error = OneLine(where + ": " + std::string(option->option) +
+                       refusal->substr(refusal->find(':')));
+      return std::nullopt;
+    }
     settings[std::string(option->setting)] = {
-        std::string(Trim(line.substr(eq + 1))),
-        {SettingSource::Kind::kFile, where}};
+        value, {SettingSource::Kind::kFile, where}};
   }
   return settings;
 }
@@ -172,6 +175,42 @@ std::string ConfigFilePath(
     return std::string(home) + "/.config/kazmap/kazmap.conf";
   }
   return "";
+}
+
+bool CheckEnvironment(const std::function<const char*(const char*)>& getenv_fn,
+                      std::string* error) {
+  for (const OptionName& o : OptionNames()) {
+    const char* value = getenv_fn(std::string(o.setting).c_str());
+    if (value == nullptr) continue;
+    if (auto refusal = RefuseSettingValue(o.setting, value)) {
+      *error = OneLine(*refusal);
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<std::string> ConfigFilePaths(
+    const std::function<const char*(const char*)>& getenv_fn) {
+  std::vector<std::string> folders;
+  const char* dirs = getenv_fn("XDG_CONFIG_DIRS");
+  std::string_view list =
+      dirs != nullptr && dirs[0] != '\0' ? dirs : "/etc/xdg";
+  while (!list.empty()) {
+    const std::size_t colon = list.find(':');
+    const std::string_view folder = list.substr(0, colon);
+    if (folder.starts_with('/')) folders.emplace_back(folder);
+    list.remove_prefix(colon == std::string_view::npos ? list.size()
+                                                       : colon + 1);
+  }
+  std::vector<std::string> paths;
+  for (auto f = folders.rbegin(); f != folders.rend(); ++f) {
+    paths.push_back(*f + "/kazmap/kazmap.conf");
+  }
+  if (std::string home = ConfigFilePath(getenv_fn); !home.empty()) {
+    paths.push_back(std::move(home));
+  }
+  return paths;
 }
 
 const char* SettingLookup::Get(const char* name) const {
@@ -196,6 +235,23 @@ SettingSource SettingLookup::SourceOf(const std::string& name) const {
   return {};
 }
 
+std::string SettingLookup::Describe(const std::string& name) const {
+  const char* value = Get(name.c_str());
+  const OptionName* option = FindOption(name);
+  if (value == nullptr || option == nullptr) return "";
+  const SettingSource source = SourceOf(name);
+  switch (source.kind) {
+    case SettingSource::Kind::kEnvironment:
+      return name + "=" + value;
+    case SettingSource::Kind::kOption:
+      return source.where + " " + value;
+    case SettingSource::Kind::kFile:
+      return std::string(option->option) + " = " + value + " at " +
+             source.where;
+  }
+  return "";
+}
+
 std::string SettingLookup::Explain(const std::string& refusal) const {
   const std::size_t colon = refusal.find(':');
   if (colon == std::string::npos || refusal.compare(0, 7, "KAZMAP_") != 0) {
@@ -217,7 +273,19 @@ std::string SettingLookup::Explain(const std::string& refusal) const {
   return refusal;
 }
 
-std::string VersionText() { return std::string("kazmap ") + KAZMAP_VERSION; }
+std::string VersionText(std::string_view program, std::string_view version) {
+  return std::string(program) + " " + std::string(version) +
+         "\n"
+         "Copyright (C) 2026 The KAZMAP for Linux developers\n"
+         "License GPLv2+: GNU GPL version 2 or later "
+         "<https://gnu.org/licenses/old-licenses/gpl-2.0.html>.\n"
+         "This is free software: you are free to change and redistribute "
+         "it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n"
+         "The text's glyphs come from GNU Unifont (GPL-2.0-or-later).";
+}
+
+std::string VersionText() { return VersionText("kazmap", KAZMAP_VERSION); }
 
 std::string HelpText() {
   return R"(Usage: kazmap [OPTION]... [--] NAME
@@ -286,9 +354,10 @@ environment, the environment over the configuration file):
   --                       ends the options: kazmap -- --help edits --HELP.KAZ
 
 Configuration file: $XDG_CONFIG_HOME/kazmap/kazmap.conf (by default
-~/.config/kazmap/kazmap.conf), one "name = value" a line, the name of an
-option (lines = 20) or of its variable (KAZMAP_LINES = 20); "#" begins a
-comment line.
+~/.config/kazmap/kazmap.conf), over the system's in $XDG_CONFIG_DIRS (by
+default /etc/xdg/kazmap/kazmap.conf); one "name = value" a line, the name
+of an option (scale = 2) or of its variable (KAZMAP_SCALE = 2); "#" begins
+a comment line.
 
 Input script (--script): one command a line, one taking effect at each step
 of the program: move X Y, press left|right, release left|right,

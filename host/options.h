@@ -50,21 +50,37 @@ struct CommandLine {
 // `--name VALUE` or `--name=VALUE`, and `--`, which ends the options. The
 // first word that does not begin with "-" ends them too; it and the words
 // after it are the command tail as they stand. Any other word that begins
-// with "-" before that is refused: nothing, with one line in *error.
+// with "-" before that is refused, as is a value its setting does not take
+// (even one a later option overrides): nothing, with one line in *error.
 std::optional<CommandLine> ParseCommandLine(
     const std::vector<std::string>& args, std::string* error);
 
 // Reads the lines of a configuration file: blank lines and lines starting
 // with "#" skipped, every other line `name = value` with the name of an
 // option ("lines") or of its variable ("KAZMAP_LINES"); the value runs to
-// the end of the line, blanks around it dropped. A line that is neither is
-// refused: nothing, with one line naming `file` and the line number.
+// the end of the line, blanks around it dropped. A line that is neither, or
+// a value its setting does not take (even where a later line, the
+// environment or an option overrides it), is refused: nothing, with one
+// line naming `file` and the line number.
 std::optional<std::map<std::string, SettingValue>> ParseConfigFile(
     std::string_view text, const std::string& file, std::string* error);
+
+// Refuses a variable of the environment whose value its setting does not
+// take, even where an option overrides it: one line in *error.
+bool CheckEnvironment(const std::function<const char*(const char*)>& getenv_fn,
+                      std::string* error);
 
 // The configuration file's path: $XDG_CONFIG_HOME/kazmap/kazmap.conf, or
 // $HOME/.config/kazmap/kazmap.conf; empty when neither is set.
 std::string ConfigFilePath(
+    const std::function<const char*(const char*)>& getenv_fn);
+
+// Every configuration file, as the base-directory convention orders them,
+// the least important first: kazmap/kazmap.conf in each folder of
+// $XDG_CONFIG_DIRS (by default /etc/xdg), its last folder first, then the
+// user's (ConfigFilePath). A setting in a later file wins over an earlier
+// one; relative folders are passed over.
+std::vector<std::string> ConfigFilePaths(
     const std::function<const char*(const char*)>& getenv_fn);
 
 // The settings as one lookup: options over the environment over the file.
@@ -81,6 +97,10 @@ class SettingLookup {
   const char* Get(const char* name) const;
   // Where the value of the variable comes from.
   SettingSource SourceOf(const std::string& name) const;
+  // The variable's value as its source gives it, for a message:
+  // "KAZMAP_LINES=20", "--lines 20" or "lines = 20 at FILE:LINE"; empty
+  // when no source sets it.
+  std::string Describe(const std::string& name) const;
   // A refusal of ReadSettings (which names the variable first, as in
   // "KAZMAP_LINES: takes 25 or 20, not '3'") told in the words of the
   // source the value came from: "--lines: takes ...", "FILE:3: lines:
@@ -95,7 +115,10 @@ class SettingLookup {
 
 // The English summary that --help prints.
 std::string HelpText();
-// "kazmap VERSION".
+// What --version prints, as GNU tools print it: "PROGRAM VERSION", the
+// copyright line and the licence (no line end after the last line).
+std::string VersionText(std::string_view program, std::string_view version);
+// kazmap's.
 std::string VersionText();
 
 }  // namespace kazmap::host

@@ -66,6 +66,9 @@ TEST(ParseCommandLineTest, OptionsBeforeTheWords) {
        {{"KAZMAP_LINES", "20"}},
        {"-x", "y"}},
       {{"MAP", "--help", "-x"}, false, false, {}, {"MAP", "--help", "-x"}},
+      {{"--", "-"}, false, false, {}, {"-"}},
+      // A value that looks like an option is the option's value.
+      {{"--script", "--", "A"}, false, false, {{"KAZMAP_SCRIPT", "--"}}, {"A"}},
       // The latest of two wins.
       {{"--lines", "20", "--lines", "25"},
        false,
@@ -105,6 +108,22 @@ TEST(ParseCommandLineTest, RefusedOptionsAreOneLine) {
        "unknown option '--KAZMAP_LINES=20' (kazmap --help lists the options; "
        "kazmap -- --KAZMAP_LINES=20 edits a file of that name)"},
       {{"--lines"}, "--lines takes a value"},
+      // As kaztool refuses them: a long option with one dash, an
+      // abbreviation, a value for --help, a lone "-" before the name.
+      {{"-lines", "20", "A"},
+       "unknown option '-lines' (kazmap --help lists the options; kazmap -- "
+       "-lines edits a file of that name)"},
+      {{"--lin", "20", "A"},
+       "unknown option '--lin' (kazmap --help lists the options; kazmap -- "
+       "--lin edits a file of that name)"},
+      {{"--help=x"}, "--help takes no value"},
+      // A value its setting does not take, even where a later option
+      // overrides it.
+      {{"--lines", "24", "--lines", "20"}, "--lines: takes 25 or 20, not '24'"},
+      {{"--path=maybe"}, "--path: takes yes or no, not 'maybe'"},
+      {{"-", "A"},
+       "unknown option '-' (kazmap --help lists the options; kazmap -- - "
+       "edits a file of that name)"},
       {{"-\n"},
        "unknown option '-\\x0A' (kazmap --help lists the options; kazmap -- "
        "-\\x0A edits a file of that name)"},
@@ -124,7 +143,7 @@ TEST(ParseConfigFileTest, NameValueLinesAndTheirRefusals) {
       "lines = 20\n"
       "  KAZMAP_SCALE=2  \r\n"
       "curdir = B:\\MAPS\n"
-      "dump =\n",
+      "printer = lp.txt\n",
       "/home/u/.config/kazmap/kazmap.conf", &error);
   ASSERT_TRUE(ok) << error;
   ASSERT_EQ(ok->size(), 4u);
@@ -133,7 +152,7 @@ TEST(ParseConfigFileTest, NameValueLinesAndTheirRefusals) {
             "/home/u/.config/kazmap/kazmap.conf:3");
   EXPECT_EQ(ok->at("KAZMAP_SCALE").value, "2");
   EXPECT_EQ(ok->at("KAZMAP_CURDIR").value, "B:\\MAPS");
-  EXPECT_EQ(ok->at("KAZMAP_DUMP").value, "");
+  EXPECT_EQ(ok->at("KAZMAP_PRINTER").value, "lp.txt");
 
   EXPECT_FALSE(ParseConfigFile("lines = 20\nscale 2\n", "k.conf", &error));
   EXPECT_EQ(error,
@@ -143,6 +162,18 @@ TEST(ParseConfigFileTest, NameValueLinesAndTheirRefusals) {
   EXPECT_EQ(error,
             "k.conf:3: no setting named 'colour' (kazmap --help lists the "
             "settings)");
+  // A value its setting does not take, even where a later line overrides
+  // it; a folder that is not there is the run's to find.
+  EXPECT_FALSE(ParseConfigFile("lines = 24\nlines = 20\n", "k.conf", &error));
+  EXPECT_EQ(error, "k.conf:1: lines: takes 25 or 20, not '24'");
+  EXPECT_FALSE(ParseConfigFile("KAZMAP_DUMP =\n", "k.conf", &error));
+  EXPECT_EQ(error.rfind("k.conf:1: dump: takes the path of a folder", 0), 0u)
+      << error;
+  EXPECT_FALSE(ParseConfigFile("curdir = MAPS\n", "k.conf", &error));
+  EXPECT_EQ(error.rfind("k.conf:1: curdir: takes a drive", 0), 0u) << error;
+  EXPECT_TRUE(
+      ParseConfigFile("drive-b = /no/such\ncurdir = Q:\\\n", "k.conf", &error))
+      << error;
 }
 
 TEST(ConfigFilePathTest, XdgConfigHomeElseHome) {
@@ -162,13 +193,33 @@ TEST(ConfigFilePathTest, XdgConfigHomeElseHome) {
   EXPECT_EQ(ConfigFilePath(env({})), "");
 }
 
+TEST(ConfigFilePathTest, TheSystemsFoldersFirstTheUsersLast) {
+  auto env = [](std::map<std::string, std::string> vars) {
+    return [vars](const char* name) -> const char* {
+      const auto it = vars.find(name);
+      return it == vars.end() ? nullptr : it->second.c_str();
+    };
+  };
+  using Paths = std::vector<std::string>;
+  EXPECT_EQ(
+      ConfigFilePaths(env({{"HOME", "/h"}})),
+      (Paths{"/etc/xdg/kazmap/kazmap.conf", "/h/.config/kazmap/kazmap.conf"}));
+  EXPECT_EQ(ConfigFilePaths(env({{"XDG_CONFIG_DIRS", ""}})),
+            (Paths{"/etc/xdg/kazmap/kazmap.conf"}));
+  EXPECT_EQ(ConfigFilePaths(env({{"XDG_CONFIG_DIRS", "/a:rel::/b/"},
+                                 {"XDG_CONFIG_HOME", "/c"}})),
+            (Paths{"/b//kazmap/kazmap.conf", "/a/kazmap/kazmap.conf",
+                   "/c/kazmap/kazmap.conf"}));
+}
+
 TEST(SettingLookupTest, OptionsOverEnvironmentOverFile) {
   std::string error;
   const auto line =
       ParseCommandLine({"--lines", "20", "--colors=8", "A"}, &error);
   ASSERT_TRUE(line);
   const auto file = ParseConfigFile(
-      "lines = 25\nmouse = none\nscale = 9\ncolors = 16\n", "k.conf", &error);
+      "lines = 25\nmouse = none\nscale = 2\ncolors = 16\ndrive-b = /no\n",
+      "k.conf", &error);
   ASSERT_TRUE(file);
   const std::map<std::string, std::string> environment = {
       {"KAZMAP_MOUSE", "present"}, {"KAZMAP_COLORS", "16"}};
@@ -182,17 +233,22 @@ TEST(SettingLookupTest, OptionsOverEnvironmentOverFile) {
   EXPECT_STREQ(lookup.Get("KAZMAP_LINES"), "20");       // option over file
   EXPECT_STREQ(lookup.Get("KAZMAP_COLORS"), "8");       // option over all
   EXPECT_STREQ(lookup.Get("KAZMAP_MOUSE"), "present");  // environment
-  EXPECT_STREQ(lookup.Get("KAZMAP_SCALE"), "9");        // file alone
+  EXPECT_STREQ(lookup.Get("KAZMAP_SCALE"), "2");        // file alone
   EXPECT_EQ(lookup.Get("KAZMAP_DUMP"), nullptr);
 
   // A refusal names the source of the value.
-  EXPECT_EQ(lookup.Explain("KAZMAP_SCALE: takes a whole number from 1 to 8, "
-                           "not '9'"),
-            "k.conf:3: scale: takes a whole number from 1 to 8, not '9'");
+  EXPECT_EQ(lookup.Explain("KAZMAP_DRIVE_B: takes an existing host folder, "
+                           "not '/no'"),
+            "k.conf:5: drive-b: takes an existing host folder, not '/no'");
   EXPECT_EQ(lookup.Explain("KAZMAP_LINES: takes 25 or 20, not '20'"),
             "--lines: takes 25 or 20, not '20'");
   EXPECT_EQ(lookup.Explain("KAZMAP_MOUSE: takes present or none, not 'x'"),
             "KAZMAP_MOUSE: takes present or none, not 'x'");
+  // A value as its source gave it.
+  EXPECT_EQ(lookup.Describe("KAZMAP_LINES"), "--lines 20");
+  EXPECT_EQ(lookup.Describe("KAZMAP_MOUSE"), "KAZMAP_MOUSE=present");
+  EXPECT_EQ(lookup.Describe("KAZMAP_SCALE"), "scale = 2 at k.conf:3");
+  EXPECT_EQ(lookup.Describe("KAZMAP_DUMP"), "");
 }
 
 TEST(HelpTextTest, NamesEveryOption) {

@@ -13,6 +13,10 @@ namespace kazmap::host {
 // (when error is not null) and leaves no partial file behind.
 bool WritePng(const std::string& path, const Image& image, std::string* error);
 
+// The PNG file of the image, in memory, for a writer that puts it in place
+// itself. On failure returns false with the cause in *error.
+bool EncodePng(const Image& image, std::string* bytes, std::string* error);
+
 }  // namespace kazmap::host
 
 #endif  // KAZMAP_HOST_PNG_WRITER_H_

@@ -160,7 +160,11 @@ int PosixFileSystem::Hold(int fd, bool exclusive, bool wait) {
     // No such locks here (an old kernel, NFS without its lock manager):
     // nothing can be held, nor waited for.
     if (err != EAGAIN && err != EACCES) return 0;
-    if (!wait || std::chrono::steady_clock::now() >= deadline) return EAGAIN;
+    // An end asked for meanwhile (host/signals.h) is not kept waiting.
+    if (!wait || EndSignal() != 0 ||
+        std::chrono::steady_clock::now() >= deadline) {
+      return EAGAIN;
+    }
     const timespec moment{0, pause_us * 1000};
     ::nanosleep(&moment, nullptr);
     pause_us = std::min(pause_us * 2, 20000L);

@@ -6,6 +6,7 @@
 
 #include "host/glyphs.h"
 #include "pc98/machine.h"
+#include "tests/support/case_name.h"
 
 namespace kazmap::pc98 {
 // Readable colours in failure messages.
@@ -280,7 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
         ColorCase{16, 8, {119, 119, 119}}, ColorCase{16, 9, {0, 0, 170}},
         ColorCase{16, 14, {170, 170, 0}}, ColorCase{16, 15, {170, 170, 170}},
         ColorCase{8, 1, kBlue}, ColorCase{8, 8, kBlack}, ColorCase{8, 9, kBlue},
-        ColorCase{8, 14, {255, 255, 0}}, ColorCase{8, 15, kWhite}));
+        ColorCase{8, 14, {255, 255, 0}}, ColorCase{8, 15, kWhite}),
+    ::kazmap::testing::NamedAfterValue());
 
 TEST_F(RenderTest, PaletteIntensitiesScaleBySeventeen) {
   m_.graphics.SetPalette(3, {1, 8, 15});

@@ -9,7 +9,9 @@
 #include <cstring>
 
 #include "host/file_read.h"
+#include "host/front_end.h"
 #include "host/settings.h"
+#include "host/signals.h"
 #include "pc98/sjis.h"
 #include "pc98/text_plane.h"
 
@@ -233,6 +235,10 @@ bool ScriptFile::ReadLine(std::string* line, std::string* error) {
   ++number_;
   for (;;) {
     if (start_ == end_) {
+      // A pipe may keep the run waiting here: an end asked for stops it.
+      if (!WaitReadable(fd_)) {
+        throw HostStop{HostStop::Reason::kEnded, "", EndSignal()};
+      }
       ssize_t n;
       do {
         n = ::read(fd_, buffer_.data(), buffer_.size());

@@ -16,6 +16,7 @@
 #include "pc98/sjis.h"
 #include "platform/frame.h"
 #include "platform/runtime.h"
+#include "tests/support/case_name.h"
 #include "tests/support/files.h"
 #include "tests/support/keystrokes.h"
 
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyNameCase{"ctrl++", Char('+', kCtrl)},
                       KeyNameCase{"ctrl+shift+f2",
                                   Named(Key::kF2, kCtrl | kShift)}),
-    [](const auto& p) { return std::to_string(p.index); });
+    ::kazmap::testing::NamedAfterValue());
 
 TEST(KeyNameTest, UnknownNamesAreRefused) {
   for (const char* name : {"", "f11", "f0", "ctrl+", "alt+a", "spacebar",

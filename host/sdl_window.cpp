@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #if __has_include(<X11/Xlib.h>) && __has_include(<X11/Xproto.h>)
 #include <X11/Xlib.h>
@@ -11,10 +14,14 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <mutex>
 
 #include "host/front_end.h"
 #include "host/key_table.h"
@@ -162,7 +169,8 @@ std::string ScreenshotName() {
 }  // namespace
 
 struct SdlWindow::Impl : WindowBackend {
-  Impl(const Settings& s, const Image* underlay, const PointView* points)
+  Impl(const Settings& s, const Image* underlay, const PointView* points,
+       int end_descriptor)
       : requested_scale(s.scale),
         fullscreen(s.fullscreen),
         aspect_4_3(s.aspect_4_3),
@@ -172,6 +180,7 @@ struct SdlWindow::Impl : WindowBackend {
         points_view(points),
         underlay_shown(underlay != nullptr),
         path_shown(s.path_shown && points != nullptr),
+        end_fd(end_descriptor),
         pacer(*this) {
     key_options.roll_keys_swapped = s.roll_keys_swapped;
   }
@@ -187,6 +196,13 @@ struct SdlWindow::Impl : WindowBackend {
   void Wait(int timeout_ms, InputQueue& queue) override;
   bool Present(const pc98::Machine& m, bool everything) override;
   bool OwnChanges() override;
+  bool Interrupted() override { return woken.load(); }
+
+  // The watch for the run's end asked for by a signal, a thread of its
+  // own while SDL runs: it wakes the wait for input with an event.
+  void StartEndWatch();
+  void StopEndWatch();
+  void WatchEnd();
 
   // The sharp filter: set so, or full screen with no filter set.
   bool Sharp() const {
@@ -246,6 +262,18 @@ struct SdlWindow::Impl : WindowBackend {
   bool path_changed = false;
   std::vector<editor::Point> drawn_points;
   SharpScaler sharp;
+
+  // The end of the run: the descriptor to watch, the thread, the pipe that
+  // stops it; whether the end was asked for, whether the close question is
+  // up (the system's own wait, which no event ends), and whether SDL's
+  // events take one pushed from the thread.
+  int end_fd;
+  SDL_Thread* end_watch = nullptr;
+  int stop_watch[2] = {-1, -1};
+  std::atomic<bool> woken{false};
+  std::atomic<bool> asking{false};
+  std::mutex events_lock;
+  bool events_live = false;
 
   std::string title;
   Uint32 title_event = 0;  // the saved screenshot's name has been shown
@@ -325,6 +353,7 @@ void SdlWindow::Impl::Open(const pc98::Machine& m) {
                    std::string("no display to open a window on (") +
                        SDL_GetError() + "): " + help};
   }
+  StartEndWatch();
   SDL_Rect usable{0, 0, 0, 0};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
     SDL_GetDisplayBounds(0, &usable);
@@ -377,7 +406,62 @@ void SdlWindow::Impl::Open(const pc98::Machine& m) {
   Layout();
 }
 
+void SdlWindow::Impl::StartEndWatch() {
+  if (end_fd < 0 || ::pipe2(stop_watch, O_CLOEXEC) != 0) return;
+  {
+    const std::lock_guard<std::mutex> hold(events_lock);
+    events_live = true;
+  }
+  end_watch = SDL_CreateThread(
+      [](void* self) {
+        static_cast<Impl*>(self)->WatchEnd();
+        return 0;
+      },
+      "kazmap-end", this);
+}
+
+void SdlWindow::Impl::StopEndWatch() {
+  if (end_watch != nullptr) {
+    const char byte = 1;
+    if (::write(stop_watch[1], &byte, 1) == 1)
+      SDL_WaitThread(end_watch, nullptr);
+    end_watch = nullptr;
+  }
+  {
+    const std::lock_guard<std::mutex> hold(events_lock);
+    events_live = false;
+  }
+  for (int& fd : stop_watch) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+void SdlWindow::Impl::WatchEnd() {
+  pollfd waits[2] = {{end_fd, POLLIN, 0}, {stop_watch[0], POLLIN, 0}};
+  for (;;) {
+    const int ready = ::poll(waits, 2, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || waits[1].revents != 0) return;
+    if (waits[0].revents != 0) break;
+  }
+  woken.store(true);
+  if (asking.load()) {
+    // The close question waits where no event reaches: a second signal
+    // ends the process at once, as the first asked.
+    ::kill(::getpid(), SIGTERM);
+    return;
+  }
+  const std::lock_guard<std::mutex> hold(events_lock);
+  if (events_live) {
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+  }
+}
+
 void SdlWindow::Impl::Close() {
+  StopEndWatch();
   if (title_timer != 0) SDL_RemoveTimer(title_timer);
   title_timer = 0;
   if (window != nullptr) SDL_DestroyWindow(window);
@@ -530,7 +614,15 @@ CloseAnswer SdlWindow::Impl::AskBeforeBreak() {
       buttons,
       nullptr};
   int id = -1;
+  // Either the watch sees the question up, or the question sees the end
+  // asked for and is not shown.
+  asking.store(true);
+  if (woken.load()) {
+    asking.store(false);
+    return CloseAnswer::kKeepEditing;
+  }
   const int shown = SDL_ShowMessageBox(&data, &id);
+  asking.store(false);
   // The box may have covered the window.
   pacer.RedrawAll();
   if (shown != 0) {
@@ -795,8 +887,8 @@ void SdlWindow::Impl::ToggleFullscreen() {
 }
 
 SdlWindow::SdlWindow(const Settings& settings, const Image* underlay,
-                     const PointView* points)
-    : impl_(std::make_unique<Impl>(settings, underlay, points)) {}
+                     const PointView* points, int end_fd)
+    : impl_(std::make_unique<Impl>(settings, underlay, points, end_fd)) {}
 
 SdlWindow::~SdlWindow() = default;
 

@@ -20,9 +20,11 @@ class SdlWindow : public pc98::HostPort {
  public:
   // Takes the window settings (scale, full screen, aspect, filter, keys,
   // underlay and path), the underlay's picture and the program's points
-  // (either may be null; both must outlive the window); opens nothing.
+  // (either may be null; both must outlive the window), and the descriptor
+  // that becomes readable when a signal asks for the run's end (-1: none),
+  // which ends the window's wait for input; opens nothing.
   SdlWindow(const Settings& settings, const Image* underlay,
-            const PointView* points);
+            const PointView* points, int end_fd = -1);
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;

@@ -13,16 +13,16 @@ namespace {
 
 struct ModuleWindow {
   ModuleWindow(const Settings& settings, const Image* underlay,
-               const PointView* points)
-      : window(settings, underlay, points) {}
+               const PointView* points, int end_fd)
+      : window(settings, underlay, points, end_fd) {}
   SdlWindow window;
   std::string message;  // why the last step ended the run
 };
 
 void* Create(const Settings* settings, const Image* underlay,
-             const PointView* points) {
+             const PointView* points, int end_fd) {
   try {
-    return new ModuleWindow(*settings, underlay, points);
+    return new ModuleWindow(*settings, underlay, points, end_fd);
   } catch (...) {
     return nullptr;
   }

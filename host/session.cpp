@@ -76,6 +76,9 @@ Outcome Session::Run(pc98::HostPort& host) {
 }
 
 std::string EndingName(const Outcome& outcome) {
+  if (outcome.ended_by_signal()) {
+    return "signal " + std::to_string(outcome.stop->signal);
+  }
   // A script whose next line cannot be read has ended there.
   if (outcome.script_ended() || outcome.script_refused()) {
     return "script-ended";

@@ -31,6 +31,10 @@ struct Outcome {
   bool script_refused() const {
     return stop && stop->reason == HostStop::Reason::kScriptRefused;
   }
+  // A signal asked for the end (the front end stopped at its step).
+  bool ended_by_signal() const {
+    return stop && stop->reason == HostStop::Reason::kEnded;
+  }
 };
 
 class Session {
@@ -66,9 +70,10 @@ class Session {
   // standard error. Returns the exit status: 0 for every end of the program
   // (with exit_detailed: 0 normal, 1 error, 130 break), 3 when the script
   // ended, 2 when no window could open, a line of the script could not be
-  // read or a dump could not be written (with a message on standard error).
-  // The screen printed to a standard output that is closed is dropped. (In
-  // host/session_host.cpp.)
+  // read or a dump could not be written (with a message on standard error),
+  // 128 + N after signal N asked for the end (the dumps alone, as the
+  // machine stands). The screen printed to a standard output that is
+  // closed is dropped. (In host/session_host.cpp.)
   int Finish(const Outcome& outcome);
 
  private:

@@ -104,11 +104,13 @@ int Session::Finish(const Outcome& outcome) {
     }
   }
   if (outcome.script_ended()) return 3;
+  if (outcome.ended_by_signal()) return 128 + outcome.stop->signal;
   if (outcome.script_refused()) return 2;
   std::cout << ScreenForTerminal(*machine_) << std::flush;
   const std::string base = editor::ReadCommandTail(machine_->dos.psp());
   const std::string line = EndingLine(
-      outcome.ending, pc98::SjisToUtf8(editor::FlightSpaceFileName(base)));
+      outcome.ending, pc98::SjisToUtf8(editor::FlightSpaceFileName(base)),
+      settings_.lines_from);
   if (!line.empty()) {
     std::cerr << "kazmap: " << line << "\n";
   } else if (base.empty() && ShowedUsage()) {

@@ -285,6 +285,8 @@ TEST(EndingNameTest, Names) {
   EXPECT_EQ(EndingName(o), "error 68");
   o.stop = HostStop{HostStop::Reason::kScriptEnded, "ended"};
   EXPECT_EQ(EndingName(o), "script-ended");
+  o.stop = HostStop{HostStop::Reason::kEnded, "", 15};
+  EXPECT_EQ(EndingName(o), "signal 15");
 }
 
 }  // namespace

@@ -155,6 +155,26 @@ std::string Escaped(std::string_view input) {
   return Escape(input, std::string_view::npos);
 }
 
+std::optional<std::string> RefuseSettingValue(std::string_view setting,
+                                              const std::string& value) {
+  const bool folder =
+      setting.starts_with("KAZMAP_DRIVE_") || setting == "KAZMAP_DUMP";
+  if (folder && !value.empty()) return std::nullopt;
+  // The value alone; for the current directory every drive stands, so
+  // that only its form is looked at.
+  const bool curdir = setting == "KAZMAP_CURDIR";
+  const auto alone = [&](const char* name) -> const char* {
+    if (name == setting) return value.c_str();
+    if (curdir && std::string_view(name).starts_with("KAZMAP_DRIVE_")) {
+      return "/";
+    }
+    return nullptr;
+  };
+  std::string error;
+  if (ReadSettings(alone, "/", &error)) return std::nullopt;
+  return error;
+}
+
 std::optional<Settings> ReadSettings(
     const std::function<const char*(const char*)>& getenv_fn,
     const std::string& working_folder, std::string* error) {

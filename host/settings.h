@@ -50,6 +50,10 @@ struct Settings {
   std::optional<std::string> underlay;
   int underlay_opacity = 100;
   bool path_shown = false;
+  // Where the line mode came from, for the line after a run-time error
+  // ("KAZMAP_LINES=20", "--lines 20", "lines = 20 at FILE:LINE"); empty
+  // when unset. The host fills it in; ReadSettings leaves it empty.
+  std::string lines_from;
 };
 
 // Reads the settings through getenv (a function so that tests can supply
@@ -58,6 +62,14 @@ struct Settings {
 std::optional<Settings> ReadSettings(
     const std::function<const char*(const char*)>& getenv_fn,
     const std::string& working_folder, std::string* error);
+
+// Whether a value has the form its setting takes, wherever it stands, as
+// when a higher source overrides it: the refusal ReadSettings would give
+// for it (naming the variable), or nothing. Whether a folder it names is
+// there (a drive, the dump folder, the current directory's drive) is the
+// run's to check, for the value in force.
+std::optional<std::string> RefuseSettingValue(std::string_view setting,
+                                              const std::string& value);
 
 // The message as one line on a terminal: a control byte of a refused value
 // (a line feed, an escape) is shown as \xNN instead.

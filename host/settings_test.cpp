@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tests/support/files.h"
 
 namespace kazmap::host {
@@ -134,7 +135,9 @@ struct RefusalCase {
   std::string value;
   const char* takes;  // a piece of the message saying what it takes
 };
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.variable; }
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.variable << "=" << c.value;
+}
 
 class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -192,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"KAZMAP_UNDERLAY_OPACITY", "-1", "0 to 100"},
         RefusalCase{"KAZMAP_UNDERLAY_OPACITY", "50%", "0 to 100"},
         RefusalCase{"KAZMAP_PATH", "on", "yes or no"}),
-    [](const auto& p) { return std::to_string(p.index); });
+    ::kazmap::testing::NamedAfterValue());
 
 // A refused value is quoted short: at most 80 characters of it, control
 // characters and bytes that are no UTF-8 escaped, characters kept whole.

@@ -1,6 +1,7 @@
 #include "host/signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,6 +23,12 @@ constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 std::atomic<int> g_holds{0};
 // A signal that came while held, carried out at the last release.
 std::atomic<int> g_pending{0};
+// Whether a run goes on, whose end a termination signal asks for rather
+// than ends the process (EndRunsThroughHost); the signal that asked; and
+// the pipe whose reading end becomes readable then.
+std::atomic<bool> g_through_host{false};
+std::atomic<int> g_asked{0};
+int g_wake[2] = {-1, -1};
 
 // The registry of temporary files: a slot is in use while its descriptor
 // is not -1, and its name is written before the descriptor is published.
@@ -36,6 +43,8 @@ Slot g_slots[kSlots];
 // The name the failure lines begin with.
 const char* g_program = "kazmap";
 
+static_assert(std::atomic<bool>::is_always_lock_free,
+              "the handler reads whether the run ends through the host");
 static_assert(std::atomic<int>::is_always_lock_free,
               "the handler reads the registry without locks");
 
@@ -75,6 +84,21 @@ bool TakeEnd() {
 }
 
 void OnEndSignal(int signal) {
+  if (signal != SIGQUIT && g_through_host.load()) {
+    int none = 0;
+    if (g_asked.compare_exchange_strong(none, signal)) {
+      // Only recorded, and the waits woken: the run ends through the host.
+      const int saved = errno;
+      const char byte = 1;
+      if (g_wake[1] >= 0 && ::write(g_wake[1], &byte, 1) < 0) {
+        // A full pipe is already readable.
+      }
+      errno = saved;
+      return;
+    }
+    // A second one: the end at once, as the first asked.
+    signal = g_asked.load();
+  }
   if (TakeEnd()) EndNow(signal);
   int none = 0;
   g_pending.compare_exchange_strong(none, signal);
@@ -133,6 +157,9 @@ void InstallEndHandlers() {
   // One end at a time: the others wait while a handler runs.
   for (int s : kEndSignals) sigaddset(&action.sa_mask, s);
   for (int s : kEndSignals) ::sigaction(s, &action, nullptr);
+  if (g_wake[0] < 0 && ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    g_wake[0] = g_wake[1] = -1;  // no wake-up: waits see EndSignal alone
+  }
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   InstallFailureEnding("kazmap");
@@ -142,6 +169,24 @@ void InstallFailureEnding(const char* program) {
   g_program = program;
   std::set_new_handler(OnNoMemory);
   std::set_terminate(OnUncaught);
+}
+
+void EndRunsThroughHost() { g_through_host.store(true); }
+
+int EndSignal() { return g_asked.load(); }
+
+int EndWakeFd() { return g_wake[0]; }
+
+bool WaitReadable(int fd) {
+  pollfd waits[2] = {{fd, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+  const nfds_t count = g_wake[0] >= 0 ? 2 : 1;
+  for (;;) {
+    if (g_asked.load() != 0) return false;
+    const int ready = ::poll(waits, count, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    // Whatever else is wrong, the read says.
+    if (ready < 0 || waits[0].revents != 0) return g_asked.load() == 0;
+  }
 }
 
 void HoldEnd() {

@@ -15,6 +15,15 @@
 // Whatever must happen whole (a file given its name, rewritten in place)
 // runs under HoldEnd: a signal that arrives meanwhile is carried out when
 // the last hold is released.
+//
+// While a run goes on (from EndRunsThroughHost to the process's end),
+// SIGTERM, SIGHUP and SIGINT end the run through the host instead: the
+// handler only records the signal and makes EndWakeFd readable (nothing
+// else happens in it), the front end stops the run at its next step (a
+// wait for input or for a pipe is woken), and the host writes the dumps
+// as the machine stands and exits with 128 + the signal's number. A
+// second such signal ends the process at once, as above, with the first
+// one's number.
 #ifndef KAZMAP_HOST_SIGNALS_H_
 #define KAZMAP_HOST_SIGNALS_H_
 
@@ -29,6 +38,18 @@ void InstallEndHandlers();
 // and exit status 2. The one call of a command that takes the signals'
 // usual ways (kaztool); InstallEndHandlers makes it for kazmap.
 void InstallFailureEnding(const char* program);
+
+// From here on, a termination signal ends the run through the host (above).
+void EndRunsThroughHost();
+// The signal that asked for the run's end, or 0. Safe from any thread.
+int EndSignal();
+// A descriptor that becomes readable once the run's end is asked for and
+// stays so, for a wait that cannot look at EndSignal (never read it); -1
+// before InstallEndHandlers.
+int EndWakeFd();
+// Waits until fd can be read without blocking (or says why not at its
+// read); false, at once, when the run's end has been asked for.
+bool WaitReadable(int fd);
 
 // Holds an end at once back until the matching release (holds nest); the
 // last release carries out one that came meanwhile. Safe from any thread.

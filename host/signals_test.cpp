@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,6 +132,37 @@ TEST_F(SignalsTest, AHeldEndWaitsForTheLastRelease) {
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
   EXPECT_EQ(ReadAll(dir_ / "inner"), "done");
   EXPECT_EQ(ReadAll(dir_ / "outer"), "done");
+  EXPECT_FALSE(fs::exists(dir_ / "after"));
+  EXPECT_FALSE(fs::exists(dir_ / "a.tmp"));
+}
+
+// While a run goes on, the first termination signal is only recorded and
+// wakes the waits (the host ends the run); the second ends the process at
+// once with the first one's number, the marked files removed.
+TEST_F(SignalsTest, DuringARunTheFirstSignalAsksTheSecondEnds) {
+  const int status = InChild(
+      [&] {
+        MakeMarked("a.tmp");
+        // Before the run, a pipe with a byte in it is ready to be read.
+        int ends[2];
+        if (::pipe(ends) != 0 || ::write(ends[1], "x", 1) != 1 ||
+            !WaitReadable(ends[0]) || EndSignal() != 0) {
+          ::_exit(96);
+        }
+        EndRunsThroughHost();
+        ::raise(SIGINT);
+        pollfd wake{EndWakeFd(), POLLIN, 0};
+        const bool recorded =
+            EndSignal() == SIGINT && ::poll(&wake, 1, 0) == 1 &&
+            !WaitReadable(ends[0]) && fs::exists(dir_ / "a.tmp");
+        WriteAll(dir_ / "went-on", recorded ? "yes" : "no");
+        ::raise(SIGTERM);
+        WriteAll(dir_ / "after", "reached");
+      },
+      dir_ / "err");
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+  EXPECT_EQ(ReadAll(dir_ / "went-on"), "yes");
   EXPECT_FALSE(fs::exists(dir_ / "after"));
   EXPECT_FALSE(fs::exists(dir_ / "a.tmp"));
 }

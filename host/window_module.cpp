@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/front_end.h"
+#include "host/signals.h"
 
 // The module's folder in the install layout, relative to the executable's
 // (the build gives it from CMAKE_INSTALL_BINDIR and CMAKE_INSTALL_LIBDIR).
@@ -112,7 +113,7 @@ void WindowFrontEnd::Load() {
              "kazmap, or " +
              std::string(kHeadless));
   }
-  window_ = module_->create(&settings_, underlay_, points_);
+  window_ = module_->create(&settings_, underlay_, points_, EndWakeFd());
   if (window_ == nullptr) NoWindow("cannot make the window: " + found);
 }
 

@@ -28,9 +28,11 @@ struct KazmapWindowModule {
   // A window for the settings; it opens at its first step. `underlay` is
   // the decoded picture of --underlay (or null), `points` the program's
   // points while the run goes on (or null); both outlive the window.
+  // `end_fd` becomes readable when a signal asks for the run's end
+  // (host::EndWakeFd), which wakes the window's wait for input (-1: none).
   void* (*create)(const kazmap::host::Settings* settings,
                   const kazmap::host::Image* underlay,
-                  const kazmap::host::PointView* points);
+                  const kazmap::host::PointView* points, int end_fd);
   void (*destroy)(void* window);
   // One step of the machine. Returns 0, or 1 when the run must end because
   // no window can be had, with one line for the terminal in *message (kept
@@ -45,7 +47,7 @@ namespace kazmap::host {
 
 // Changes whenever the table or the types it passes change: a module of
 // another build is refused.
-inline constexpr int kKazmapWindowModuleVersion = 2;
+inline constexpr int kKazmapWindowModuleVersion = 3;
 inline constexpr const char* kWindowModuleEntry = "kazmap_window_module";
 inline constexpr const char* kWindowModuleFile = "kazmap-window.so";
 

@@ -26,7 +26,7 @@ void WindowPacer::Step(pc98::Machine& machine) {
 // window sleeps until input arrives, presenting what is still due first.
 void WindowPacer::WaitForInput(pc98::Machine& machine) {
   burst_ = false;
-  while (input_.empty()) {
+  while (input_.empty() && !backend_.Interrupted()) {
     int timeout = -1;
     if (Pending(machine)) {
       const std::uint64_t now = backend_.NowMs();

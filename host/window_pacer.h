@@ -46,6 +46,9 @@ class WindowBackend {
   // Whether what the window draws of its own over the machine's picture
   // (the path, the underlay) has changed since the last present.
   virtual bool OwnChanges() { return false; }
+  // Whether the run's end has been asked for: the wait for input stops, so
+  // that the step comes back to the host.
+  virtual bool Interrupted() { return false; }
 };
 
 class WindowPacer {

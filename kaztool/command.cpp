@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "editor/flight_space_format.h"
+#include "host/option_parser.h"
+#include "host/options.h"
 #include "host/png_reader.h"
 #include "host/png_writer.h"
 #include "host/settings.h"
@@ -25,7 +27,7 @@ namespace kazmap::kaztool {
 
 namespace {
 
-const char kHelp[] =
+const char kHelpText[] =
     "Usage: kaztool COMMAND ARGUMENTS...\n"
     "Check, draw and convert the flight-space files (NAME.KAZ) that kazmap\n"
     "writes.\n"
@@ -34,18 +36,23 @@ const char kHelp[] =
     "  check FILE...\n"
     "      Check that each file holds exactly the bytes kazmap writes; print\n"
     "      each fault as FILE:LINE: what on standard output.\n"
-    "  show FILE -o OUT.png|OUT.svg [--scale N] [--underlay PICTURE.png]\n"
-    "       [--no-path]\n"
+    "  show FILE -o OUT.png|OUT.svg [--format png|svg] [--scale N]\n"
+    "       [--underlay PICTURE.png] [--no-path]\n"
     "      Draw the 513 x 385 grid area with the points, the path between\n"
     "      them and their numbers; --scale 1 to 8 makes each pixel N x N,\n"
     "      --underlay puts a PNG picture under the grid, --no-path leaves\n"
-    "      out the path and the numbers.\n"
+    "      out the path and the numbers. The format follows OUT's ending\n"
+    "      unless --format is given; -o - writes to standard output.\n"
     "  export FILE [--format csv|json]\n"
     "      Print the points in UTF-8: CSV rows index,x,y (the default) or\n"
     "      JSON {\"name\": ..., \"points\": [[x, y], ...]}.\n"
     "  import POINTS.csv|POINTS.json -o NAME.KAZ [--format csv|json]\n"
     "      Write the file kazmap would write for these points under that\n"
     "      name; NAME must be a name kazmap takes (at most 8 bytes).\n"
+    "\n"
+    "A FILE, POINTS or PICTURE of - is standard input. Options may stand\n"
+    "before or after the operands, as --name VALUE or --name=VALUE; --\n"
+    "ends them.\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this help and end\n"
@@ -85,49 +92,66 @@ struct Words {
   std::set<std::string> flags;
 };
 
-// Splits a command's words. valued: the long options that take a value
-// ("--name VALUE" or "--name=VALUE"; "-o" stands for "--output"); flags:
-// those that take none. "--" ends the options.
+// The options each command takes, besides --help (-h) and --version;
+// all go through the parser kazmap's options go through.
+using Value = host::OptionSpec::Value;
+constexpr host::OptionSpec kHelp{"help", 'h'};
+constexpr host::OptionSpec kVersion{"version"};
+constexpr host::OptionSpec kOutput{"output", 'o', Value::kRequired};
+constexpr host::OptionSpec kFormat{"format", 0, Value::kRequired};
+const std::vector<host::OptionSpec> kNoCommandOptions = {kHelp, kVersion};
+const std::vector<host::OptionSpec> kCheckOptions = {kHelp, kVersion};
+const std::vector<host::OptionSpec> kShowOptions = {
+    kHelp,
+    kVersion,
+    kOutput,
+    kFormat,
+    {"scale", 0, Value::kRequired},
+    {"underlay", 0, Value::kRequired},
+    {"no-path"}};
+const std::vector<host::OptionSpec> kExportOptions = {kHelp, kVersion, kFormat};
+const std::vector<host::OptionSpec> kImportOptions = {kHelp, kVersion, kOutput,
+                                                      kFormat};
+
+// The words of one command as the parser gave them: the operands, the
+// latest value of each option, --help or --version.
 std::optional<Words> SplitWords(std::span<const std::string> args,
-                                const std::set<std::string>& valued,
-                                const std::set<std::string>& flags,
+                                const std::vector<host::OptionSpec>& specs,
                                 std::string* error) {
+  host::OptionRefusal refusal;
+  const auto parsed =
+      host::ParseOptions(std::vector<std::string>(args.begin(), args.end()),
+                         specs, /*in_order=*/false, &refusal);
+  if (!parsed) {
+    *error = refusal.message;
+    return std::nullopt;
+  }
   Words words;
-  bool options = true;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string word = args[i];
-    if (!options || word == "-" || !word.starts_with("-")) {
-      words.operands.push_back(word);
-      continue;
-    }
-    if (word == "--") {
-      options = false;
-      continue;
-    }
-    if (word == "-o") word = "--output";
-    std::optional<std::string> value;
-    if (const std::size_t eq = word.find('='); eq != std::string::npos) {
-      value = word.substr(eq + 1);
-      word.resize(eq);
-    }
-    const std::string name = word.substr(word.starts_with("--") ? 2 : 1);
-    if (valued.count(name) != 0) {
-      if (!value) {
-        if (i + 1 >= args.size()) {
-          *error = "option " + host::Quoted(args[i]) + " needs a value";
-          return std::nullopt;
-        }
-        value = args[++i];
-      }
-      words.values[name] = *value;
-    } else if (flags.count(name) != 0 && !value) {
-      words.flags.insert(name);
+  words.operands = parsed->operands;
+  for (const host::GivenOption& o : parsed->options) {
+    const std::string name(o.spec->name);
+    if (o.value) {
+      words.values[name] = *o.value;
     } else {
-      *error = "unknown option " + host::Quoted(args[i]);
-      return std::nullopt;
+      words.flags.insert(name);
     }
   }
   return words;
+}
+
+// The bytes of an input the command line names, at most what its kind
+// holds: "-" is standard input.
+bool ReadInput(const std::string& name, const host::FileKind& kind,
+               std::string* bytes, std::string* error) {
+  if (name == "-") return ReadStandardInput(kind, bytes, error);
+  return ReadInputFile(name, kind, bytes, error);
+}
+
+// Standard input can be read once: "-" may stand for one input alone.
+std::optional<int> StandardInputOnce(std::ostream& err,
+                                     std::vector<std::string> inputs) {
+  if (std::count(inputs.begin(), inputs.end(), "-") < 2) return std::nullopt;
+  return Usage(err, "standard input (-) can be read only once");
 }
 
 // The file's name in its fault lines: as given, whatever its length (a
@@ -158,6 +182,7 @@ std::optional<int> LoadChecked(const std::string& file, std::ostream& err,
 
 int Check(const Words& words, std::ostream& out, std::ostream& err) {
   if (words.operands.empty()) return Usage(err, "check needs a FILE");
+  if (auto status = StandardInputOnce(err, words.operands)) return *status;
   int status = kOk;
   for (const std::string& file : words.operands) {
     std::string bytes, error;
@@ -173,16 +198,33 @@ int Check(const Words& words, std::ostream& out, std::ostream& err) {
   return status;
 }
 
-int Show(const Words& words, std::ostream& err) {
+int Show(const Words& words, std::ostream& out, std::ostream& err) {
   if (words.operands.size() != 1) return Usage(err, "show takes one FILE");
   const auto output = words.values.find("output");
   if (output == words.values.end())
     return Usage(err, "show needs -o OUT.png or -o OUT.svg");
   const std::string& out_path = output->second;
-  const bool svg = EndsWithNoCase(out_path, ".svg");
-  if (!svg && !EndsWithNoCase(out_path, ".png")) {
-    return Usage(err, "the picture " + host::Quoted(out_path) +
-                          " must end in .png or .svg");
+  // The picture's format: --format, else the name's ending; "-" (standard
+  // output) is PNG unless --format says SVG.
+  bool svg = false;
+  if (const auto f = words.values.find("format"); f != words.values.end()) {
+    if (f->second != "png" && f->second != "svg") {
+      return Usage(err, "--format takes png or svg, not '" +
+                            host::Quoted(f->second) + "'");
+    }
+    svg = f->second == "svg";
+  } else if (out_path != "-") {
+    svg = EndsWithNoCase(out_path, ".svg");
+    if (!svg && !EndsWithNoCase(out_path, ".png")) {
+      return Usage(err, "the picture " + host::Quoted(out_path) +
+                            " must end in .png or .svg (or give --format)");
+    }
+  }
+  const auto u = words.values.find("underlay");
+  if (auto status = StandardInputOnce(
+          err, {words.operands[0],
+                u != words.values.end() ? u->second : std::string()})) {
+    return *status;
   }
   int scale = 1;
   if (const auto s = words.values.find("scale"); s != words.values.end()) {
@@ -199,7 +241,6 @@ int Show(const Words& words, std::ostream& err) {
   }
   std::string underlay_bytes, error;
   host::Image underlay;
-  const auto u = words.values.find("underlay");
   if (u != words.values.end()) {
     if (!ReadInput(u->second, host::kPictureFile, &underlay_bytes, &error) ||
         !host::DecodePng(underlay_bytes, host::Quoted(u->second), &underlay,
@@ -208,12 +249,11 @@ int Show(const Words& words, std::ostream& err) {
     }
   }
   const bool path = words.flags.count("no-path") == 0;
-  bool written = false;
+  std::string picture;
   if (svg) {
-    const std::string text = PictureSvg(
-        contents.points, scale, path, pc98::SjisToUtf8(contents.file_name),
-        underlay_bytes, underlay.width(), underlay.height());
-    written = WriteFileAtomically(out_path, text, &error);
+    picture = PictureSvg(contents.points, scale, path,
+                         pc98::SjisToUtf8(contents.file_name), underlay_bytes,
+                         underlay.width(), underlay.height());
   } else {
     PictureOptions options;
     options.scale = scale;
@@ -221,9 +261,20 @@ int Show(const Words& words, std::ostream& err) {
     if (u != words.values.end()) options.underlay = &underlay;
     host::Image image;
     DrawPicture(contents.points, options, image);
-    written = host::WritePng(out_path, image, &error);
+    if (!host::EncodePng(image, &picture, &error)) {
+      return Message(
+          err, "cannot write " + host::Quoted(out_path) + ": " + error, kUsage);
+    }
   }
-  return written ? kOk : Message(err, error, kUsage);
+  // Made whole in memory, then put in place: a picture already there stays
+  // as it was unless the new one is all written.
+  if (out_path == "-") {
+    out.write(picture.data(), static_cast<std::streamsize>(picture.size()));
+    return kOk;
+  }
+  return WriteFileAtomically(out_path, picture, &error)
+             ? kOk
+             : Message(err, error, kUsage);
 }
 
 std::optional<std::string> Format(const Words& words, std::string_view file) {
@@ -261,6 +312,11 @@ int Import(const Words& words, std::ostream& err) {
   const auto output = words.values.find("output");
   if (output == words.values.end())
     return Usage(err, "import needs -o NAME.KAZ");
+  if (output->second == "-") {
+    return Usage(err,
+                 "import needs -o NAME.KAZ, not -: the file's header line "
+                 "holds its name");
+  }
   const std::optional<std::string> format = Format(words, input);
   if (!format) {
     return Usage(err, "cannot tell the format of " + host::Quoted(input) +
@@ -298,39 +354,34 @@ int Import(const Words& words, std::ostream& err) {
 
 int RunKaztool(const std::vector<std::string>& args, std::ostream& out,
                std::ostream& err) {
-  for (const std::string& word : args) {
-    if (word == "--") break;
-    if (word == "--help" || word == "-h") {
-      out << kHelp;
-      return kOk;
-    }
-    if (word == "--version") {
-      out << "kaztool " << KAZTOOL_VERSION << "\n";
-      return kOk;
-    }
-  }
   if (args.empty()) return Usage(err, "no command given");
+  // The command comes first; without one, only --help and --version.
   const std::string& command = args[0];
-  const std::span<const std::string> rest(args.data() + 1, args.size() - 1);
+  const bool named = command.empty() || command[0] != '-' || command == "-";
+  const std::span<const std::string> rest(args.data() + (named ? 1 : 0),
+                                          args.size() - (named ? 1 : 0));
+  const std::vector<host::OptionSpec>* specs = &kNoCommandOptions;
+  if (command == "check") specs = &kCheckOptions;
+  if (command == "show") specs = &kShowOptions;
+  if (command == "export") specs = &kExportOptions;
+  if (command == "import") specs = &kImportOptions;
   std::string error;
-  std::optional<Words> words;
-  if (command == "check") {
-    words = SplitWords(rest, {}, {}, &error);
-    if (words) return Check(*words, out, err);
-  } else if (command == "show") {
-    words =
-        SplitWords(rest, {"output", "scale", "underlay"}, {"no-path"}, &error);
-    if (words) return Show(*words, err);
-  } else if (command == "export") {
-    words = SplitWords(rest, {"format"}, {}, &error);
-    if (words) return Export(*words, out, err);
-  } else if (command == "import") {
-    words = SplitWords(rest, {"output", "format"}, {}, &error);
-    if (words) return Import(*words, err);
-  } else {
-    return Usage(err, "unknown command '" + host::Quoted(command) + "'");
+  const std::optional<Words> words = SplitWords(rest, *specs, &error);
+  if (!words) return Usage(err, error);
+  if (words->flags.count("help") != 0) {
+    out << kHelpText;
+    return kOk;
   }
-  return Usage(err, error);
+  if (words->flags.count("version") != 0) {
+    out << host::VersionText("kaztool", KAZTOOL_VERSION) << "\n";
+    return kOk;
+  }
+  if (!named) return Usage(err, "no command given");
+  if (command == "check") return Check(*words, out, err);
+  if (command == "show") return Show(*words, out, err);
+  if (command == "export") return Export(*words, out, err);
+  if (command == "import") return Import(*words, err);
+  return Usage(err, "unknown command '" + host::Quoted(command) + "'");
 }
 
 }  // namespace kazmap::kaztool

@@ -29,11 +29,19 @@ bool Fail(std::string* error, const std::string& what, const std::string& path,
 const host::FileKind kFlightSpaceInput{editor::kMaxFlightSpaceFileBytes,
                                        "a flight-space file"};
 
-bool ReadInput(const std::string& path, const host::FileKind& kind,
-               std::string* bytes, std::string* error) {
+bool ReadInputFile(const std::string& path, const host::FileKind& kind,
+                   std::string* bytes, std::string* error) {
   std::string why;
   if (host::ReadWholeFile(path, kind, bytes, &why) == 0) return true;
   *error = "cannot read " + host::Quoted(path) + ": " + why;
+  return false;
+}
+
+bool ReadStandardInput(const host::FileKind& kind, std::string* bytes,
+                       std::string* error) {
+  std::string why;
+  if (host::ReadWholeStream(STDIN_FILENO, kind, bytes, &why) == 0) return true;
+  *error = "cannot read standard input: " + why;
   return false;
 }
 

@@ -20,8 +20,12 @@ inline constexpr host::FileKind kPointsInput{1024 * 1024, "a points file"};
 // The bytes of the regular file at path, at most kind.limit of them. On
 // failure returns false and puts "cannot read PATH: cause" into *error,
 // the path quoted (host::Quoted).
-bool ReadInput(const std::string& path, const host::FileKind& kind,
-               std::string* bytes, std::string* error);
+bool ReadInputFile(const std::string& path, const host::FileKind& kind,
+                   std::string* bytes, std::string* error);
+// The same for standard input, read to its end ("cannot read standard
+// input: cause").
+bool ReadStandardInput(const host::FileKind& kind, std::string* bytes,
+                       std::string* error);
 
 // Writes bytes to a new temporary file in the target's folder, flushes it
 // to the disk and renames it over path. A symbolic link at path is

@@ -7,6 +7,7 @@
 //     status 2, without waiting and within a small address space;
 //   - every refusal quotes outside text short and clean: long texts cut,
 //     control bytes and ESC escaped, a byte-order mark named.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -245,6 +246,40 @@ TEST_F(InputsTest, EveryWholeFileInputIsBoundedAndNeverWaits) {
   }
 }
 
+// One line, short, and no byte that a terminal would act on.
+void ExpectCleanLine(const std::string& line, const std::string& wanted) {
+  ASSERT_FALSE(line.empty());
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+  EXPECT_EQ(line.back(), '\n') << line;
+  EXPECT_LT(line.size(), 400u) << line;
+  for (const char c : line.substr(0, line.size() - 1)) {
+    const auto b = static_cast<unsigned char>(c);
+    EXPECT_TRUE(b >= 0x20 && b != 0x7F) << "byte " << int{b} << " in " << line;
+  }
+  EXPECT_NE(line.find(wanted), std::string::npos) << line;
+}
+
+// Standard input (kaztool's "-") is read as far as its kind holds, then
+// refused: /dev/zero on it ends at once.
+TEST_F(InputsTest, StandardInputIsBoundedToo) {
+  const auto from_zero = [] {
+    Bounded();
+    const int zero = ::open("/dev/zero", O_RDONLY);
+    if (zero < 0 || ::dup2(zero, STDIN_FILENO) < 0) ::_exit(126);
+  };
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"check", "-"},
+        std::vector<std::string>{"import", "-", "--format", "json", "-o",
+                                 "O.KAZ"}}) {
+    SCOPED_TRACE(args[0]);
+    const RunResult r = Run(true, args, {}, from_zero);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 2);
+    ExpectCleanLine(r.err, "cannot read standard input: it is larger than ");
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "O.KAZ"));
+}
+
 // A failed allocation ends kaztool as it ends kazmap: one line and status
 // 2, never an abort. The points file takes tens of megabytes to parse; the
 // address space allowed is a little more than the least kaztool starts in.
@@ -274,19 +309,6 @@ TEST_F(InputsTest, KaztoolOutOfMemoryIsOneLineAndStatusTwo) {
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_EQ(r.err, "kaztool: out of memory\n");
   EXPECT_FALSE(fs::exists(dir_ / "M.KAZ"));
-}
-
-// One line, short, and no byte that a terminal would act on.
-void ExpectCleanLine(const std::string& line, const std::string& wanted) {
-  ASSERT_FALSE(line.empty());
-  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
-  EXPECT_EQ(line.back(), '\n') << line;
-  EXPECT_LT(line.size(), 400u) << line;
-  for (const char c : line.substr(0, line.size() - 1)) {
-    const auto b = static_cast<unsigned char>(c);
-    EXPECT_TRUE(b >= 0x20 && b != 0x7F) << "byte " << int{b} << " in " << line;
-  }
-  EXPECT_NE(line.find(wanted), std::string::npos) << line;
 }
 
 struct Echo {
@@ -390,7 +412,7 @@ TEST_F(InputsTest, EveryEchoIsShortAndClean) {
       {.what = "kaztool: a long unknown option",
        .kaztool = true,
        .args = {"check", "--" + long_text},
-       .wanted = "unknown option --" + cut.substr(2) + "..."},
+       .wanted = "unknown option '--" + cut.substr(2) + "...'"},
       {.what = "kaztool: an unknown command with ESC",
        .kaztool = true,
        .args = {osc},

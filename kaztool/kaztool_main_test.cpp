@@ -1,11 +1,16 @@
 // Whole runs of the built kaztool binary in a scratch folder, over files
 // that runs of the built kazmap binary wrote: exit statuses, standard
 // output and error, and the files left behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -16,6 +21,7 @@
 #include "kaztool/picture.h"
 #include "pc98/sjis.h"
 #include "tests/support/binary_run.h"
+#include "tests/support/case_name.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -82,6 +88,14 @@ class KaztoolBinaryTest : public ::testing::Test {
 const std::vector<std::pair<int, int>> kThree = {
     {240, 173}, {0, 0}, {511, 383}};
 
+std::vector<std::pair<int, int>> Spread(int count) {
+  std::vector<std::pair<int, int>> points;
+  for (int i = 0; i < count; ++i) {
+    points.emplace_back((i * 101) % 512, (i * 67) % 384);
+  }
+  return points;
+}
+
 TEST_F(KaztoolBinaryTest, HelpAndVersion) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--help"},
@@ -97,9 +111,31 @@ TEST_F(KaztoolBinaryTest, HelpAndVersion) {
   }
   const RunResult v = Kaztool({"--version"});
   EXPECT_EQ(v.status, 0);
-  EXPECT_EQ(v.out, std::string("kaztool ") + KAZTOOL_VERSION + "\n");
+  EXPECT_EQ(v.out.substr(0, v.out.find('\n')),
+            std::string("kaztool ") + KAZTOOL_VERSION);
+  EXPECT_NE(v.out.find("\nCopyright (C) 2026 The KAZMAP for Linux developers\n"
+                       "License GPLv2+: GNU GPL version 2 or later <"),
+            std::string::npos)
+      << v.out;
   EXPECT_NE(std::string(KAZTOOL_VERSION).find('.'), std::string::npos);
   EXPECT_EQ(v.err, "");
+}
+
+TEST_F(KaztoolBinaryTest, HelpAndVersionThatCannotBeWrittenFail) {
+  const std::function<void()> full = [] {
+    const int fd = ::open("/dev/full", O_WRONLY);
+    if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) ::_exit(126);
+  };
+  const std::function<void()> closed = [] { ::close(STDOUT_FILENO); };
+  for (const char* option : {"--help", "--version"}) {
+    for (const auto& output : {full, closed}) {
+      SCOPED_TRACE(option);
+      const RunResult r = RunBinary(KAZTOOL_BINARY, {option}, {}, dir_, output);
+      EXPECT_EQ(r.signal, 0);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, "kaztool: cannot write to standard output\n");
+    }
+  }
 }
 
 struct UsageCase {
@@ -126,30 +162,50 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{}, "no command given"},
         UsageCase{{"draw", "A.KAZ"}, "unknown command 'draw'"},
         UsageCase{{"check"}, "check needs a FILE"},
-        UsageCase{{"check", "-q", "A.KAZ"}, "unknown option -q"},
-        UsageCase{{"check", "-o", "A.KAZ"}, "unknown option -o"},
+        UsageCase{{"check", "-q", "A.KAZ"}, "unknown option '-q'"},
+        UsageCase{{"check", "-o", "A.KAZ"}, "unknown option '-o'"},
+        UsageCase{{"--scale", "2"}, "unknown option '--scale'"},
+        // kazmap's refusals: a long option with one dash, an abbreviation.
+        UsageCase{{"show", "A.KAZ", "-scale", "2", "-o", "a.png"},
+                  "unknown option '-scale'"},
+        UsageCase{{"show", "A.KAZ", "-output", "a.png"},
+                  "unknown option '-output'"},
+        UsageCase{{"export", "A.KAZ", "-format", "json"},
+                  "unknown option '-format'"},
+        UsageCase{{"export", "A.KAZ", "--form", "json"},
+                  "unknown option '--form'"},
+        UsageCase{{"check", "-", "-"},
+                  "standard input (-) can be read only once"},
         UsageCase{{"show", "A.KAZ"}, "show needs -o OUT.png or -o OUT.svg"},
         UsageCase{{"show", "A.KAZ", "B.KAZ", "-o", "a.png"},
                   "show takes one FILE"},
         UsageCase{{"show", "A.KAZ", "-o", "a.jpg"},
-                  "the picture a.jpg must end in .png or .svg"},
-        UsageCase{{"show", "A.KAZ", "-o"}, "option -o needs a value"},
+                  "the picture a.jpg must end in .png or .svg (or give "
+                  "--format)"},
+        UsageCase{{"show", "A.KAZ", "-o", "a.png", "--format", "gif"},
+                  "--format takes png or svg, not 'gif'"},
+        UsageCase{{"show", "-", "-o", "a.png", "--underlay", "-"},
+                  "standard input (-) can be read only once"},
+        UsageCase{{"show", "A.KAZ", "-o"}, "-o takes a value"},
         UsageCase{{"show", "A.KAZ", "-o", "a.png", "--scale", "0"},
                   "--scale takes a whole number from 1 to 8, not '0'"},
         UsageCase{{"show", "A.KAZ", "-o", "a.png", "--scale=9"},
                   "--scale takes a whole number from 1 to 8, not '9'"},
         UsageCase{{"show", "A.KAZ", "--no-path=yes", "-o", "a.png"},
-                  "unknown option --no-path=yes"},
+                  "--no-path takes no value"},
         UsageCase{{"export"}, "export takes one FILE"},
         UsageCase{{"export", "A.KAZ", "--format", "xml"},
                   "--format takes csv or json, not 'xml'"},
         UsageCase{{"import", "p.csv"}, "import needs -o NAME.KAZ"},
+        UsageCase{{"import", "p.csv", "-o", "-"},
+                  "import needs -o NAME.KAZ, not -: the file's header line "
+                  "holds its name"},
         UsageCase{{"import", "p.txt", "-o", "A.KAZ"},
                   "cannot tell the format of p.txt: name it .csv or .json, "
                   "or give --format"},
         UsageCase{{"import", "p.csv", "-o", "A.KAZ", "--format", "tsv"},
                   "--format takes csv or json, not 'tsv'"}),
-    [](const auto& p) { return "Case" + std::to_string(p.index); });
+    ::kazmap::testing::NamedAfterValue());
 
 TEST_F(KaztoolBinaryTest, CheckPrintsEachFaultAndTellsByItsStatus) {
   const std::string good = Kazmap("good", kThree, "GOOD.KAZ");
@@ -255,7 +311,9 @@ struct ShowFailure {
   int status;
   const char* err;
 };
-void PrintTo(const ShowFailure& c, std::ostream* os) { *os << c.err; }
+void PrintTo(const ShowFailure& c, std::ostream* os) {
+  for (const std::string& word : c.args) *os << word << " ";
+}
 
 class ShowFailureTest : public KaztoolBinaryTest,
                         public ::testing::WithParamInterface<ShowFailure> {};
@@ -299,13 +357,13 @@ INSTANTIATE_TEST_SUITE_P(
             "kaztool: cannot read text.png: Not a PNG file\n"},
         ShowFailure{{"show", "STAGE1.KAZ", "-o", "no/e.png"},
                     2,
-                    "kaztool: cannot create no/e.png: No such file or "
+                    "kaztool: cannot write no/e.png: No such file or "
                     "directory\n"},
         ShowFailure{{"show", "STAGE1.KAZ", "-o", "no/e.svg"},
                     2,
                     "kaztool: cannot write no/e.svg: No such file or "
                     "directory\n"}),
-    [](const auto& p) { return "Case" + std::to_string(p.index); });
+    ::kazmap::testing::NamedAfterValue());
 
 TEST_F(KaztoolBinaryTest, ExportPrintsUtf8ForSpreadsheetsAndScripts) {
   Kazmap("ヂa", kThree, "ヂA.KAZ");
@@ -375,6 +433,10 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"p.json", "{\"points\": [[0, 0]", "OLD.KAZ", 1,
                    "p.json:1: not valid JSON: expected ',' or ']' in an "
                    "array\n"},
+        ImportCase{"p.json", "{\"name\": \"\xFF\",\n\"points\": [[0, 0]]}",
+                   "OLD.KAZ", 1,
+                   "p.json:1: not valid JSON: a byte that is not UTF-8 (0xFF) "
+                   "in a string\n"},
         ImportCase{"p.csv", "x,y\n1,1\n", "TOOLONGNAME.KAZ", 1,
                    "kaztool: TOOLONGNAME.KAZ: the name before .KAZ has 11 "
                    "bytes in Shift-JIS; the program takes at most 8\n"},
@@ -386,7 +448,93 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"p.csv", "x,y\n1,1\n", "none/OLD.KAZ", 2,
                    "kaztool: cannot write none/OLD.KAZ: No such file or "
                    "directory\n"}),
-    [](const auto& p) { return "Case" + std::to_string(p.index); });
+    ::kazmap::testing::NamedAfterValue());
+
+// Under a file-size limit (ulimit -f, SIGXFSZ left at its default) every
+// file kaztool writes is replaced whole or not at all: the old bytes stay,
+// no temporary is left, and the limit is named.
+TEST_F(KaztoolBinaryTest, AFileSizeLimitLeavesTheOldFilesWhole) {
+  Kazmap("stage1", Spread(500), "STAGE1.KAZ");
+  WriteAll(dir_ / "p.csv", Kaztool({"export", "STAGE1.KAZ"}).out);
+  struct Write {
+    std::vector<std::string> args;
+    const char* target;
+  } writes[] = {
+      {{"show", "STAGE1.KAZ", "-o", "OLD.png", "--scale", "2"}, "OLD.png"},
+      {{"show", "STAGE1.KAZ", "-o", "OLD.svg"}, "OLD.svg"},
+      {{"import", "p.csv", "-o", "OLD.KAZ"}, "OLD.KAZ"},
+  };
+  for (const Write& w : writes) {
+    SCOPED_TRACE(w.target);
+    // What the command writes without a limit: the limit stays below it.
+    const RunResult whole = Kaztool(w.args);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::uintmax_t size = fs::file_size(dir_ / w.target);
+    const std::string old = "old bytes of " + std::string(w.target);
+    WriteAll(dir_ / w.target, old);
+    const std::vector<std::string> before = Entries();
+    const rlim_t limit = size / 2;
+    const RunResult r = RunBinary(KAZTOOL_BINARY, w.args, {}, dir_, [limit] {
+      std::signal(SIGXFSZ, SIG_DFL);
+      const rlimit small{limit, limit};
+      ::setrlimit(RLIMIT_FSIZE, &small);
+    });
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "kaztool: cannot write " + std::string(w.target) +
+                         ": File too large\n");
+    EXPECT_EQ(ReadAll(dir_ / w.target), old);
+    EXPECT_EQ(Entries(), before);
+  }
+}
+
+// "-" names standard input for every input, and standard output for the
+// picture of show; each gives the bytes its file would.
+TEST_F(KaztoolBinaryTest, ADashIsStandardInputOrOutput) {
+  const std::string good = Kazmap("stage1", kThree, "STAGE1.KAZ");
+  WriteAll(dir_ / "EOF.KAZ", good + "\x1A");
+  const auto from = [this](const std::string& file) {
+    const std::string path = (dir_ / file).string();
+    return [path] {
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0) ::_exit(126);
+    };
+  };
+  const auto run = [&](const std::vector<std::string>& args,
+                       const std::string& input) {
+    return RunBinary(KAZTOOL_BINARY, args, {}, dir_, from(input));
+  };
+  RunResult r = run({"check", "-"}, "STAGE1.KAZ");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  r = run({"check", "-", "STAGE1.KAZ"}, "EOF.KAZ");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "-:5: an end-of-file byte (0x1A) after the last line\n");
+
+  const RunResult csv = Kaztool({"export", "STAGE1.KAZ"});
+  r = run({"export", "-"}, "STAGE1.KAZ");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, csv.out);
+  WriteAll(dir_ / "points", csv.out);
+  fs::create_directory(dir_ / "copy");
+  r = run({"import", "--format=csv", "-", "-o", "copy/STAGE1.KAZ"}, "points");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadAll(dir_ / "copy/STAGE1.KAZ"), good);
+
+  for (const char* format : {"png", "svg"}) {
+    SCOPED_TRACE(format);
+    const std::string file = std::string("s.") + format;
+    ASSERT_EQ(Kaztool({"show", "STAGE1.KAZ", "-o", file}).status, 0);
+    r = Kaztool({"show", "STAGE1.KAZ", "-o", "-", "--format", format});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ReadAll(dir_ / file));
+    r = run({"show", "-", "-o", "-", "--format", format}, "STAGE1.KAZ");
+    EXPECT_EQ(r.out, ReadAll(dir_ / file));
+  }
+  // Without --format, standard output gets the PNG.
+  r = Kaztool({"show", "STAGE1.KAZ", "-o", "-"});
+  EXPECT_EQ(r.out, ReadAll(dir_ / "s.png"));
+}
 
 TEST_F(KaztoolBinaryTest, AnUnreadableInputIsStatusTwo) {
   const RunResult r = Kaztool({"import", "none.csv", "-o", "A.KAZ"});
@@ -424,20 +572,12 @@ TEST_P(BinaryRoundTripTest, ExportThenImportGivesBackTheSameBytes) {
   }
 }
 
-std::vector<std::pair<int, int>> Spread(int count) {
-  std::vector<std::pair<int, int>> points;
-  for (int i = 0; i < count; ++i) {
-    points.emplace_back((i * 101) % 512, (i * 67) % 384);
-  }
-  return points;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Files, BinaryRoundTripTest,
     ::testing::Values(RoundTrip{"empty", "EMPTY.KAZ", {}},
                       RoundTrip{"stage1", "STAGE1.KAZ", kThree},
                       RoundTrip{"ヂa", "ヂA.KAZ", {{1, 2}, {3, 4}}},
                       RoundTrip{"full", "FULL.KAZ", Spread(500)}),
-    [](const auto& p) { return "Case" + std::to_string(p.index); });
+    ::kazmap::testing::NamedAfterValue());
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pc98/sjis.h"
+#include "tests/support/case_name.h"
 
 namespace kazmap::kaztool {
 namespace {
@@ -67,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "the name has '|', which a DOS file name cannot hold"},
         NameCase{"€.KAZ", "",
                  "the name has a character without a Shift-JIS form"}),
-    [](const auto& p) { return "Case" + std::to_string(p.index); });
+    ::kazmap::testing::NamedAfterValue());
 
 TEST(HeaderNameBytesTest, ARefusedByteAsASecondByteBelongsToItsCharacter) {
   // ポ is 0x83 0x7C, its second byte the refused "|"; 表 is 0x95 0x5C.

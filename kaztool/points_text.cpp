@@ -255,6 +255,37 @@ class JsonReader {
     return true;
   }
 
+  // The length of the well-formed UTF-8 sequence at text_[at] (its first
+  // byte at least 0x80), or 0: no overlong form, no surrogate, nothing
+  // past U+10FFFF, no sequence cut short.
+  std::size_t Utf8Length(std::size_t at) const {
+    const auto byte = [&](std::size_t i) -> unsigned {
+      return at + i < text_.size() ? static_cast<unsigned char>(text_[at + i])
+                                   : 0;
+    };
+    const unsigned b = byte(0);
+    unsigned low = 0x80, high = 0xBF;  // the second byte's range
+    std::size_t length = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+      length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      length = 3;
+      if (b == 0xE0) low = 0xA0;
+      if (b == 0xED) high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      length = 4;
+      if (b == 0xF0) low = 0x90;
+      if (b == 0xF4) high = 0x8F;
+    } else {
+      return 0;
+    }
+    if (byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+      if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    }
+    return length;
+  }
+
   bool ReadString(std::string& out) {
     ++pos_;  // the opening quote
     while (pos_ < text_.size()) {
@@ -262,6 +293,20 @@ class JsonReader {
       if (c == '"') return true;
       if (static_cast<unsigned char>(c) < 0x20) {
         return Fail("a control character inside a string");
+      }
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        // A JSON text is UTF-8 (RFC 8259): other bytes are refused as any
+        // other fault of the text is.
+        const std::size_t length = Utf8Length(pos_ - 1);
+        if (length == 0) {
+          static constexpr char kHex[] = "0123456789ABCDEF";
+          const auto b = static_cast<unsigned char>(c);
+          return Fail(std::string("a byte that is not UTF-8 (0x") +
+                      kHex[b >> 4] + kHex[b & 15] + ") in a string");
+        }
+        out.append(text_.substr(pos_ - 1, length));
+        pos_ += length - 1;
+        continue;
       }
       if (c != '\\') {
         out.push_back(c);

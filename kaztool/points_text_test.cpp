@@ -81,7 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
         GoodInput{"JsonOnOneLineWithOtherMembers",
                   "{\"points\":[[240,173],[0,0],[511,383]],\"name\":\"\\u30c2"
                   "\\ud83d\\ude00\",\"note\":{\"a\":[true,false,null,-1.5e3]}}",
-                  true}),
+                  true},
+        // UTF-8 of every length, the edges of its ranges among them.
+        GoodInput{
+            "JsonUtf8Names",
+            "{\"name\": \"\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF"
+            "\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\xE3\x83\x82\",\n"
+            "\"points\": [[240, 173], [0, 0], [511, 383]]}",
+            true}),
     [](const auto& p) { return std::string(p.param.label); });
 
 struct BadInput {
@@ -153,6 +160,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "not valid JSON: a number with a leading zero"},
         BadInput{"JsonUnclosedString", "{\"points\n", true, 1,
                  "not valid JSON: a control character inside a string"},
+        BadInput{"JsonNotUtf8", "{\"points\": [],\n\"name\": \"A\xFF.KAZ\"}",
+                 true, 2,
+                 "not valid JSON: a byte that is not UTF-8 (0xFF) in a "
+                 "string"},
+        BadInput{"JsonOverlongUtf8", "{\"points\": [], \"\xC0\xAF\": 1}", true,
+                 1,
+                 "not valid JSON: a byte that is not UTF-8 (0xC0) in a "
+                 "string"},
+        BadInput{"JsonUtf8Surrogate", "{\"points\": [], \"\xED\xA0\x80\": 1}",
+                 true, 1,
+                 "not valid JSON: a byte that is not UTF-8 (0xED) in a "
+                 "string"},
+        BadInput{"JsonUtf8CutShort", "{\"points\": [], \"a\": \"\xE3\x81\"}",
+                 true, 1,
+                 "not valid JSON: a byte that is not UTF-8 (0xE3) in a "
+                 "string"},
         BadInput{"JsonTooDeep", std::string(65, '[') + std::string(65, ']'),
                  true, 1, "not valid JSON: nested more than 64 deep"},
         BadInput{"JsonNoPoints", "{\"name\": \"A.KAZ\"}", true, 1,
@@ -216,7 +239,10 @@ std::vector<Point> Spread(int count) {
 INSTANTIATE_TEST_SUITE_P(Files, TextRoundTripTest,
                          ::testing::Values(std::vector<Point>{},
                                            std::vector<Point>{{0, 0}}, kThree,
-                                           Spread(500)));
+                                           Spread(500)),
+                         [](const auto& p) {
+                           return std::to_string(p.param.size()) + "_points";
+                         });
 
 }  // namespace
 }  // namespace kazmap::kaztool

@@ -16,6 +16,7 @@
 #include "platform/channel.h"
 #include "platform/frame.h"
 #include "platform/frame_test_support.h"
+#include "tests/support/case_name.h"
 
 namespace kazmap::platform {
 namespace {
@@ -124,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{61, 61, "ディスクに書き込むスペースがありません(ERR=61)"},
         ReportCase{70, 70, "ファイル･ディスクが書き込み禁止です(ERR=70)"},
         ReportCase{76, 76, "パス名が見つかりません(ERR=76)"}),
-    [](const auto& p) { return "Case" + std::to_string(p.index); });
+    ::kazmap::testing::NamedAfterValue());
 
 TEST(MessageTableTest, EveryNumberHasItsTextOrTheFallback) {
   const std::vector<int> table = {2,  3,  4,  5,  6,  7,  9,  10, 11, 13, 14,
@@ -346,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PromptCase{false, true, Ending::Kind::kError, false},
                       PromptCase{false, true, Ending::Kind::kBreak, false},
                       PromptCase{true, true, Ending::Kind::kError, false}),
-    [](const auto& p) { return "Case" + std::to_string(p.index); });
+    ::kazmap::testing::NamedAfterValue());
 
 // --- Start-up checks and the whole run ------------------------------------
 
@@ -390,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "\r\n" + Sjis("MS-DOS 2.10 以降が必要です") + "\r\n"},
         VersionCase{2, 10, true, ""}, VersionCase{3, 30, true, ""},
         VersionCase{6, 20, true, ""}),
-    [](const auto& p) { return "Case" + std::to_string(p.index); });
+    ::kazmap::testing::NamedAfterValue());
 
 TEST(FrameRunTest, MainFlowReturningEndsNormallyAndRestoresEverything) {
   Rig rig;

@@ -15,6 +15,7 @@
 #include "platform/frame.h"
 #include "platform/frame_test_support.h"
 #include "platform/keyboard.h"
+#include "tests/support/case_name.h"
 
 namespace kazmap::platform {
 namespace {
@@ -146,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         LocateCase{20, 20, 1, true}, LocateCase{20, 21, 1, false},
         LocateCase{20, 22, 1, false}, LocateCase{20, 25, 1, false},
         LocateCase{20, 0, 0, false}),
-    [](const auto& p) { return "Case" + std::to_string(p.index); });
+    ::kazmap::testing::NamedAfterValue());
 
 TEST_F(SurfaceTest, FailedPlacementReportsWhereTheCursorWas) {
   // Console output shows at the surface's cursor: the report starts with a
@@ -653,7 +654,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{-2000000000, -2000000000, 2000000000, 2000000000, 400, 0, 0,
                  399, 399},
         LineCase{-2000000000, 0, -1000000000, 399, 0, 0, 0, 0, 0}),
-    [](const auto& p) { return "Case" + std::to_string(p.index); });
+    ::kazmap::testing::NamedAfterValue());
 
 // --- Palettes -------------------------------------------------------------
 
@@ -696,7 +697,7 @@ INSTANTIATE_TEST_SUITE_P(
         ColorCase{8, 1, 1, {0, 0, 255}}, ColorCase{8, 6, 6, {255, 255, 0}},
         ColorCase{8, 8, 0, {0, 0, 0}}, ColorCase{8, 14, 6, {255, 255, 0}},
         ColorCase{8, 15, 7, {255, 255, 255}}, ColorCase{8, 12, 4, {255, 0, 0}}),
-    [](const auto& p) { return "Case" + std::to_string(p.index); });
+    ::kazmap::testing::NamedAfterValue());
 
 TEST(SurfacePaletteTest, FirstUseLoadsTheColourTable) {
   for (int depth : {16, 8}) {
@@ -769,7 +770,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "\x1b[21;01H\x1b[20;05H\x1b[>1h\x1b[09;01H\x1b[>1l"},
         ConsoleCase{20, 3, 80, false,
                     "\x1b[21;01H\x1b[03;80H\x1b[>1h\x1b[03;80H\x1b[>1l"}),
-    [](const auto& p) { return "Case" + std::to_string(p.index); });
+    ::kazmap::testing::NamedAfterValue());
 
 TEST_F(SurfaceTest, DuringTheRunTheProgramsKeyAssignmentsStand) {
   EXPECT_EQ(rig_.m().console.assignments(), SurfaceKeyAssignments());

@@ -6,25 +6,31 @@
 #                            browser test need: emscripten, chromium, node
 #                            and npm
 #   scripts/deps.sh test     all of that, and what the tests need too
+#   scripts/deps.sh bench    that of test, and what bench/all.sh needs beside
 # As root, missing packages are installed with apt-get; otherwise the one
 # apt-get line to run is printed and the script fails.
 set -euo pipefail
 
-# The default configuration builds the tests too, so GoogleTest is needed
-# even to build kazmap alone.
+# The default configuration builds the tests too (BUILD_TESTING), so
+# GoogleTest is needed for scripts/run.sh as well.
 run_packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev unifont
               libgtest-dev libgmock-dev)
 # CPack finds the package's library dependencies with file and dpkg-shlibdeps.
 package_packages=(dpkg-dev file librsvg2-bin)
-# The package test validates the desktop entry and the metainfo, and installs
+# The package test validates the desktop entry and the metainfo, holds the
+# package to lintian and the manual pages to mandoc and man, and installs
 # the package into a fresh Debian root made by debootstrap.
 # The window's test asks its question box for fonts (xfonts-base) and switches
 # full screen under a window manager (openbox).
 test_packages=(libbenchmark-dev clang-format clang libclang-rt-14-dev xvfb
                xdotool x11-utils libxtst-dev libx11-dev xfonts-base openbox
                procps desktop-file-utils appstream debootstrap
-               debian-archive-keyring)
+               debian-archive-keyring reuse lintian mandoc man-db shellcheck)
 web_packages=(emscripten chromium nodejs)
+# bench/all.sh counts system calls with strace and instructions with
+# callgrind, which names the loader's relocations from the C library's
+# symbols.
+bench_packages=(strace valgrind libc6-dbg)
 # npm comes with a node from elsewhere (whose package conflicts with
 # Debian's npm); Debian's node needs Debian's.
 if ! command -v npm >/dev/null 2>&1; then
@@ -40,8 +46,12 @@ case "${1:-run}" in
     packages+=("${package_packages[@]}" "${test_packages[@]}"
                "${web_packages[@]}")
     ;;
+  bench)
+    packages+=("${package_packages[@]}" "${test_packages[@]}"
+               "${web_packages[@]}" "${bench_packages[@]}")
+    ;;
   *)
-    echo "usage: scripts/deps.sh [run|package|web|test]" >&2
+    echo "usage: scripts/deps.sh [run|package|web|test|bench]" >&2
     exit 2
     ;;
 esac
@@ -55,6 +65,7 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
+  echo "deps.sh: installing ${missing[*]} (apt-get)" >&2
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \

@@ -48,8 +48,10 @@ native() {  # native NAME SOURCES... -- HEADERS...
   done
   [ $# -gt 0 ] && shift
   files=("${sources[@]}" "$@")
-  local newest
-  newest="$(ls -t "${files[@]}" | head -1)"
+  local newest="${files[0]}" file
+  for file in "${files[@]}"; do
+    [ "$file" -nt "$newest" ] && newest="$file"
+  done
   if [ ! -x "$obj/tools/$name" ] || [ "$newest" -nt "$obj/tools/$name" ]; then
     "$cxx" -std=c++20 -O2 -I"$top" "${sources[@]}" -o "$obj/tools/$name"
   fi

@@ -64,12 +64,10 @@ fi
 
 # ---- The virtual display ------------------------------------------------------
 
-for tool in xdotool; do
-  command -v "$tool" >/dev/null || {
-    fail "$tool is not installed (scripts/deps.sh test installs it)"
-    exit 1
-  }
-done
+command -v xdotool >/dev/null || {
+  fail "xdotool is not installed (scripts/deps.sh test installs it)"
+  exit 1
+}
 if ! command -v Xvfb >/dev/null; then
   echo "SKIP: Xvfb is not installed (scripts/deps.sh test installs it)"
   exit $skip
@@ -89,7 +87,8 @@ if [ ! -s "$scratch/display" ]; then
   echo "SKIP: Xvfb could not start: $(tail -n 3 "$scratch/xvfb.log")"
   exit $skip
 fi
-export DISPLAY=":$(head -n 1 "$scratch/display")"
+DISPLAY=":$(head -n 1 "$scratch/display")"
+export DISPLAY
 unset WAYLAND_DISPLAY
 
 xdo() { timeout 10 xdotool "$@"; }
@@ -430,6 +429,47 @@ if command -v openbox >/dev/null; then
   wm_pid=""
 else
   fail "openbox is not installed (scripts/deps.sh test installs it)"
+fi
+
+# ---- A termination signal ends the run with its dumps -------------------------
+
+# The window waits for input, idle: the signal wakes it, and the run ends
+# through the host with all six dumps, status 128 + N. With the close
+# question up (a wait nothing wakes) the process still ends at once.
+for sig in TERM HUP INT; do
+  start 1 "$scratch/signal-$sig" --dump d || continue
+  sleep 0.3
+  kazmap_pid="$(ps -o pid= --ppid "$run_pid" | tr -d ' ')"
+  kill -s "$sig" "$kazmap_pid"
+  finish
+  want=$((128 + $(kill -l "$sig")))
+  dumps="$(find d -mindepth 1 -printf '%f\n' 2>/dev/null | sort | tr '\n' ' ')"
+  if [ "$status" -eq "$want" ] &&
+    [ "$dumps" = "console.bin display.png graphics.png int33.log screen.txt state.txt " ] &&
+    grep -qx "ending=signal $((want - 128))" d/state.txt; then
+    pass "SIG$sig while the window waits: status $want and the six dumps"
+  else
+    fail "SIG$sig: status $status, dumps '$dumps', stderr '$(cat err)'"
+  fi
+done
+start 1 "$scratch/signal-question"
+xdo mousemove --window "$window" 100 50 click 1
+sleep 0.1
+"$probe" close "$window"
+if wait_question; then
+  kill -s TERM "$(ps -o pid= --ppid "$run_pid" | tr -d ' ')"
+  finish
+  if [ "$status" -eq 143 ]; then
+    pass "SIGTERM with the question up: status 143"
+  else
+    fail "SIGTERM with the question up: status $status, stderr '$(cat err)'"
+  fi
+  # The box is a process of its own, left to answer: closed here.
+  read -r box _ <<<"$(question)"
+  [ -n "$box" ] && "$probe" close "$box"
+else
+  fail "signal with the question: no question ($(cat err))"
+  finish
 fi
 
 if [ "$failures" -ne 0 ]; then

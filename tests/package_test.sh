@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Debian package: scripts/package.sh builds it, then its control fields
-# and files are checked, the desktop entry and the AppStream metainfo
-# validated and the packed program run. As root, with debootstrap at hand, it
-# is also installed with apt-get into a fresh Debian 12 root and run there.
+# and files are checked, the package held to lintian --pedantic, the desktop
+# entry and the AppStream metainfo validated (pedantic), the manual pages to
+# mandoc's lint and man's warnings in the C locale, and the packed program
+# run. As root, with debootstrap at hand, it is also installed with apt-get
+# into a fresh Debian 12 root and run there.
 #   tests/package_test.sh [BUILD_FOLDER]     (default: build-package)
 # The Debian root is kept in BUILD_FOLDER/debian-root, with the packages
 # downloaded for it, so that later runs need no debootstrap.
@@ -15,7 +17,7 @@ build="$(realpath -m "${1:-$top/build-package}")"
 skip=77
 
 for tool in cmake cpack dpkg-deb dpkg-shlibdeps file rsvg-convert gzip \
-  desktop-file-validate appstreamcli; do
+  desktop-file-validate appstreamcli lintian mandoc man readelf; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed (scripts/deps.sh test installs it)"
     exit $skip
@@ -60,20 +62,37 @@ else
   exit 1
 fi
 
+# The package is built with BUILD_TESTING off, which needs no GoogleTest.
+if grep -q '^GTest_DIR:' "$build/CMakeCache.txt"; then
+  fail "the package build looked for GoogleTest"
+else
+  pass "the package build needs no GoogleTest"
+fi
+
 # ---- The control file --------------------------------------------------------
 
 field() { dpkg-deb -f "$deb" "$1"; }
-for check in "Package kazmap" "Version $version" "Architecture $arch"; do
+# The project itself maintains the package, at its home page.
+for check in "Package kazmap" "Version $version" "Architecture $arch" \
+  "Maintainer The KAZMAP for Linux developers <kazmap@users.noreply.github.com>" \
+  "Homepage https://github.com/kazmap/kazmap"; do
   name="${check%% *}"
   want="${check#* }"
   got="$(field "$name")"
-  [ "$got" = "$want" ] && pass "$name: $got" || fail "$name: '$got', expected '$want'"
+  if [ "$got" = "$want" ]; then
+    pass "$name: $got"
+  else
+    fail "$name: '$got', expected '$want'"
+  fi
 done
-[ -n "$(field Maintainer)" ] && pass "Maintainer present" || fail "no Maintainer"
-[ -n "$(field Description)" ] && pass "Description present" || fail "no Description"
+if [ -n "$(field Description)" ]; then
+  pass "Description present"
+else
+  fail "no Description"
+fi
 # The libraries the program links against, as Debian 12 names their packages.
 depends="$(field Depends)"
-tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }' >"$scratch/depends"
+printf '%s\n' "${depends//[,|]/$'\n'}" | awk '{ print $1 }' >"$scratch/depends"
 for lib in libc6 libstdc++6 libgcc-s1 libsdl2-2.0-0 libpng16-16; do
   if grep -qxF "$lib" "$scratch/depends"; then
     pass "Depends on $lib"
@@ -91,8 +110,10 @@ expected=(
   "-rw-r--r-- usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/kazmap/kazmap-window.so"
   "-rw-r--r-- usr/share/man/man1/kazmap.1.gz"
   "-rw-r--r-- usr/share/man/man1/kaztool.1.gz"
-  "-rw-r--r-- usr/share/applications/kazmap.desktop"
-  "-rw-r--r-- usr/share/metainfo/io.github.kazmap.Kazmap.metainfo.xml"
+  "-rw-r--r-- usr/share/applications/io.github.kazmap.kazmap.desktop"
+  "-rw-r--r-- usr/share/metainfo/io.github.kazmap.kazmap.metainfo.xml"
+  "-rw-r--r-- usr/share/doc/kazmap/copyright"
+  "-rw-r--r-- usr/share/doc/kazmap/changelog.gz"
   "-rw-r--r-- $icons/scalable/apps/kazmap.svg"
 )
 sizes=(16 32 48 64 128 256)
@@ -101,8 +122,11 @@ for s in "${sizes[@]}"; do expected+=("-rw-r--r-- $icons/${s}x${s}/apps/kazmap.p
 # Every file and folder belongs to root; the files are exactly those above.
 dpkg-deb -c "$deb" >"$scratch/contents"
 awk '$2 != "root/root" { print }' "$scratch/contents" >"$scratch/not-root"
-[ -s "$scratch/not-root" ] && fail "not owned by root: $(cat "$scratch/not-root")" ||
+if [ -s "$scratch/not-root" ]; then
+  fail "not owned by root: $(cat "$scratch/not-root")"
+else
   pass "all entries owned by root"
+fi
 awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $1, $6 }' "$scratch/contents" |
   sort >"$scratch/files"
 printf '%s\n' "${expected[@]}" | sort >"$scratch/expected"
@@ -116,18 +140,60 @@ fi
 root="$scratch/unpacked"
 dpkg-deb -x "$deb" "$root"
 
-# The manual page as Debian wants it: gzip without a name or time stamp.
-man="$root/usr/share/man/man1/kazmap.1.gz"
-if [ -f "$man" ]; then
-  read -r -a header < <(od -A n -t u1 -N 8 "$man")
+# The manual pages and the changelog as Debian wants them: gzip without a
+# name or time stamp.
+for packed in share/man/man1/kazmap.1.gz:doc/kazmap.1 \
+  share/man/man1/kaztool.1.gz:doc/kaztool.1 \
+  share/doc/kazmap/changelog.gz:packaging/changelog; do
+  gz="$root/usr/${packed%%:*}"
+  text="$top/${packed#*:}"
+  [ -f "$gz" ] || continue
+  read -r -a header < <(od -A n -t u1 -N 8 "$gz")
   if [ "${header[0]}-${header[1]}" = 31-139 ] &&
     [ $((header[3] & 8)) -eq 0 ] &&
     [ "${header[*]:4:4}" = "0 0 0 0" ] &&
-    gzip -dc "$man" | cmp -s - "$top/doc/kazmap.1"; then
-    pass "manual page gzipped without name or time stamp"
+    gzip -dc "$gz" | cmp -s - "$text"; then
+    pass "${packed%%:*} gzipped without name or time stamp"
   else
-    fail "manual page: header ${header[*]}, or its text differs from doc/kazmap.1"
+    fail "${packed%%:*}: header ${header[*]}, or its text differs from ${packed#*:}"
   fi
+done
+# The changelog's entry is this version's.
+changelog_version="$(gzip -dc "$root/usr/share/doc/kazmap/changelog.gz" |
+  sed -n '1s/^kazmap (\([^)]*\)).*/\1/p')"
+if [ "$changelog_version" = "$version" ]; then
+  pass "changelog names version $version"
+else
+  fail "changelog names version '$changelog_version', the package is $version"
+fi
+
+# The manual pages: no finding of mandoc's lint, and nothing man warns of,
+# in a UTF-8 locale and in the C locale (where a character the terminal
+# cannot show would be lost).
+for page in kazmap kaztool; do
+  src="$top/doc/$page.1"
+  if mandoc -T lint -W style "$src" >"$scratch/mandoc.log" 2>&1 &&
+    [ ! -s "$scratch/mandoc.log" ]; then
+    pass "mandoc -T lint $page.1"
+  else
+    fail "mandoc -T lint $page.1: $(cat "$scratch/mandoc.log")"
+  fi
+  for locale in C C.UTF-8; do
+    LC_ALL=$locale MANWIDTH=80 man --warnings -l "$src" >/dev/null \
+      2>"$scratch/man.log"
+    if [ ! -s "$scratch/man.log" ]; then
+      pass "man --warnings $page.1 in LC_ALL=$locale"
+    else
+      fail "man --warnings $page.1 in LC_ALL=$locale: $(cat "$scratch/man.log")"
+    fi
+  done
+done
+# Each names the other.
+if grep -q '^\.BR kaztool (1)' "$top/doc/kazmap.1" &&
+  grep -q '^\.BR kazmap (1)' "$top/doc/kaztool.1"; then
+  pass "the manual pages name each other"
+else
+  fail "SEE ALSO: kazmap.1 and kaztool.1 must name each other"
 fi
 
 # Each PNG icon has the size its folder names; the SVG is the one drawn.
@@ -144,11 +210,53 @@ for s in "${sizes[@]}"; do
     fail "icon ${s}x${s}: signature $signature, ${w}x${h}"
   fi
 done
-cmp -s "$root/$icons/scalable/apps/kazmap.svg" "$top/packaging/kazmap.svg" &&
-  pass "scalable icon" || fail "the scalable icon differs from packaging/kazmap.svg"
+if cmp -s "$root/$icons/scalable/apps/kazmap.svg" "$top/packaging/kazmap.svg"; then
+  pass "scalable icon"
+else
+  fail "the scalable icon differs from packaging/kazmap.svg"
+fi
+
+# Hardened and stripped as Debian builds its binaries: bound at start
+# (BIND_NOW), the stack protector and fortified calls present, no section
+# that only names the compiler.
+for elf in usr/bin/kazmap usr/bin/kaztool \
+  "usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/kazmap/kazmap-window.so"; do
+  file="$root/$elf"
+  [ -f "$file" ] || continue
+  problems=()
+  readelf -d "$file" | grep -q 'FLAGS.*\bNOW\b' || problems+=("no BIND_NOW")
+  readelf -lW "$file" | grep -q GNU_RELRO || problems+=("no RELRO")
+  readelf --dyn-syms -W "$file" | grep -q '__stack_chk_fail' ||
+    problems+=("no stack protector")
+  readelf --dyn-syms -W "$file" | grep -q '__[a-z]*_chk@' ||
+    problems+=("no fortified calls")
+  readelf -SW "$file" | grep -q ' \.comment \| \.note ' &&
+    problems+=("a .comment or .note section")
+  if [ "${elf#usr/bin/}" != "$elf" ]; then
+    readelf -h "$file" | grep -q 'DYN (Position-Independent' ||
+      problems+=("not PIE")
+  fi
+  if [ ${#problems[@]} -eq 0 ]; then
+    pass "$elf hardened and stripped"
+  else
+    fail "$elf: ${problems[*]}"
+  fi
+done
+
+# lintian, pedantic, with its informational and experimental tags: no
+# finding at all (the README names what would be left and why).
+lintian --pedantic --display-info --display-experimental "$deb" \
+  >"$scratch/lintian.log" 2>&1
+grep -E '^[A-Z]: ' "$scratch/lintian.log" >"$scratch/lintian.tags"
+if [ ! -s "$scratch/lintian.tags" ]; then
+  pass "lintian --pedantic: nothing found"
+else
+  fail "lintian --pedantic:"
+  cat "$scratch/lintian.tags" >&2
+fi
 
 # The desktop entry: valid, and starting the editor on a name with its icon.
-desktop="$root/usr/share/applications/kazmap.desktop"
+desktop="$root/usr/share/applications/io.github.kazmap.kazmap.desktop"
 if desktop-file-validate "$desktop" >"$scratch/desktop.log" 2>&1 &&
   [ ! -s "$scratch/desktop.log" ]; then
   pass "desktop-file-validate"
@@ -156,26 +264,42 @@ else
   fail "desktop-file-validate: $(cat "$scratch/desktop.log")"
 fi
 for line in "Exec=kazmap MAP" "Icon=kazmap" "Type=Application"; do
-  grep -qx "$line" "$desktop" && pass "desktop entry: $line" ||
+  if grep -qx "$line" "$desktop"; then
+    pass "desktop entry: $line"
+  else
     fail "desktop entry lacks '$line'"
+  fi
 done
 
 # The metainfo alone, then the whole tree (its launchable desktop entry must
-# be there).
-metainfo="$root/usr/share/metainfo/io.github.kazmap.Kazmap.metainfo.xml"
-appstreamcli validate --no-net "$metainfo" >"$scratch/appstream.log" 2>&1 &&
-  pass "appstreamcli validate" ||
-  fail "appstreamcli validate: $(cat "$scratch/appstream.log")"
-appstreamcli validate-tree --no-net "$root" >"$scratch/tree.log" 2>&1 &&
-  pass "appstreamcli validate-tree" ||
-  fail "appstreamcli validate-tree: $(cat "$scratch/tree.log")"
+# be there), pedantic: no finding of any level. Its component id is the
+# desktop entry's name.
+metainfo="$root/usr/share/metainfo/io.github.kazmap.kazmap.metainfo.xml"
+for what in validate validate-tree; do
+  target="$metainfo"
+  [ "$what" = validate-tree ] && target="$root"
+  appstreamcli "$what" --pedantic --no-net "$target" >"$scratch/appstream.log" 2>&1
+  status=$?
+  if [ "$status" -eq 0 ] && ! grep -qE '^[EWIP]: ' "$scratch/appstream.log"; then
+    pass "appstreamcli $what --pedantic"
+  else
+    fail "appstreamcli $what --pedantic: $(cat "$scratch/appstream.log")"
+  fi
+done
+if grep -q '<id>io.github.kazmap.kazmap</id>' "$metainfo" &&
+  grep -q '<launchable type="desktop-id">io.github.kazmap.kazmap.desktop<' \
+    "$metainfo"; then
+  pass "the component id is the desktop entry's"
+else
+  fail "the metainfo's id and launchable must be io.github.kazmap.kazmap(.desktop)"
+fi
 
 # The packed program runs here, needing no display; its answer is what the
 # installed one must give.
 env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$root/usr/bin/kazmap" \
   "${probe[@]}" >"$scratch/expected.out" 2>"$scratch/expected.err"
 status=$?
-if [ "$status" -eq 0 ] && [ "$(cat "$scratch/expected.out")" = "kazmap $version" ] &&
+if [ "$status" -eq 0 ] && [ "$(head -n 1 "$scratch/expected.out")" = "kazmap $version" ] &&
   [ ! -s "$scratch/expected.err" ]; then
   pass "packed $run runs"
 else

@@ -36,7 +36,7 @@ pass() { echo "ok: $*"; }
 
 # The libraries the loader brought in, one path a line, from its log.
 loaded() { sed -n 's/.*calling init: //p' "$1"* 2>/dev/null | sort -u; }
-sdl_in() { grep -E 'libSDL2|kazmap-window' "$@"; }
+sdl_in() { grep -E 'libSDL2|kazmap-window'; }
 
 cd "$scratch" || exit 1
 printf 'move 240 173\nclick left\nmove 100 50\nclick left\nkey space\n' >edit.txt

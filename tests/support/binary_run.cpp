@@ -8,11 +8,11 @@
 
 namespace kazmap::testing {
 
-BinaryRun RunBinary(const std::string& binary,
-                    const std::vector<std::string>& args,
-                    const std::map<std::string, std::string>& env,
-                    const std::filesystem::path& folder,
-                    const std::function<void()>& prepare) {
+StartedBinary StartBinary(const std::string& binary,
+                          const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& env,
+                          const std::filesystem::path& folder,
+                          const std::function<void()>& prepare) {
   std::vector<std::string> env_strings;
   for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
   std::vector<char*> envp;
@@ -41,17 +41,29 @@ BinaryRun RunBinary(const std::string& binary,
     ::execve(binary.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
+  return {pid, out, err};
+}
+
+BinaryRun WaitBinary(const StartedBinary& started) {
   BinaryRun r;
   int wstatus = 0;
-  if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid) {
+  if (started.pid > 0 && ::waitpid(started.pid, &wstatus, 0) == started.pid) {
     if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
     if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
   }
-  r.out = ReadAll(out);
-  r.err = ReadAll(err);
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
+  r.out = ReadAll(started.out);
+  r.err = ReadAll(started.err);
+  std::filesystem::remove(started.out);
+  std::filesystem::remove(started.err);
   return r;
+}
+
+BinaryRun RunBinary(const std::string& binary,
+                    const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& env,
+                    const std::filesystem::path& folder,
+                    const std::function<void()>& prepare) {
+  return WaitBinary(StartBinary(binary, args, env, folder, prepare));
 }
 
 }  // namespace kazmap::testing

@@ -42,6 +42,20 @@ BinaryRun RunBinary(const std::string& binary,
                     const std::filesystem::path& folder,
                     const std::function<void()>& prepare = {});
 
+// The same run, started and left going (to be sent a signal): its process
+// and where its output goes; WaitBinary waits for its end and gives what
+// RunBinary gives.
+struct StartedBinary {
+  int pid = -1;
+  std::string out, err;  // the files of standard output and error
+};
+StartedBinary StartBinary(const std::string& binary,
+                          const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& env,
+                          const std::filesystem::path& folder,
+                          const std::function<void()>& prepare = {});
+BinaryRun WaitBinary(const StartedBinary& started);
+
 }  // namespace kazmap::testing
 
 #endif  // KAZMAP_TESTS_SUPPORT_BINARY_RUN_H_

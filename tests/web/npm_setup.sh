@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by tests/web/run.sh and bench/web_bench.sh: installs the browser
 # driver (puppeteer-core, pinned with its dependencies by hash in
 # tests/web/package-lock.json) into build-web-obj/npm, outside the source
