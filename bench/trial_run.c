@@ -3,6 +3,7 @@
  * and the microseconds it ran. The command's own output goes nowhere.
  *
  *   trial_run [--kill-after MICROSECONDS --signal N] [--no-tmpfile]
+ *             [--swap-after MICROSECONDS FOLDER NAME OTHER]
  *             -- COMMAND [ARG...]
  *
  * --kill-after sends the signal that long after the command started, but
@@ -11,7 +12,11 @@
  * --no-tmpfile makes the kernel refuse unnamed files to the command
  * (openat with O_TMPFILE answers EOPNOTSUPP, as a file system without them
  * does), through a seccomp filter, so that the named temporaries' way is
- * tried on any file system. */
+ * tried on any file system. --swap-after makes FOLDER/NAME and FOLDER/OTHER
+ * trade places (renameat2 with RENAME_EXCHANGE) in a tight loop from that
+ * long after the command started until it ends, and leaves them as they
+ * were found: the race of a drive folder swapped once the run has opened
+ * it. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -83,8 +88,50 @@ static int Catches(pid_t pid, int signal_number) {
   return (caught >> (signal_number - 1)) & 1;
 }
 
+static volatile sig_atomic_t stop_swapping = 0;
+
+static void StopSwapping(int signal_number) {
+  (void)signal_number;
+  stop_swapping = 1;
+}
+
+/* The swapping child: exchanges the two names until SIGTERM, then puts
+ * them back as they were found. */
+static pid_t StartSwapping(const char* folder, const char* name,
+                           const char* other) {
+  /* SIGTERM waits until the child can take it. */
+  sigset_t term, before;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  sigprocmask(SIG_BLOCK, &term, &before);
+  const pid_t pid = fork();
+  if (pid != 0) {
+    sigprocmask(SIG_SETMASK, &before, NULL);
+    return pid;
+  }
+  signal(SIGTERM, StopSwapping);
+  sigprocmask(SIG_SETMASK, &before, NULL);
+  const int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) _exit(2);
+  long long swaps = 0;
+  while (!stop_swapping) {
+    if (renameat2(dir, name, dir, other, RENAME_EXCHANGE) != 0) _exit(1);
+    ++swaps;
+  }
+  if (swaps % 2 != 0) renameat2(dir, name, dir, other, RENAME_EXCHANGE);
+  _exit(0);
+}
+
+static void Pause(long long microseconds) {
+  const struct timespec wait = {(time_t)(microseconds / 1000000),
+                                (long)(microseconds % 1000000) * 1000};
+  nanosleep(&wait, NULL);
+}
+
 int main(int argc, char** argv) {
   long long kill_after = -1;
+  long long swap_after = -1;
+  const char* swap_names[3] = {NULL, NULL, NULL};
   int signal_number = SIGTERM;
   int no_tmpfile = 0;
   int i = 1;
@@ -95,6 +142,9 @@ int main(int argc, char** argv) {
       signal_number = atoi(argv[++i]);
     } else if (strcmp(argv[i], "--no-tmpfile") == 0) {
       no_tmpfile = 1;
+    } else if (strcmp(argv[i], "--swap-after") == 0 && i + 4 < argc) {
+      swap_after = atoll(argv[++i]);
+      for (int n = 0; n < 3; ++n) swap_names[n] = argv[++i];
     } else {
       fprintf(stderr, "trial_run: unknown option %s\n", argv[i]);
       return 2;
@@ -103,7 +153,7 @@ int main(int argc, char** argv) {
   if (i + 1 >= argc) {
     fprintf(stderr,
             "usage: trial_run [--kill-after US --signal N] [--no-tmpfile] "
-            "-- COMMAND [ARG...]\n");
+            "[--swap-after US FOLDER NAME OTHER] -- COMMAND [ARG...]\n");
     return 2;
   }
   char** command = argv + i + 1;
@@ -125,10 +175,19 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   int reaped = 0;
-  if (kill_after >= 0) {
-    const struct timespec wait = {(time_t)(kill_after / 1000000),
-                                  (long)(kill_after % 1000000) * 1000};
-    nanosleep(&wait, NULL);
+  pid_t swapper = -1;
+  if (swap_after >= 0) {
+    const long long left = swap_after - (Now() - start);
+    if (left > 0) Pause(left);
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      reaped = 1;
+    } else {
+      swapper = StartSwapping(swap_names[0], swap_names[1], swap_names[2]);
+    }
+  }
+  if (kill_after >= 0 && !reaped) {
+    const long long left = kill_after - (Now() - start);
+    if (left > 0) Pause(left);
     if (signal_number != SIGKILL && signal_number != SIGSTOP) {
       const struct timespec moment = {0, 50000};
       while (!Catches(pid, signal_number)) {
@@ -144,6 +203,16 @@ int main(int argc, char** argv) {
   while (!reaped && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   const long long took = Now() - start;
+  if (swapper > 0) {
+    kill(swapper, SIGTERM);
+    int swapped = 0;
+    while (waitpid(swapper, &swapped, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(swapped) || WEXITSTATUS(swapped) != 0) {
+      fprintf(stderr, "trial_run: the swap failed\n");
+      return 2;
+    }
+  }
   if (WIFSIGNALED(status)) {
     printf("signal %d %lld\n", WTERMSIG(status), took);
   } else {

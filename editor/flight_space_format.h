@@ -7,6 +7,7 @@
 #ifndef KAZMAP_EDITOR_FLIGHT_SPACE_FORMAT_H_
 #define KAZMAP_EDITOR_FLIGHT_SPACE_FORMAT_H_
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,11 @@ namespace kazmap::editor {
 // The drawing area's ranges, which every point of a file lies within.
 inline constexpr int kMaxPointX = 511;
 inline constexpr int kMaxPointY = 383;
+
+// More bytes than any file the program writes can hold (8,191 at most: the
+// header with the longest name a command tail gives, and 500 point lines of
+// 16 bytes), with room to spare; a reader of such files reads no more.
+inline constexpr std::size_t kMaxFlightSpaceFileBytes = 16 * 1024;
 
 // A base name as the command-tail reader spells it (letters a to z in upper
 // case, the second byte of a double-byte character unchanged) with ".KAZ"

@@ -3,16 +3,10 @@
 #include "editor/editor.h"
 #include "editor/flight_space_format.h"
 #include "host/front_end.h"
+#include "host/settings.h"
 #include "pc98/sjis.h"
 
 namespace kazmap::host {
-
-namespace {
-
-// More than any file the program writes (500 points and a long name).
-constexpr std::size_t kLargestFile = 64 * 1024;
-
-}  // namespace
 
 ContinueFile FindContinueFile(const pc98::Machine& machine) {
   return FindContinueFile(machine.files,
@@ -26,29 +20,34 @@ ContinueFile FindContinueFile(const pc98::DosFiles& files,
   result.name = pc98::SjisToUtf8(sjis_name);
   if (base.empty()) return result;
   std::string bytes;
-  const pc98::DosCause cause =
-      files.ReadFile(sjis_name, kLargestFile, &result.found, &bytes);
+  // One byte more than a file may hold, to tell one that is too large.
+  const pc98::DosCause cause = files.ReadFile(
+      sjis_name, editor::kMaxFlightSpaceFileBytes + 1, &result.found, &bytes);
   if (cause != pc98::DosCause::kNone) {
     // A name the program refuses is refused by the program itself, as it
     // would be without going on; only a file that is there but cannot be
     // read stops the start.
     if (result.found) {
-      result.refusal = result.name + ": cannot be read (" +
+      result.refusal = Quoted(result.name) + ": cannot be read (" +
                        std::string(pc98::CauseName(cause)) + ")";
+    } else {
+      result.left_to_program = true;
     }
     return result;
   }
   if (!result.found) return result;
-  if (bytes.size() >= kLargestFile) {
-    result.refusal = result.name + ": too large for a flight-space file";
+  if (bytes.size() > editor::kMaxFlightSpaceFileBytes) {
+    result.refusal = Quoted(result.name) + ": larger than " +
+                     std::to_string(editor::kMaxFlightSpaceFileBytes) +
+                     " bytes, more than a flight-space file holds";
     return result;
   }
   const editor::FlightSpaceContents contents =
       editor::ReadFlightSpaceFile(bytes);
   if (!contents.ok()) {
     const editor::FormatFault& first = contents.faults.front();
-    result.refusal =
-        result.name + ":" + std::to_string(first.line) + ": " + first.what;
+    result.refusal = Quoted(result.name) + ":" + std::to_string(first.line) +
+                     ": " + first.what;
     return result;
   }
   result.points = contents.points;

@@ -21,6 +21,9 @@ struct ContinueFile {
   // Why it cannot be continued, one line ("NAME.KAZ:3: ..."); empty when
   // it can, or when there is none.
   std::string refusal;
+  // The program refuses the name itself (a name it cannot take, a link
+  // that leads out of the drive) and says why when it runs.
+  bool left_to_program = false;
 };
 
 // Looks for the file the program would write for the machine's command

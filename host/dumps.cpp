@@ -9,6 +9,7 @@
 
 #include "host/png_writer.h"
 #include "host/render.h"
+#include "host/settings.h"
 #include "pc98/sjis.h"
 
 namespace kazmap::host {
@@ -66,14 +67,14 @@ bool MakeFolder(const std::string& folder, std::string* error) {
     path = folder.substr(0, pos);
     if (path.empty()) continue;
     if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-      *error =
-          "cannot make the dump folder " + path + ": " + std::strerror(errno);
+      *error = "cannot make the dump folder " + Quoted(path) + ": " +
+               std::strerror(errno);
       return false;
     }
   }
   struct stat st;
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    *error = "the dump folder " + folder + " is not a folder";
+    *error = "the dump folder " + Quoted(folder) + " is not a folder";
     return false;
   }
   return true;
@@ -87,7 +88,7 @@ bool WriteFile(const std::string& path, const std::string& bytes,
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) {
-    *error = "cannot write " + path;
+    *error = "cannot write " + Quoted(path);
     return false;
   }
   return true;
@@ -158,7 +159,7 @@ std::unique_ptr<DumpLogs> DumpLogs::Open(const std::string& folder,
     const std::string path = folder + "/" + name;
     *file = std::fopen(path.c_str(), "wb");
     if (*file == nullptr) {
-      *error = "cannot write " + path + ": " + std::strerror(errno);
+      *error = "cannot write " + Quoted(path) + ": " + std::strerror(errno);
       return nullptr;
     }
   }
@@ -197,7 +198,7 @@ bool DumpLogs::Close(std::string* error) {
     if (*file == nullptr) continue;
     const bool failed = std::ferror(*file) != 0;
     if ((std::fclose(*file) != 0 || failed) && ok) {
-      *error = "cannot write " + folder_ + "/" + name;
+      *error = "cannot write " + Quoted(folder_ + "/" + name);
       ok = false;
     }
     *file = nullptr;

@@ -1,6 +1,7 @@
 #include "host/ending_text.h"
 
 #include "host/command_tail.h"
+#include "host/settings.h"
 
 namespace kazmap::host {
 
@@ -94,7 +95,8 @@ std::string Hints(const std::vector<std::string>& words) {
 
 std::string EndingLine(const platform::Ending& ending,
                        const EndingContext& context) {
-  const std::string& file = context.file_name;
+  // The name comes from the command line: shown as any quoted input is.
+  const std::string file = Quoted(context.file_name);
   switch (ending.kind) {
     case platform::Ending::Kind::kNormal:
       return "";

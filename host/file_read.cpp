@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "host/front_end.h"
@@ -13,29 +12,83 @@
 
 namespace kazmap::host {
 
-bool ReadWholeFile(const std::string& path, std::string* bytes,
-                   std::string* error) {
+namespace {
+
+// What an entry that is no regular file is, for its refusal.
+const char* EntryKind(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "no regular file";
+}
+
+std::string TooLarge(const FileKind& kind) {
+  return "it is larger than " + std::to_string(kind.limit) +
+         " bytes, more than " + kind.name + " holds";
+}
+
+int Refuse(int err, const std::string& why, std::string* error) {
+  *error = why;
+  return err;
+}
+
+}  // namespace
+
+int ReadWholeFile(const std::string& path, const FileKind& kind,
+                  std::string* bytes, std::string* error) {
   bytes->clear();
-  // Read with stdio, whose read errors (a folder: EISDIR) are reported
-  // rather than thrown as the stream library's would be.
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) {
-    *error = std::strerror(errno);
-    return false;
+  // Looked at before it is opened, so that no device is opened at all,
+  // and again once opened, in case another entry took its place.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0) {
+    return Refuse(errno, std::strerror(errno), error);
   }
-  char block[4096];
-  std::size_t n;
-  errno = 0;
-  while ((n = std::fread(block, 1, sizeof block, in)) > 0) {
-    bytes->append(block, n);
+  auto not_regular = [&](mode_t mode) {
+    return Refuse(
+        S_ISDIR(mode) ? EISDIR : ENODEV,
+        std::string("it is ") + EntryKind(mode) + ", not a regular file",
+        error);
+  };
+  if (!S_ISREG(named.st_mode)) return not_regular(named.st_mode);
+  if (static_cast<std::uint64_t>(named.st_size) > kind.limit) {
+    return Refuse(EFBIG, TooLarge(kind), error);
   }
-  const int err = std::ferror(in) ? (errno != 0 ? errno : EIO) : 0;
-  std::fclose(in);
-  if (err != 0) {
-    *error = std::strerror(err);
-    return false;
+  const int fd =
+      ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return Refuse(errno, std::strerror(errno), error);
+  struct stat opened {};
+  int err = ::fstat(fd, &opened) != 0 ? errno : 0;
+  if (err == 0 && !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    return not_regular(opened.st_mode);
   }
-  return true;
+  bytes->reserve(static_cast<std::size_t>(opened.st_size));
+  err = err != 0 ? Refuse(err, std::strerror(err), error)
+                 : ReadWholeStream(fd, kind, bytes, error);
+  ::close(fd);
+  return err;
+}
+
+int ReadWholeStream(int fd, const FileKind& kind, std::string* bytes,
+                    std::string* error) {
+  bytes->clear();
+  char block[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      bytes->clear();
+      return Refuse(err, std::strerror(err), error);
+    }
+    if (n == 0) return 0;
+    if (bytes->size() + static_cast<std::size_t>(n) > kind.limit) {
+      bytes->clear();
+      return Refuse(EFBIG, TooLarge(kind), error);
+    }
+    bytes->append(block, static_cast<std::size_t>(n));
+  }
 }
 
 int OpenForReading(const std::string& path, std::string* error, bool* regular) {

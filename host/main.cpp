@@ -1,7 +1,9 @@
 // kazmap: the point editor on an emulated PC-98. With KAZMAP_SCRIPT set the
 // run is headless, driven by the script; otherwise a window presents it.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -59,16 +61,30 @@ class EndWatch : public kazmap::pc98::HostPort {
   kazmap::pc98::HostPort& front_end_;
 };
 
-// The configuration files' settings, the user's over the system's (a file
-// that is not there sets none).
+// The most a configuration file may hold: a few settings, with room for
+// comments.
+constexpr FileKind kConfigFile{16 * 1024, "a configuration file"};
+
+// The configuration files' settings, the user's over the system's. A file
+// that is not there sets none, and neither does a path on which a file
+// stands where a folder belongs (a HOME of /dev/null). A folder on the way
+// that may not be entered is named as a file that may not be read is.
 bool ReadConfig(std::map<std::string, SettingValue>* settings,
                 std::string* error) {
   for (const std::string& path : ConfigFilePaths(Environment)) {
     std::string text;
     std::string why;
-    if (!ReadWholeFile(path, &text, &why)) {
-      if (::access(path.c_str(), F_OK) != 0) continue;
-      *error = OneLine(path + ": cannot read: " + why);
+    const int err = ReadWholeFile(path, kConfigFile, &text, &why);
+    if (err == ENOENT || err == ENOTDIR) continue;
+    if (err != 0) {
+      const std::string folder = path.substr(0, path.rfind('/'));
+      struct stat st {};
+      if (err == EACCES && ::stat(folder.c_str(), &st) == 0 &&
+          ::access(folder.c_str(), X_OK) != 0) {
+        *error = Quoted(folder) + ": cannot read the folder: " + why;
+      } else {
+        *error = Quoted(path) + ": cannot read: " + why;
+      }
       return false;
     }
     auto parsed = ParseConfigFile(text, path, error);
@@ -78,9 +94,9 @@ bool ReadConfig(std::map<std::string, SettingValue>* settings,
   return true;
 }
 
-bool ReadText(const std::string& path, std::string* text) {
+bool ReadUserDirs(const std::string& path, std::string* text) {
   std::string why;
-  return ReadWholeFile(path, text, &why);
+  return ReadWholeFile(path, kUserDirsFile, text, &why) == 0;
 }
 
 // A folder typed into the start screen as a full path: "~" is the home
@@ -119,7 +135,11 @@ StartFolders HostFolders() {
 LaunchMemory Remembered() {
   std::string text;
   const std::string path = LaunchMemoryPath(Environment);
-  if (path.empty() || !ReadText(path, &text)) return {};
+  std::string why;
+  if (path.empty() ||
+      ReadWholeFile(path, kLaunchMemoryFile, &text, &why) != 0) {
+    return {};
+  }
   return ParseLaunchMemory(text);
 }
 
@@ -226,7 +246,7 @@ int main(int argc, char** argv) {
     std::string bytes;
     std::string why;
     const std::string& path = *settings->underlay;
-    if (!ReadWholeFile(path, &bytes, &why)) {
+    if (ReadWholeFile(path, kPictureFile, &bytes, &why) != 0) {
       std::cerr << "kazmap: "
                 << lookup.Explain("KAZMAP_UNDERLAY: cannot read " +
                                   Quoted(path) + ": " + why)
@@ -262,7 +282,7 @@ int main(int argc, char** argv) {
     memory = Remembered();
     maps_folder = IsFolder(memory.folder)
                       ? memory.folder
-                      : DefaultMapsFolder(Environment, ReadText);
+                      : DefaultMapsFolder(Environment, ReadUserDirs);
     std::string why;
     if (maps_folder.empty() || !MakeFolders(maps_folder, &why)) {
       if (launch != CommandLine::Launch::kOpen) {
@@ -347,8 +367,9 @@ int main(int argc, char** argv) {
       }
       if (file.found) {
         saved = file.points;
-      } else if (!file.name.empty() && file.name != ".KAZ") {
-        std::cerr << "kazmap: " << OneLine(file.name)
+      } else if (!file.left_to_program && !file.name.empty() &&
+                 file.name != ".KAZ") {
+        std::cerr << "kazmap: " << Quoted(file.name)
                   << " does not exist yet: starting with no points\n";
       }
     }

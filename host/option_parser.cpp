@@ -5,6 +5,8 @@
 #include <cstring>
 #include <set>
 
+#include "host/settings.h"
+
 namespace kazmap::host {
 
 namespace {
@@ -52,7 +54,7 @@ std::optional<ParsedOptions> Refuse(OptionRefusal* refusal,
 std::optional<ParsedOptions> Unknown(OptionRefusal* refusal,
                                      std::string_view word) {
   return Refuse(refusal, OptionRefusal::Kind::kUnknown, std::string(word),
-                "unknown option '" + std::string(word) + "'");
+                "unknown option '" + Quoted(word) + "'");
 }
 
 }  // namespace
@@ -125,7 +127,7 @@ std::optional<ParsedOptions> ParseOptions(const std::vector<std::string>& args,
       if (c == ':' && spec != nullptr) {
         const std::string given = word.substr(0, word.find('='));
         return Refuse(refusal, OptionRefusal::Kind::kNeedsValue, word,
-                      given + " takes a value");
+                      Quoted(given) + " takes a value");
       }
       if (is_long) {
         return Refuse(refusal, OptionRefusal::Kind::kTakesNoValue, word,

@@ -104,7 +104,7 @@ std::optional<CommandLine> ParseCommandLine(
   if (!parsed) {
     *error = OneLine(refusal.kind == OptionRefusal::Kind::kUnknown
                          ? refusal.message + " (kazmap --help lists the " +
-                               "options; kazmap -- " + refusal.word +
+                               "options; kazmap -- " + Quoted(refusal.word) +
                                " edits a file of that name)"
                          : refusal.message);
     return std::nullopt;
@@ -171,7 +171,7 @@ std::optional<std::map<std::string, SettingValue>> ParseConfigFile(
     ++number;
     const std::string_view line = Trim(raw);
     if (line.empty() || line[0] == '#') continue;
-    const std::string where = file + ":" + std::to_string(number);
+    const std::string where = Quoted(file) + ":" + std::to_string(number);
     const std::size_t eq = line.find('=');
     const OptionName* option = eq == std::string_view::npos
                                    ? nullptr
@@ -181,7 +181,7 @@ std::optional<std::map<std::string, SettingValue>> ParseConfigFile(
                        (eq == std::string_view::npos
                             ? "not a 'name = value' line"
                             : "no setting named '" +
-                                  std::string(Trim(line.substr(0, eq))) + "'") +
+                                  Quoted(Trim(line.substr(0, eq))) + "'") +
                        " (kazmap --help lists the settings)");
       return std::nullopt;
     }

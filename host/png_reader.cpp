@@ -7,14 +7,6 @@
 
 namespace kazmap::host {
 
-namespace {
-
-// Beyond this an underlay is refused rather than decoded: its pixels alone
-// would take gigabytes.
-constexpr png_uint_32 kMaxSide = 16384;
-
-}  // namespace
-
 bool DecodePng(const std::string& bytes, const std::string& name, Image* image,
                std::string* error) {
   // The simplified API keeps libpng's error handling (its longjmp) inside
@@ -27,6 +19,8 @@ bool DecodePng(const std::string& bytes, const std::string& name, Image* image,
     png_image_free(&png);
     return false;
   }
+  // Refused from the header alone: its pixels would take too much memory.
+  constexpr auto kMaxSide = static_cast<png_uint_32>(kMaxPictureSide);
   if (png.width > kMaxSide || png.height > kMaxSide) {
     *error = "cannot read " + name + ": " + std::to_string(png.width) + " x " +
              std::to_string(png.height) + " pixels is larger than " +

@@ -8,12 +8,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
+#include <ctime>
 #include <deque>
-#include <limits>
 
 #include "host/signals.h"
 
@@ -104,12 +104,74 @@ int PosixFileSystem::RealPathOf(int fd, std::string* path) {
   return ReadLinkAt(AT_FDCWD, "/proc/self/fd/" + std::to_string(fd), path);
 }
 
+PosixFileSystem::~PosixFileSystem() {
+  for (const auto& [path, kept] : drives_) {
+    if (kept.first >= 0) ::close(kept.first);
+  }
+}
+
+int PosixFileSystem::KeepDrive(const std::string& host_path) {
+  auto it = drives_.find(host_path);
+  if (it == drives_.end()) {
+    // A path, not a folder to read: O_PATH needs no permission on the
+    // folder itself, and opening it runs nothing of a device's.
+    const int fd = ::open(host_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    it = drives_.emplace(host_path, std::pair{fd, fd < 0 ? errno : 0}).first;
+  }
+  return it->second.second;
+}
+
 int PosixFileSystem::OpenRoot(const std::string& host_path, FsHandle* folder) {
-  const int fd = OpenFolderAt(AT_FDCWD, host_path.c_str(), 0);
+  const int err = KeepDrive(host_path);
+  if (err != 0) return err;
+  const int kept = drives_[host_path].first;
+  // A folder removed since is gone for good, as a drive without a disk.
+  struct stat st {};
+  if (::fstat(kept, &st) != 0) return errno;
+  if (st.st_nlink == 0) return ENOENT;
+  const int fd = ::fcntl(kept, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return errno;
   *folder = fd;
   return 0;
 }
+
+int PosixFileSystem::Hold(int fd, bool exclusive, bool wait) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  const FileId id{st.st_dev, st.st_ino};
+  for (const auto& [held_by, held] : holding_) {
+    if (held != id) continue;
+    if (exclusive) holding_[fd] = id;
+    return 0;
+  }
+  struct flock lock {};
+  lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(hold_wait_ms_);
+  long pause_us = 200;
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) {
+      if (exclusive) holding_[fd] = id;
+      return 0;
+    }
+    const int err = errno;
+    if (err == EINTR) continue;
+    // No such locks here (an old kernel, NFS without its lock manager):
+    // nothing can be held, nor waited for.
+    if (err != EAGAIN && err != EACCES) return 0;
+    // An end asked for meanwhile (host/signals.h) is not kept waiting.
+    if (!wait || EndSignal() != 0 ||
+        std::chrono::steady_clock::now() >= deadline) {
+      return EAGAIN;
+    }
+    const timespec moment{0, pause_us * 1000};
+    ::nanosleep(&moment, nullptr);
+    pause_us = std::min(pause_us * 2, 20000L);
+  }
+}
+
+void PosixFileSystem::Forget(int fd) { holding_.erase(fd); }
 
 int PosixFileSystem::OpenBeneath(FsHandle root, const std::string& path,
                                  FsHandle* folder) {
@@ -321,6 +383,10 @@ int PosixFileSystem::OpenExisting(FsHandle folder, const std::string& name,
       ::openat(folder, name.c_str(),
                O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
+  if (const int err = Hold(fd, true, true)) {
+    ::close(fd);
+    return err;
+  }
   *file = fd;
   return 0;
 }
@@ -332,6 +398,10 @@ int PosixFileSystem::OpenForReading(FsHandle folder, const std::string& name,
       ::openat(folder, name.c_str(),
                O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
+  if (const int err = Hold(fd, false, true)) {
+    ::close(fd);
+    return err;
+  }
   *file = fd;
   return 0;
 }
@@ -354,6 +424,18 @@ int PosixFileSystem::CreateExclusive(FsHandle folder, const std::string& name,
       ::openat(folder, name.c_str(),
                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return errno;
+  // Held from the start. Another process may have taken the new file in
+  // the moment before (one removing unused temporary files): while it
+  // holds it, or once it has removed it, the name is not this file's.
+  struct stat made {};
+  struct stat named {};
+  if (Hold(fd, true, false) != 0 || ::fstat(fd, &made) != 0 ||
+      ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      made.st_dev != named.st_dev || made.st_ino != named.st_ino) {
+    Forget(fd);
+    ::close(fd);
+    return EEXIST;
+  }
   *file = fd;
   return 0;
 }
@@ -362,6 +444,8 @@ int PosixFileSystem::CreateUnnamed(FsHandle folder, std::uint32_t mode,
                                    FsHandle* file) {
   const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd < 0) return errno;
+  // Held before it gets any name, so that every name it gets is held.
+  Hold(fd, true, false);
   *file = fd;
   return 0;
 }
@@ -429,21 +513,44 @@ int PosixFileSystem::SyncFolder(FsHandle folder) {
   return err;
 }
 
+int PosixFileSystem::RemoveUnused(FsHandle folder, const std::string& name) {
+  const int fd =
+      ::openat(folder, name.c_str(),
+               O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat opened {};
+  struct stat named {};
+  struct flock probe {};
+  probe.l_type = F_RDLCK;
+  probe.l_whence = SEEK_SET;
+  int err = 0;
+  if (::fstat(fd, &opened) != 0) {
+    err = errno;
+  } else if (!S_ISREG(opened.st_mode)) {
+    err = ENODEV;
+  } else if (::fcntl(fd, F_OFD_SETLK, &probe) != 0) {
+    // Held (or no way to tell here): it stays.
+    err = errno == EAGAIN || errno == EACCES ? EBUSY : errno;
+  } else if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) !=
+             0) {
+    err = errno;
+  } else if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
+    err = EBUSY;
+  } else {
+    err = Errno(::unlinkat(folder, name.c_str(), 0));
+  }
+  ::close(fd);
+  return err;
+}
+
 int PosixFileSystem::Close(FsHandle handle) {
+  Forget(handle);
   // On Linux the descriptor is gone even when close is interrupted.
   return ::close(handle) == 0 || errno == EINTR ? 0 : errno;
 }
 
 pc98::Identity PosixFileSystem::Who() {
   return {::getpid(), ::geteuid(), ::getegid()};
-}
-
-bool PosixFileSystem::ProcessRuns(std::int64_t process) {
-  if (process <= 0 || process > std::numeric_limits<pid_t>::max()) {
-    return false;
-  }
-  // Another user's process answers that it may not be signalled.
-  return ::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM;
 }
 
 std::uint64_t PosixFileSystem::NameNumber() {

@@ -221,6 +221,164 @@ TEST_P(PosixFilesTest, StaleTemporaryNamesDoNotStopASave) {
   EXPECT_EQ(Names(a_), want);
 }
 
+// The drive is the folder opened when the run starts: renamed, or
+// swapped for a link to a folder outside, it still takes every lookup and
+// every save, and nothing outside changes.
+TEST_P(PosixFilesTest, TheDriveFolderOpenedFirstTakesEverySave) {
+  const fs::path outside = root_ / "outside";
+  fs::create_directories(outside / "MAPS");
+  fs::create_directories(a_ / "maps");
+  ASSERT_EQ(posix_.KeepDrive(a_.string()), 0);
+  fs::rename(a_, root_ / "moved");
+  fs::create_directory_symlink(outside, a_);
+  EXPECT_EQ(files_.CheckWritable("MAPS\\STAGE1.KAZ"), DosCause::kNone);
+  ASSERT_EQ(Save("MAPS\\STAGE1.KAZ", "new"), DosCause::kNone);
+  EXPECT_EQ(ReadAll(root_ / "moved" / "maps" / "STAGE1.KAZ"), "new");
+  EXPECT_EQ(Names(outside / "MAPS"), NameSet{});
+  // A drive whose folder was not there when it was first asked for stays
+  // without a disk, whatever appears under its path later.
+  files_.SetDrive('B', (root_ / "later").string());
+  EXPECT_EQ(Save("B:STAGE1.KAZ", "x"), DosCause::kNotReady);
+  fs::create_directories(root_ / "later");
+  EXPECT_EQ(Save("B:STAGE1.KAZ", "x"), DosCause::kNotReady);
+  EXPECT_EQ(Names(root_ / "later"), NameSet{});
+  // One that is removed has gone for good.
+  fs::remove_all(root_ / "moved");
+  EXPECT_EQ(Save("STAGE2.KAZ", "x"), DosCause::kNotReady);
+}
+
+// Runs fn in a child process, which stays, holding what fn opened, until
+// End (or the end of the object) lets it go and waits for it.
+class AnotherProcess {
+ public:
+  explicit AnotherProcess(const std::function<void()>& fn) {
+    int ready[2];
+    if (::pipe(ready) != 0 || ::pipe(done_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(done_[1]);
+      fn();
+      char c = 1;
+      if (::write(ready[1], &c, 1) != 1) ::_exit(1);
+      // Until the test lets go, or ends (its end of the pipe closes).
+      while (::read(done_[0], &c, 1) < 0 && errno == EINTR) {
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done_[0]);
+    char c = 0;
+    ok_ = pid_ > 0 && ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+  }
+  ~AnotherProcess() { End(); }
+  AnotherProcess(const AnotherProcess&) = delete;
+  AnotherProcess& operator=(const AnotherProcess&) = delete;
+
+  // Whether fn ran to its end in the child.
+  bool ok() const { return ok_; }
+  void End() {
+    if (pid_ <= 0) return;
+    ::close(done_[1]);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int done_[2] = {-1, -1};
+  bool ok_ = false;
+};
+
+// A temporary file goes only when no process holds it: another process's
+// open temporary stays, whatever its name says; once that process has
+// ended, it goes. An entry that is no regular file stays too.
+TEST_P(PosixFilesTest, OnlyAFileNoProcessHoldsIsRemovedAsUnused) {
+  const std::string name = ".kazmap-1-0123456789abcdef.tmp";
+  AnotherProcess theirs_process([&] {
+    PosixFileSystem theirs;
+    pc98::FsHandle folder = pc98::kNoFsHandle, file = pc98::kNoFsHandle;
+    if (theirs.OpenRoot(a_.string(), &folder) != 0 ||
+        theirs.CreateExclusive(folder, name, 0600, &file) != 0) {
+      ::_exit(2);
+    }
+  });
+  ASSERT_TRUE(theirs_process.ok());
+  pc98::FsHandle folder = pc98::kNoFsHandle;
+  ASSERT_EQ(posix_.OpenRoot(a_.string(), &folder), 0);
+  EXPECT_EQ(posix_.RemoveUnused(folder, name), EBUSY);
+  EXPECT_TRUE(fs::exists(a_ / name));
+  theirs_process.End();
+  EXPECT_EQ(posix_.RemoveUnused(folder, name), 0);
+  EXPECT_FALSE(fs::exists(a_ / name));
+  // This process's own file held for writing counts as held, as another's.
+  pc98::FsHandle file = pc98::kNoFsHandle;
+  ASSERT_EQ(posix_.CreateExclusive(folder, name, 0600, &file), 0);
+  EXPECT_EQ(posix_.RemoveUnused(folder, name), EBUSY);
+  posix_.Close(file);
+  EXPECT_EQ(posix_.RemoveUnused(folder, name), 0);
+  ASSERT_EQ(::mkfifo((a_ / name).c_str(), 0600), 0);
+  EXPECT_EQ(posix_.RemoveUnused(folder, name), ENODEV);
+  fs::remove(a_ / name);
+  fs::create_symlink("STAGE1.KAZ", a_ / name);
+  EXPECT_NE(posix_.RemoveUnused(folder, name), 0);
+  EXPECT_TRUE(fs::is_symlink(a_ / name));
+  posix_.Close(folder);
+}
+
+// A save written in place waits for another process's hold on the file,
+// and gives up (the file held, error 70) when it stays; the file keeps
+// every byte. A replacement goes on as soon as it has its own file.
+TEST_P(PosixFilesTest, ASaveInPlaceNeverWritesAFileAnotherHolds) {
+  posix_.SetHoldWait(50);
+  WriteAll(a_ / "STAGE1.KAZ", "previous, longer than the new");
+  fs::create_hard_link(a_ / "STAGE1.KAZ", a_ / "OTHER.KAZ");
+  WriteAll(a_ / "SINGLE.KAZ", "previous");
+  AnotherProcess holder([&] {
+    for (const char* held : {"STAGE1.KAZ", "SINGLE.KAZ"}) {
+      const int fd = ::open((a_ / held).c_str(), O_WRONLY);
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &lock) != 0) ::_exit(2);
+    }
+  });
+  ASSERT_TRUE(holder.ok());
+  Way way{};
+  EXPECT_EQ(SaveWith(files_, "STAGE1.KAZ", "new", &way), DosCause::kSharing);
+  EXPECT_EQ(way, Way::kInPlace);
+  EXPECT_EQ(ReadAll(a_ / "OTHER.KAZ"), "previous, longer than the new");
+  EXPECT_EQ(SaveWith(files_, "SINGLE.KAZ", "single", &way), DosCause::kNone);
+  EXPECT_NE(way, Way::kInPlace);
+  EXPECT_EQ(ReadAll(a_ / "SINGLE.KAZ"), "single");
+  holder.End();
+  EXPECT_EQ(SaveWith(files_, "STAGE1.KAZ", "new", &way), DosCause::kNone);
+  EXPECT_EQ(ReadAll(a_ / "OTHER.KAZ"), "new");
+  EXPECT_EQ(Names(a_), (NameSet{"OTHER.KAZ", "SINGLE.KAZ", "STAGE1.KAZ"}));
+}
+
+// A saved file never keeps set-user-ID or set-group-ID bits, written in
+// place or replaced: the system takes them from a file that anyone but
+// root writes, and a replacement never had them.
+TEST_P(PosixFilesTest, ASavedFileKeepsNoSetIdBits) {
+  for (const bool in_place : {true, false}) {
+    SCOPED_TRACE(in_place ? "written in place" : "replaced");
+    for (const auto& e : fs::directory_iterator(a_)) fs::remove(e.path());
+    WriteAll(a_ / "STAGE1.KAZ", "previous");
+    ASSERT_EQ(::chmod((a_ / "STAGE1.KAZ").c_str(), 06751), 0);
+    if (in_place) fs::create_hard_link(a_ / "STAGE1.KAZ", a_ / "OTHER.KAZ");
+    Way way{};
+    ASSERT_EQ(SaveWith(files_, "STAGE1.KAZ", "new", &way), DosCause::kNone);
+    EXPECT_EQ(way == Way::kInPlace, in_place);
+    struct stat st {};
+    ASSERT_EQ(::stat((a_ / "STAGE1.KAZ").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+    EXPECT_EQ(ReadAll(a_ / "STAGE1.KAZ"), "new");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Resolutions, PosixFilesTest,
                          ::testing::Values(Resolution::kKernel,
                                            Resolution::kWalk),

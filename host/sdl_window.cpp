@@ -1213,7 +1213,7 @@ void SdlWindow::Impl::SaveScreenshot() {
   RenderDisplay(*machine, picture_now);
   const auto read = [](const std::string& path, std::string* text) {
     std::string why;
-    return ReadWholeFile(path, text, &why);
+    return ReadWholeFile(path, kUserDirsFile, text, &why) == 0;
   };
   const std::string folder = PicturesFolder(Environment, read, WorkingFolder());
   std::string error;

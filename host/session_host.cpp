@@ -28,6 +28,11 @@ std::unique_ptr<Session> Session::Create(const Settings& settings,
   if (file_system == nullptr) {
     host_folders = std::make_unique<PosixFileSystem>();
     file_system = host_folders.get();
+    // Each drive folder opened once, now: what becomes of its path later
+    // changes nothing for the run.
+    for (const std::string& folder : settings.drives) {
+      if (!folder.empty()) host_folders->KeepDrive(folder);
+    }
   }
   std::unique_ptr<Session> s = CreateOn(*file_system, settings, words, error);
   if (!s) return nullptr;

@@ -119,11 +119,14 @@ std::string OneLine(const std::string& message) {
   return out;
 }
 
-std::string Quoted(std::string_view input) {
+namespace {
+
+std::string Escape(std::string_view input, std::size_t most) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   std::string out;
   std::size_t characters = 0;
   for (std::size_t i = 0; i < input.size(); ++characters) {
-    if (characters == kQuotedCharacters) {
+    if (characters == most) {
       out += "...";
       break;
     }
@@ -131,12 +134,25 @@ std::string Quoted(std::string_view input) {
     if (n == 0) {
       AppendHex(&out, static_cast<unsigned char>(input[i]));
       ++i;
+    } else if (input.substr(i, n) == kByteOrderMark) {
+      out += "<byte-order mark>";
+      i += n;
     } else {
       out.append(input.substr(i, n));
       i += n;
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string Quoted(std::string_view input) {
+  return Escape(input, kQuotedCharacters);
+}
+
+std::string Escaped(std::string_view input) {
+  return Escape(input, std::string_view::npos);
 }
 
 std::optional<std::string> RefuseSettingValue(std::string_view setting,
@@ -287,7 +303,8 @@ std::optional<Settings> ReadSettings(
     } else if (*v == "plain") {
       s.exit_detailed = false;
     } else {
-      return refuse("KAZMAP_EXIT: takes plain or detailed, not '" + *v + "'");
+      return refuse("KAZMAP_EXIT: takes plain or detailed, not '" + Quoted(*v) +
+                    "'");
     }
   }
   if (auto v = get("KAZMAP_CONTINUE")) {
@@ -296,7 +313,8 @@ std::optional<Settings> ReadSettings(
     } else if (*v == "0" || *v == "no") {
       s.continue_file = false;
     } else {
-      return refuse("KAZMAP_CONTINUE: takes yes or no, not '" + *v + "'");
+      return refuse("KAZMAP_CONTINUE: takes yes or no, not '" + Quoted(*v) +
+                    "'");
     }
   }
   if (auto v = get("KAZMAP_SCALE")) {

@@ -40,6 +40,9 @@ struct Slot {
 };
 Slot g_slots[kSlots];
 
+// The name the failure lines begin with.
+const char* g_program = "kazmap";
+
 static_assert(std::atomic<bool>::is_always_lock_free,
               "the handler reads whether the run ends through the host");
 static_assert(std::atomic<int>::is_always_lock_free,
@@ -106,7 +109,8 @@ void OnEndSignal(int signal) {
   TakeEnd();
   RemoveTemporaryFiles();
   RestoreTerminal();
-  WriteError("kazmap: out of memory\n");
+  WriteError(g_program);
+  WriteError(": out of memory\n");
   ::_exit(2);
 }
 
@@ -129,7 +133,8 @@ void OnEndSignal(int signal) {
   TakeEnd();
   RemoveTemporaryFiles();
   RestoreTerminal();
-  WriteError("kazmap: ");
+  WriteError(g_program);
+  WriteError(": ");
   // One line, whatever the text holds.
   char shown[256];
   std::size_t n = 0;
@@ -157,6 +162,11 @@ void InstallEndHandlers() {
   }
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  InstallFailureEnding("kazmap");
+}
+
+void InstallFailureEnding(const char* program) {
+  g_program = program;
   std::set_new_handler(OnNoMemory);
   std::set_terminate(OnUncaught);
 }

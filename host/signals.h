@@ -33,6 +33,12 @@ namespace kazmap::host {
 // initialised afterwards leaves handlers that are already there alone.
 void InstallEndHandlers();
 
+// Only the ending of a failed allocation, or of a failure nothing caught:
+// one line beginning with the program's name ("kaztool: out of memory")
+// and exit status 2. The one call of a command that takes the signals'
+// usual ways (kaztool); InstallEndHandlers makes it for kazmap.
+void InstallFailureEnding(const char* program);
+
 // From here on, a termination signal ends the run through the host (above).
 void EndRunsThroughHost();
 // The signal that asked for the run's end, or 0. Safe from any thread.

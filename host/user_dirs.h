@@ -11,7 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "host/file_read.h"
+
 namespace kazmap::host {
+
+// The files read here, read whole and bounded as every such file is.
+inline constexpr FileKind kUserDirsFile{64 * 1024, "a user-dirs.dirs file"};
+inline constexpr FileKind kLaunchMemoryFile{16 * 1024,
+                                            "the start screen's memory"};
 
 using GetEnv = std::function<const char*(const char*)>;
 

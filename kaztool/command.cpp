@@ -12,6 +12,7 @@
 #include "host/options.h"
 #include "host/png_reader.h"
 #include "host/png_writer.h"
+#include "host/settings.h"
 #include "kaztool/files.h"
 #include "kaztool/output_name.h"
 #include "kaztool/picture.h"
@@ -138,11 +139,12 @@ std::optional<Words> SplitWords(std::span<const std::string> args,
   return words;
 }
 
-// The bytes of an input the command line names: "-" is standard input.
-bool ReadInput(const std::string& name, std::string* bytes,
-               std::string* error) {
-  if (name == "-") return ReadStandardInput(bytes, error);
-  return ReadWholeFile(name, bytes, error);
+// The bytes of an input the command line names, at most what its kind
+// holds: "-" is standard input.
+bool ReadInput(const std::string& name, const host::FileKind& kind,
+               std::string* bytes, std::string* error) {
+  if (name == "-") return ReadStandardInput(kind, bytes, error);
+  return ReadInputFile(name, kind, bytes, error);
 }
 
 // Standard input can be read once: "-" may stand for one input alone.
@@ -152,10 +154,14 @@ std::optional<int> StandardInputOnce(std::ostream& err,
   return Usage(err, "standard input (-) can be read only once");
 }
 
+// The file's name in its fault lines: as given, whatever its length (a
+// listing for tools, as a compiler's), but with its control bytes and
+// invalid UTF-8 escaped.
 void PrintFaults(std::ostream& os, const std::string& file,
                  const editor::FlightSpaceContents& contents) {
+  const std::string shown = host::Escaped(file);
   for (const editor::FormatFault& f : contents.faults) {
-    os << file << ":" << f.line << ": " << f.what << "\n";
+    os << shown << ":" << f.line << ": " << f.what << "\n";
   }
 }
 
@@ -163,7 +169,9 @@ void PrintFaults(std::ostream& os, const std::string& file,
 std::optional<int> LoadChecked(const std::string& file, std::ostream& err,
                                editor::FlightSpaceContents* contents) {
   std::string bytes, error;
-  if (!ReadInput(file, &bytes, &error)) return Message(err, error, kUsage);
+  if (!ReadInput(file, kFlightSpaceInput, &bytes, &error)) {
+    return Message(err, error, kUsage);
+  }
   *contents = editor::ReadFlightSpaceFile(bytes);
   if (!contents->ok()) {
     PrintFaults(err, file, *contents);
@@ -178,7 +186,7 @@ int Check(const Words& words, std::ostream& out, std::ostream& err) {
   int status = kOk;
   for (const std::string& file : words.operands) {
     std::string bytes, error;
-    if (!ReadInput(file, &bytes, &error)) {
+    if (!ReadInput(file, kFlightSpaceInput, &bytes, &error)) {
       status = std::max(status, Message(err, error, kUsage));
       continue;
     }
@@ -201,13 +209,14 @@ int Show(const Words& words, std::ostream& out, std::ostream& err) {
   bool svg = false;
   if (const auto f = words.values.find("format"); f != words.values.end()) {
     if (f->second != "png" && f->second != "svg") {
-      return Usage(err, "--format takes png or svg, not '" + f->second + "'");
+      return Usage(err, "--format takes png or svg, not '" +
+                            host::Quoted(f->second) + "'");
     }
     svg = f->second == "svg";
   } else if (out_path != "-") {
     svg = EndsWithNoCase(out_path, ".svg");
     if (!svg && !EndsWithNoCase(out_path, ".png")) {
-      return Usage(err, "the picture " + out_path +
+      return Usage(err, "the picture " + host::Quoted(out_path) +
                             " must end in .png or .svg (or give --format)");
     }
   }
@@ -221,8 +230,8 @@ int Show(const Words& words, std::ostream& out, std::ostream& err) {
   if (const auto s = words.values.find("scale"); s != words.values.end()) {
     const std::string& v = s->second;
     if (v.size() != 1 || v[0] < '1' || v[0] > '0' + kMaxScale) {
-      return Usage(err,
-                   "--scale takes a whole number from 1 to 8, not '" + v + "'");
+      return Usage(err, "--scale takes a whole number from 1 to 8, not '" +
+                            host::Quoted(v) + "'");
     }
     scale = v[0] - '0';
   }
@@ -233,8 +242,9 @@ int Show(const Words& words, std::ostream& out, std::ostream& err) {
   std::string underlay_bytes, error;
   host::Image underlay;
   if (u != words.values.end()) {
-    if (!ReadInput(u->second, &underlay_bytes, &error) ||
-        !host::DecodePng(underlay_bytes, u->second, &underlay, &error)) {
+    if (!ReadInput(u->second, host::kPictureFile, &underlay_bytes, &error) ||
+        !host::DecodePng(underlay_bytes, host::Quoted(u->second), &underlay,
+                         &error)) {
       return Message(err, error, kUsage);
     }
   }
@@ -252,7 +262,8 @@ int Show(const Words& words, std::ostream& out, std::ostream& err) {
     host::Image image;
     DrawPicture(contents.points, options, image);
     if (!host::EncodePng(image, &picture, &error)) {
-      return Message(err, "cannot write " + out_path + ": " + error, kUsage);
+      return Message(
+          err, "cannot write " + host::Quoted(out_path) + ": " + error, kUsage);
     }
   }
   // Made whole in memory, then put in place: a picture already there stays
@@ -280,7 +291,8 @@ int Export(const Words& words, std::ostream& out, std::ostream& err) {
   const std::string format =
       words.values.count("format") != 0 ? words.values.at("format") : "csv";
   if (format != "csv" && format != "json") {
-    return Usage(err, "--format takes csv or json, not '" + format + "'");
+    return Usage(
+        err, "--format takes csv or json, not '" + host::Quoted(format) + "'");
   }
   editor::FlightSpaceContents contents;
   if (auto status = LoadChecked(words.operands[0], err, &contents)) {
@@ -307,23 +319,28 @@ int Import(const Words& words, std::ostream& err) {
   }
   const std::optional<std::string> format = Format(words, input);
   if (!format) {
-    return Usage(err, "cannot tell the format of " + input +
+    return Usage(err, "cannot tell the format of " + host::Quoted(input) +
                           ": name it .csv or .json, or give --format");
   }
   if (*format != "csv" && *format != "json") {
-    return Usage(err, "--format takes csv or json, not '" + *format + "'");
+    return Usage(
+        err, "--format takes csv or json, not '" + host::Quoted(*format) + "'");
   }
   std::string text, error;
-  if (!ReadInput(input, &text, &error)) return Message(err, error, kUsage);
+  if (!ReadInput(input, kPointsInput, &text, &error)) {
+    return Message(err, error, kUsage);
+  }
   const ReadPoints read =
       *format == "csv" ? ParsePointsCsv(text) : ParsePointsJson(text);
   if (read.fault) {
-    err << input << ":" << read.fault->line << ": " << read.fault->what << "\n";
+    err << host::Escaped(input) << ":" << read.fault->line << ": "
+        << read.fault->what << "\n";
     return kRefused;
   }
   const OutputName name = HeaderNameForPath(output->second);
   if (!name.fault.empty()) {
-    return Message(err, output->second + ": " + name.fault, kRefused);
+    return Message(err, host::Quoted(output->second) + ": " + name.fault,
+                   kRefused);
   }
   const std::string bytes =
       editor::ComposeFlightSpaceFile(name.file_name, read.points);
@@ -364,7 +381,7 @@ int RunKaztool(const std::vector<std::string>& args, std::ostream& out,
   if (command == "show") return Show(*words, out, err);
   if (command == "export") return Export(*words, out, err);
   if (command == "import") return Import(*words, err);
-  return Usage(err, "unknown command '" + command + "'");
+  return Usage(err, "unknown command '" + host::Quoted(command) + "'");
 }
 
 }  // namespace kazmap::kaztool

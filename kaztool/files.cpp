@@ -8,6 +8,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "editor/flight_space_format.h"
+#include "host/settings.h"
+
 namespace kazmap::kaztool {
 
 namespace fs = std::filesystem;
@@ -16,41 +19,30 @@ namespace {
 
 bool Fail(std::string* error, const std::string& what, const std::string& path,
           int cause) {
-  *error = "cannot " + what + " " + path + ": " + std::strerror(cause);
+  *error =
+      "cannot " + what + " " + host::Quoted(path) + ": " + std::strerror(cause);
   return false;
 }
 
 }  // namespace
 
-namespace {
+const host::FileKind kFlightSpaceInput{editor::kMaxFlightSpaceFileBytes,
+                                       "a flight-space file"};
 
-// Reads fd to its end; 0, or the errno of the read that failed.
-int ReadToEnd(int fd, std::string* bytes) {
-  bytes->clear();
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return errno;
-    if (got == 0) return 0;
-    bytes->append(buffer, static_cast<std::size_t>(got));
-  }
+bool ReadInputFile(const std::string& path, const host::FileKind& kind,
+                   std::string* bytes, std::string* error) {
+  std::string why;
+  if (host::ReadWholeFile(path, kind, bytes, &why) == 0) return true;
+  *error = "cannot read " + host::Quoted(path) + ": " + why;
+  return false;
 }
 
-}  // namespace
-
-bool ReadWholeFile(const std::string& path, std::string* bytes,
-                   std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(error, "read", path, errno);
-  const int cause = ReadToEnd(fd, bytes);
-  ::close(fd);
-  return cause == 0 || Fail(error, "read", path, cause);
-}
-
-bool ReadStandardInput(std::string* bytes, std::string* error) {
-  const int cause = ReadToEnd(STDIN_FILENO, bytes);
-  return cause == 0 || Fail(error, "read", "standard input", cause);
+bool ReadStandardInput(const host::FileKind& kind, std::string* bytes,
+                       std::string* error) {
+  std::string why;
+  if (host::ReadWholeStream(STDIN_FILENO, kind, bytes, &why) == 0) return true;
+  *error = "cannot read standard input: " + why;
+  return false;
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes,

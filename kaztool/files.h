@@ -1,20 +1,31 @@
-// Whole files in and out for kaztool: a file read at once, and a file
-// written so that the target holds either its old bytes or all the new
+// Whole files in and out for kaztool: each input read at once by the host's
+// bounded reader (host/file_read.h) with the most its kind may hold, and a
+// file written so that the target holds either its old bytes or all the new
 // ones, never a part.
 #ifndef KAZMAP_KAZTOOL_FILES_H_
 #define KAZMAP_KAZTOOL_FILES_H_
 
 #include <string>
 
+#include "host/file_read.h"
+
 namespace kazmap::kaztool {
 
-// The bytes of the file at path. On failure returns false and puts
-// "cannot read PATH: cause" into *error.
-bool ReadWholeFile(const std::string& path, std::string* bytes,
-                   std::string* error);
+// What kaztool reads: a flight-space file (as large as the program's can
+// be, with room to spare), and the points of a spreadsheet or a script
+// (CSV or JSON, 1 MiB: a hundred times what 500 points take).
+extern const host::FileKind kFlightSpaceInput;
+inline constexpr host::FileKind kPointsInput{1024 * 1024, "a points file"};
+
+// The bytes of the regular file at path, at most kind.limit of them. On
+// failure returns false and puts "cannot read PATH: cause" into *error,
+// the path quoted (host::Quoted).
+bool ReadInputFile(const std::string& path, const host::FileKind& kind,
+                   std::string* bytes, std::string* error);
 // The same for standard input, read to its end ("cannot read standard
 // input: cause").
-bool ReadStandardInput(std::string* bytes, std::string* error);
+bool ReadStandardInput(const host::FileKind& kind, std::string* bytes,
+                       std::string* error);
 
 // Writes bytes to a new temporary file in the target's folder, flushes it
 // to the disk and renames it over path. A symbolic link at path is

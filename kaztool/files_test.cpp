@@ -35,14 +35,22 @@ TEST(FilesTest, ReadGivesEveryByteOrSaysWhy) {
       std::string("a\0b\r\n\x1A", 6) + std::string(70000, 'z');
   WriteAll(dir / "f", bytes);
   std::string got, error;
-  ASSERT_TRUE(ReadWholeFile(dir / "f", &got, &error)) << error;
+  ASSERT_TRUE(ReadInputFile(dir / "f", kPointsInput, &got, &error)) << error;
   EXPECT_EQ(got, bytes);
 
-  EXPECT_FALSE(ReadWholeFile(dir / "none", &got, &error));
+  EXPECT_FALSE(ReadInputFile(dir / "none", kPointsInput, &got, &error));
   EXPECT_EQ(error, "cannot read " + (dir / "none").string() +
                        ": No such file or directory");
-  EXPECT_FALSE(ReadWholeFile(dir, &got, &error));
-  EXPECT_EQ(error, "cannot read " + dir.string() + ": Is a directory");
+  EXPECT_FALSE(ReadInputFile(dir, kPointsInput, &got, &error));
+  EXPECT_EQ(error, "cannot read " + dir.string() +
+                       ": it is a folder, not a regular file");
+  EXPECT_FALSE(ReadInputFile(dir / "f", kFlightSpaceInput, &got, &error));
+  EXPECT_EQ(error, "cannot read " + (dir / "f").string() +
+                       ": it is larger than 16384 bytes, more than a "
+                       "flight-space file holds");
+  // A name with control bytes is quoted as every outside text is.
+  EXPECT_FALSE(ReadInputFile("\x1b]0;T\a", kPointsInput, &got, &error));
+  EXPECT_EQ(error, "cannot read \\x1B]0;T\\x07: No such file or directory");
 }
 
 TEST(FilesTest, ANewFileGetsTheUmasksModeAndNoTemporaryStays) {

@@ -236,7 +236,7 @@ TEST_F(KaztoolBinaryTest, CheckPrintsEachFaultAndTellsByItsStatus) {
             "EOF.KAZ:5: an end-of-file byte (0x1A) after the last line\n");
   EXPECT_EQ(r.err,
             "kaztool: cannot read NONE.KAZ: No such file or directory\n"
-            "kaztool: cannot read .: Is a directory\n");
+            "kaztool: cannot read .: it is a folder, not a regular file\n");
 }
 
 kazmap::host::Image DecodeFile(const fs::path& path) {

@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "host/signals.h"
 #include "kaztool/command.h"
 
 int main(int argc, char** argv) {
+  // A failed allocation is one line and status 2, as in kazmap.
+  kazmap::host::InstallFailureEnding("kaztool");
   // A file-size limit (ulimit -f) is a write that fails, so that the file
   // being replaced stays and the temporary goes, rather than an end in the
   // middle of the write.

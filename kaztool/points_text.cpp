@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "editor/flight_space_format.h"
+#include "host/settings.h"
 #include "pc98/utf8.h"
 
 namespace kazmap::kaztool {
@@ -17,10 +18,10 @@ using editor::Point;
 std::optional<std::string> RangeFault(std::string_view x_text, long long x,
                                       std::string_view y_text, long long y) {
   if (x < 0 || x > editor::kMaxPointX) {
-    return "x " + std::string(x_text) + " is outside 0 to 511";
+    return "x " + host::Quoted(x_text) + " is outside 0 to 511";
   }
   if (y < 0 || y > editor::kMaxPointY) {
-    return "y " + std::string(y_text) + " is outside 0 to 383";
+    return "y " + host::Quoted(y_text) + " is outside 0 to 383";
   }
   return std::nullopt;
 }
@@ -163,7 +164,14 @@ class JsonReader {
         return true;
       }
     }
-    return Fail("unexpected character '" + std::string(1, c) + "'");
+    // The whole character, however many bytes its UTF-8 takes.
+    const auto lead = static_cast<unsigned char>(c);
+    const std::size_t bytes = lead >= 0xF0   ? 4
+                              : lead >= 0xE0 ? 3
+                              : lead >= 0xC0 ? 2
+                                             : 1;
+    return Fail("unexpected character '" +
+                host::Quoted(text_.substr(pos_, bytes)) + "'");
   }
 
   bool ReadObject(JsonValue& value, int depth) {
@@ -347,7 +355,8 @@ class JsonReader {
           break;
         }
         default:
-          return Fail("an unknown escape '\\" + std::string(1, e) + "'");
+          return Fail("an unknown escape '\\" +
+                      host::Quoted(std::string_view(&e, 1)) + "'");
       }
     }
     return Fail("a string without its closing quote");
@@ -448,7 +457,7 @@ ReadPoints ParsePointsCsv(std::string_view text) {
       const std::optional<long long> index = ParseWhole(fields[0]);
       if (!index || *index != expected) {
         return Refused(line,
-                       "index " + std::string(fields[0]) + " where " +
+                       "index " + host::Quoted(fields[0]) + " where " +
                            std::to_string(expected) +
                            " belongs (the rows are numbered 1, 2, 3, ...)");
       }
@@ -457,12 +466,12 @@ ReadPoints ParsePointsCsv(std::string_view text) {
     const std::string_view y_text = fields[want - 1];
     const std::optional<long long> x = ParseWhole(x_text);
     if (!x)
-      return Refused(line,
-                     "x \"" + std::string(x_text) + "\" is not a whole number");
+      return Refused(
+          line, "x \"" + host::Quoted(x_text) + "\" is not a whole number");
     const std::optional<long long> y = ParseWhole(y_text);
     if (!y)
-      return Refused(line,
-                     "y \"" + std::string(y_text) + "\" is not a whole number");
+      return Refused(
+          line, "y \"" + host::Quoted(y_text) + "\" is not a whole number");
     if (auto what = RangeFault(x_text, *x, y_text, *y)) {
       return Refused(line, std::move(*what));
     }
@@ -499,9 +508,15 @@ ReadPoints ParsePointsJson(std::string_view text) {
     const std::string& x_text = item.items[0].text;
     const std::string& y_text = item.items[1].text;
     const std::optional<long long> x = ParseWhole(x_text);
-    if (!x) return Refused(item.line, "x " + x_text + " is not a whole number");
+    if (!x) {
+      return Refused(item.line,
+                     "x " + host::Quoted(x_text) + " is not a whole number");
+    }
     const std::optional<long long> y = ParseWhole(y_text);
-    if (!y) return Refused(item.line, "y " + y_text + " is not a whole number");
+    if (!y) {
+      return Refused(item.line,
+                     "y " + host::Quoted(y_text) + " is not a whole number");
+    }
     if (auto what = RangeFault(x_text, *x, y_text, *y)) {
       return Refused(item.line, std::move(*what));
     }

@@ -11,6 +11,14 @@ namespace {
 // this size.
 constexpr std::uint64_t kPutBackBytes = 1024 * 1024;
 
+// The temporary names a save looks at after it is done, so that a folder
+// full of names left behind costs each save no more than its listing; the
+// rest go at later saves.
+constexpr int kStaleNamesPerSave = 64;
+
+// The set-user-ID and set-group-ID bits.
+constexpr std::uint32_t kSetIdBits = 06000;
+
 // The disk has no room, or no free file, for a second copy.
 bool NoRoom(int err) { return err == ENOSPC || err == EDQUOT; }
 
@@ -129,19 +137,20 @@ std::int64_t StaleNameProcess(std::string_view name) {
 }
 
 // After a save, the temporary names an earlier save left in the folder
-// when it was killed outright go: those of processes that no longer run,
-// and those of this process's number that are not its own (an earlier run
-// with the same number, as in a container). A process that runs may be
-// saving beside us; its names stay.
+// when it was killed outright go: each only when no process holds its
+// file (the save that made it holds it for as long as it lives), never by
+// its process number alone, which means nothing in another PID namespace
+// or on another host sharing the folder. At most kStaleNamesPerSave names
+// are looked at.
 void DosFile::RemoveStaleNames() {
   const FsHandle folder = target_.folder.get();
   std::vector<std::string> names;
   if (fs_.List(folder, &names) != 0) return;
-  const std::int64_t us = fs_.Who().process;
+  int looked_at = 0;
   for (const std::string& name : names) {
-    const std::int64_t process = StaleNameProcess(name);
-    if (process < 0 || name == temporary_) continue;
-    if (process == us || !fs_.ProcessRuns(process)) fs_.Remove(folder, name);
+    if (StaleNameProcess(name) < 0 || name == temporary_) continue;
+    if (++looked_at > kStaleNamesPerSave) break;
+    fs_.RemoveUnused(folder, name);
   }
 }
 
@@ -261,8 +270,10 @@ DosCause DosFile::Commit() {
 
 DosCause DosFile::CommitReplacement() {
   const FsHandle folder = target_.folder.get();
+  // A named temporary stays open until it has the target's name: its
+  // handle holds it, which tells every other process's save that it is in
+  // use (RemoveStaleNames).
   int err = fs_.Sync(file_.get());
-  if (way_ == Way::kTemporary && err == 0) err = file_.Reset();
   if (err != 0) {
     if (NoRoom(err) && target_.exists && kept_whole_) {
       TurnInPlace();
@@ -275,6 +286,7 @@ DosCause DosFile::CommitReplacement() {
     if (state_ != State::kOpen || way_ != Way::kUnnamed) return cause;
   } else {
     {
+      const HandleGuard held = HoldTarget();
       const EndHold hold(fs_);
       err = fs_.Rename(folder, temporary_, folder, target_.name);
       if (err == 0) {
@@ -328,6 +340,7 @@ DosCause DosFile::NameOverTarget() {
   }
   bool renamed = false;
   {
+    const HandleGuard held = HoldTarget();
     const EndHold hold(fs_);
     std::string name;
     err = EEXIST;
@@ -392,24 +405,32 @@ void DosFile::PutBack(const std::string& bytes) {
   }
 }
 
-// The plain save: the existing file opened for writing, the new content
-// written from its start, cut to its length and flushed, all in one
-// moment. Should that fail, the old content is put back where it could be
-// read first.
+// The plain save: the existing file opened for writing (held, so that no
+// other save writes it meanwhile) and its old content read; then, in one
+// moment, the new content written from its start, the file cut to its
+// length and flushed. The write cannot be made atomic: the write and the
+// cut back to back are the shortest a file can stand torn, and only an
+// end that no process can answer (SIGKILL, a crash) strikes between them.
+// Should they fail, the old content is put back. Set-user-ID and
+// set-group-ID bits go first, as the system takes them from a file that
+// anyone but the superuser writes: a saved file never keeps them.
 DosCause DosFile::WriteInPlace() {
   if (!target_.exists || !kept_whole_) return Fail(DosCause::kWriteOther);
-  const FsHandle folder = target_.folder.get();
+  HandleGuard file;
+  EntryInfo now;
+  int err = OpenHeld(&file, &now);
+  if (err != 0) return Fail(CauseFromErrno(HostOp::kOpen, err));
+  if (now.type != EntryType::kFile) return Fail(DosCause::kAccessDenied);
+  const FsHandle handle = file.get();
+  // Read under the hold, so that it is what this save replaces.
   std::string old;
   const bool have_old = ReadOld(&old);
   const EndHold hold(fs_);
-  FsHandle handle = kNoFsHandle;
-  int err = fs_.OpenExisting(folder, target_.name, &handle);
-  if (err != 0) return Fail(CauseFromErrno(HostOp::kOpen, err));
-  HandleGuard file(fs_, handle);
-  EntryInfo now;
-  err = fs_.FileInfo(handle, &now);
-  if (err != 0) return Fail(CauseFromErrno(HostOp::kOpen, err));
-  if (now.type != EntryType::kFile) return Fail(DosCause::kAccessDenied);
+  if ((now.mode & kSetIdBits) != 0) {
+    // Without the right to change the mode, the system has dropped them
+    // at the write already.
+    fs_.ChangeMode(handle, now.mode & ~kSetIdBits);
+  }
   err = WriteAll(handle, kept_);
   if (err == 0) err = fs_.Truncate(handle, kept_.size());
   if (err == 0) err = fs_.Sync(handle);
@@ -424,6 +445,40 @@ DosCause DosFile::WriteInPlace() {
   RemoveStaleNames();
   target_.folder.Reset();
   return answer_;
+}
+
+// Opens the target for writing in place, held; should the name have come
+// to stand for another file while the hold was waited for (another save
+// replaced it), that file is opened instead.
+int DosFile::OpenHeld(HandleGuard* file, EntryInfo* info) {
+  const FsHandle folder = target_.folder.get();
+  int err = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    FsHandle handle = kNoFsHandle;
+    err = fs_.OpenExisting(folder, target_.name, &handle);
+    if (err != 0) return err;
+    *file = HandleGuard(fs_, handle);
+    err = fs_.FileInfo(handle, info);
+    if (err != 0) return err;
+    EntryInfo named;
+    if (fs_.Lookup(folder, target_.name, &named) == 0 &&
+        named.device == info->device && named.inode == info->inode) {
+      return 0;
+    }
+  }
+  return err;
+}
+
+// The target held shared while a replacement takes its name, so that a
+// save writing it in place meanwhile finishes first; nothing when it
+// cannot be held (it is gone, may not be read, or stays held).
+HandleGuard DosFile::HoldTarget() {
+  FsHandle handle = kNoFsHandle;
+  if (!target_.exists ||
+      fs_.OpenForReading(target_.folder.get(), target_.name, &handle) != 0) {
+    return HandleGuard();
+  }
+  return HandleGuard(fs_, handle);
 }
 
 // A new file made under its name from the kept content, in one moment; a

@@ -11,6 +11,9 @@
 // new entry while the file itself may be written, or the disk has no room
 // (or no free file) for a second copy. The whole content is kept in memory
 // until Commit for that, besides going out block by block as it arrives.
+// A write in place cannot be atomic; it is held against other saves of the
+// file (pc98/file_system.h), and a replacement holds the file it replaces
+// while it takes its name, so that two saves never write one file at once.
 #ifndef KAZMAP_PC98_DOS_FILE_H_
 #define KAZMAP_PC98_DOS_FILE_H_
 
@@ -103,6 +106,8 @@ class DosFile {
   void RemoveStaleNames();
   DosCause NameOverTarget();
   DosCause WriteInPlace();
+  int OpenHeld(HandleGuard* file, EntryInfo* info);
+  HandleGuard HoldTarget();
   DosCause WriteNew();
   int WriteAll(FsHandle file, const std::string& bytes);
   bool ReadOld(std::string* bytes);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <set>
 #include <string>
@@ -398,8 +399,7 @@ TEST_F(DosFilesTest, HostFailuresLeaveThePreviousFile) {
       if (call == Call::kCreateUnnamed && !unnamed) {
         call = Call::kCreateExclusive;
       }
-      // The temporary's mark, and the close that precedes its rename, are
-      // named temporaries' alone.
+      // The temporary's mark is named temporaries' alone.
       if (call == Call::kMarkTemporary && unnamed) continue;
       SCOPED_TRACE(std::string(unnamed ? "unnamed, " : "named, ") +
                    std::string(FaultFileSystem::CallName(call)) + ": " +
@@ -422,10 +422,13 @@ TEST_F(DosFilesTest, HostFailuresLeaveThePreviousFile) {
       EXPECT_EQ(disk_.end_holds(), 0);
     }
   }
-  // The close before a named temporary's rename.
+  // A named temporary is closed once it has its name (until then its open
+  // handle holds it against other saves' removal): a close that fails is
+  // reported, as for an unnamed file, with the new file in place.
   disk_.WriteFile("/a/STAGE1.KAZ", "previous content");
   faulty_.FailAt(Call::kClose, EIO);
   EXPECT_EQ(Save("STAGE1.KAZ", "new"), DosCause::kWriteFault);
+  EXPECT_EQ(Read("/a/STAGE1.KAZ"), "new");
   EXPECT_EQ(disk_.Names("/a"), (Names{"STAGE1.KAZ"}));
 }
 
@@ -609,6 +612,49 @@ TEST_F(DosFilesTest, NewFileIsMadeByNameWhereUnnamedFilesCannotBeNamed) {
   EXPECT_EQ(file->Commit(), DosCause::kCreateRefused);
   disk_.SetMode("/a", 0755);
   EXPECT_EQ(disk_.Names("/a"), (Names{}));
+}
+
+// Another process holding the file (another save writing it in place)
+// keeps this save from writing it in place: error 70 and every byte kept.
+// A replacement does not wait for it, and continuing reads nothing of a
+// file another process is writing.
+TEST_F(DosFilesTest, AFileAnotherProcessHoldsIsNeverWrittenInPlace) {
+  disk_.MakeFolders("/a");
+  disk_.WriteFile("/a/STAGE1.KAZ", "previous");
+  disk_.HardLink("/a/STAGE1.KAZ", "/a/OTHER.KAZ");
+  disk_.WriteFile("/a/SINGLE.KAZ", "previous");
+  for (const char* path : {"/a/STAGE1.KAZ", "/a/SINGLE.KAZ"}) {
+    disk_.HoldElsewhere(path, true);
+  }
+  EXPECT_EQ(Save("STAGE1.KAZ", "new"), DosCause::kSharing);
+  EXPECT_EQ(Read("/a/OTHER.KAZ"), "previous");
+  EXPECT_EQ(Save("SINGLE.KAZ", "new"), DosCause::kNone);
+  EXPECT_EQ(Read("/a/SINGLE.KAZ"), "new");
+  bool found = false;
+  std::string bytes;
+  EXPECT_EQ(files_.ReadFile("STAGE1.KAZ", 100, &found, &bytes),
+            DosCause::kSharing);
+  EXPECT_EQ(bytes, "");
+  disk_.ReleaseElsewhere("/a/STAGE1.KAZ");
+  EXPECT_EQ(Save("STAGE1.KAZ", "new"), DosCause::kNone);
+  EXPECT_EQ(Read("/a/OTHER.KAZ"), "new");
+  EXPECT_EQ(disk_.open_handles(), 0u);
+}
+
+// A saved file keeps no set-user-ID or set-group-ID bits, whichever way it
+// is written (even by the superuser, whom the system would let keep them).
+TEST_F(DosFilesTest, ASavedFileKeepsNoSetIdBits) {
+  disk_.SetIdentity({1, 0, 0});
+  disk_.MakeFolders("/a");
+  for (const bool in_place : {true, false}) {
+    SCOPED_TRACE(in_place ? "written in place" : "replaced");
+    disk_.RemoveEntry("/a/OTHER.KAZ");
+    disk_.WriteFile("/a/STAGE1.KAZ", "previous", 06751);
+    if (in_place) disk_.HardLink("/a/STAGE1.KAZ", "/a/OTHER.KAZ");
+    EXPECT_EQ(Save("STAGE1.KAZ", "new"), DosCause::kNone);
+    EXPECT_EQ(disk_.Info("/a/STAGE1.KAZ")->mode, 0751u);
+    EXPECT_EQ(Read("/a/STAGE1.KAZ"), "new");
+  }
 }
 
 // A write in place that fails puts the old content back, so the previous
@@ -838,16 +884,18 @@ TEST_F(DosFilesTest, ReadsAnExistingFileAsTheSaveWouldFindIt) {
 }
 
 // Names that a save killed outright left behind go at the next save in
-// that folder, whichever way it saves; those of a save that may still be
-// under way stay, and nothing else is touched.
+// that folder, whichever way it saves: each one whose file no process
+// holds, whatever process number it bears (this one's, one that runs, or
+// one that does not, as in another PID namespace); those of a save that
+// may still be under way (held) stay, and nothing else is touched.
 TEST_F(DosFilesTest, StaleTemporaryNamesGoAtTheNextSave) {
   const std::string ours = ".kazmap-100-00000000000000aa.tmp";  // this number
   const std::string gone = ".kazmap-31337-0123456789abcdef.tmp";
-  const std::string running = ".kazmap-555-fedcba9876543210.tmp";
+  const std::string held = ".kazmap-555-fedcba9876543210.tmp";
+  const std::string unheld = ".kazmap-555-0123456789abcdef.tmp";
   const Names others = {".kazmap-555x-0123456789abcdef.tmp",
                         ".kazmap-1-0123.tmp", ".kazmap-1-0123456789ABCDEF.tmp",
                         ".hidden", "KEEP.KAZ"};
-  disk_.SetRunning(555);
   ASSERT_EQ(disk_.Who().process, 100);
   struct Case {
     const char* what;
@@ -864,15 +912,16 @@ TEST_F(DosFilesTest, StaleTemporaryNamesGoAtTheNextSave) {
     disk_.MakeFolders("/a");
     disk_.SetUnnamedFiles(true);
     disk_.WriteFile("/a/X.KAZ", "old");
-    for (const std::string& n : {ours, gone, running}) {
+    for (const std::string& n : {ours, gone, held, unheld}) {
       disk_.WriteFile("/a/" + n, "left");
     }
+    disk_.HoldElsewhere("/a/" + held, true);
     for (const std::string& n : others) disk_.WriteFile("/a/" + n, "other");
     c.setup();
     ASSERT_EQ(Save("X.KAZ", "new"), DosCause::kNone);
     EXPECT_EQ(Read("/a/X.KAZ"), "new");
     Names expected = others;
-    expected.insert({"X.KAZ", running});
+    expected.insert({"X.KAZ", held});
     if (disk_.Info("/a/Y")) {
       expected.insert("Y");
       EXPECT_EQ(Read("/a/Y"), "new");  // in place: the other link sees it
@@ -882,6 +931,26 @@ TEST_F(DosFilesTest, StaleTemporaryNamesGoAtTheNextSave) {
   EXPECT_EQ(StaleNameProcess(gone), 31337);
   EXPECT_EQ(StaleNameProcess(".kazmap--0123456789abcdef.tmp"), -1);
   EXPECT_EQ(StaleNameProcess(".kazmap-1-0123456789abcdef.txt"), -1);
+}
+
+// However many names were left, a save looks at a few of them only, so
+// that it costs no more than the folder's listing; the rest go at the
+// saves after it.
+TEST_F(DosFilesTest, AFolderFullOfStaleNamesEmptiesOverSeveralSaves) {
+  disk_.MakeFolders("/a");
+  disk_.WriteFile("/a/X.KAZ", "old");
+  constexpr int kLeft = 100;
+  for (int i = 0; i < kLeft; ++i) {
+    char name[40];
+    std::snprintf(name, sizeof name, "/a/.kazmap-7-%016x.tmp", i);
+    disk_.WriteFile(name, "left");
+  }
+  ASSERT_EQ(Save("X.KAZ", "new"), DosCause::kNone);
+  const std::size_t after_one = disk_.Names("/a").size() - 1;
+  EXPECT_GT(after_one, 0u);
+  EXPECT_LT(after_one, static_cast<std::size_t>(kLeft));
+  ASSERT_EQ(Save("X.KAZ", "newer"), DosCause::kNone);
+  EXPECT_EQ(disk_.Names("/a"), (Names{"X.KAZ"}));
 }
 
 TEST(CauseFromErrnoTest, NoSpaceDependsOnTheCall) {

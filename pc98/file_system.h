@@ -11,6 +11,13 @@
 // (pc98/dos_errors.h). Folders and files are named by handles that a call
 // gives out and Close gives back; a handle stays valid, and keeps naming
 // the same folder or file, whatever happens to names meanwhile.
+//
+// A file opened for writing (OpenExisting, CreateExclusive, CreateUnnamed)
+// is held for as long as its handle is open, and one opened for reading is
+// held shared: a hold that every process sees, so that two saves of one
+// file never write it at the same moment, nothing reads a file while it is
+// written, and a temporary file whose handle is open is known to be in use
+// (RemoveUnused).
 #ifndef KAZMAP_PC98_FILE_SYSTEM_H_
 #define KAZMAP_PC98_FILE_SYSTEM_H_
 
@@ -73,6 +80,8 @@ class FileSystem {
   // ---- Folders.
 
   // Opens a drive's folder by its host path, as the host's settings name it.
+  // The host's file system opens each such folder once and hands out that
+  // folder at every later call, whatever has become of the path.
   virtual int OpenRoot(const std::string& host_path, FsHandle* folder) = 0;
   // Opens the folder `path` (host names joined by "/"; "" is the root
   // itself) beneath the drive folder `root`. Symbolic links on the way are
@@ -101,18 +110,23 @@ class FileSystem {
   // ---- Files.
 
   // Opens the existing regular file `name` of the folder for writing, from
-  // its start and without cutting it; a symbolic link is not followed.
+  // its start and without cutting it; a symbolic link is not followed. Held
+  // by another handle (of any process), it is waited for a moment, then
+  // EAGAIN.
   virtual int OpenExisting(FsHandle folder, const std::string& name,
                            FsHandle* file) = 0;
   // Opens the existing regular file `name` of the folder for reading from
-  // its start; a symbolic link is not followed.
+  // its start; a symbolic link is not followed. Held for writing by another
+  // handle, it is waited for a moment, then EAGAIN.
   virtual int OpenForReading(FsHandle folder, const std::string& name,
                              FsHandle* file) = 0;
   // One read at the file's position; *got is 0 at the file's end.
   virtual int Read(FsHandle file, std::uint8_t* data, std::size_t size,
                    std::size_t* got) = 0;
-  // Makes a new file `name` in the folder for writing; EEXIST when the name
-  // is taken. The mode is narrowed by the host's usual mask.
+  // Makes a new file `name` in the folder for writing, held; EEXIST when
+  // the name is taken (or another process's RemoveUnused took the file
+  // just made in the moment before it was held). The mode is narrowed by
+  // the host's usual mask.
   virtual int CreateExclusive(FsHandle folder, const std::string& name,
                               std::uint32_t mode, FsHandle* file) = 0;
   // Makes a new file without a name in the folder, to be named by Link;
@@ -149,8 +163,11 @@ class FileSystem {
   // (random on the host, so that names left by another process, even one
   // with the same process number, are not met again).
   virtual std::uint64_t NameNumber() = 0;
-  // Whether a process of that number runs on this host now.
-  virtual bool ProcessRuns(std::int64_t process) = 0;
+  // Removes the regular file `name` of the folder if no handle of any
+  // process holds it (a temporary file left by a process that ended
+  // without removing it): 0 when removed, EBUSY when held, another errno
+  // value when it cannot tell (it may not be opened, is no regular file).
+  virtual int RemoveUnused(FsHandle folder, const std::string& name) = 0;
 
   // ---- Ends the host may impose.
 
@@ -248,8 +265,8 @@ class FileSystemWrapper : public FileSystem {
   int Close(FsHandle handle) override { return target_.Close(handle); }
   Identity Who() override { return target_.Who(); }
   std::uint64_t NameNumber() override { return target_.NameNumber(); }
-  bool ProcessRuns(std::int64_t process) override {
-    return target_.ProcessRuns(process);
+  int RemoveUnused(FsHandle folder, const std::string& name) override {
+    return target_.RemoveUnused(folder, name);
   }
   void HoldEnd() override { target_.HoldEnd(); }
   void ReleaseEnd() override { target_.ReleaseEnd(); }

@@ -170,10 +170,31 @@ void MemoryFileSystem::Unlink(Node& folder, const std::string& name) {
   folder.entries.erase(it);
 }
 
-FsHandle MemoryFileSystem::Give(NodePtr node) {
+FsHandle MemoryFileSystem::Give(NodePtr node, bool writing) {
   const FsHandle h = next_handle_++;
-  handles_[h] = Open{std::move(node), 0};
+  handles_[h] = Open{std::move(node), 0, writing};
   return h;
+}
+
+void MemoryFileSystem::HoldElsewhere(const std::string& path, bool exclusive) {
+  if (NodePtr node = Find(path)) elsewhere_.push_back({node, exclusive});
+}
+
+void MemoryFileSystem::ReleaseElsewhere(const std::string& path) {
+  const NodePtr node = Find(path);
+  std::erase_if(elsewhere_, [&](const ElsewhereHold& h) {
+    return h.node.expired() || h.node.lock() == node;
+  });
+}
+
+bool MemoryFileSystem::HeldElsewhere(const Node* node,
+                                     bool for_writing_only) const {
+  for (const ElsewhereHold& h : elsewhere_) {
+    if (h.node.lock().get() == node && (h.exclusive || !for_writing_only)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 MemoryFileSystem::Node* MemoryFileSystem::FolderOf(FsHandle handle) const {
@@ -290,7 +311,8 @@ int MemoryFileSystem::OpenExisting(FsHandle folder, const std::string& name,
   if (it == node->entries.end()) return ENOENT;
   if (it->second->folder) return EISDIR;
   if (!MayUse(*it->second, kMayWrite)) return EACCES;
-  *file = Give(it->second);
+  if (HeldElsewhere(it->second.get(), false)) return EAGAIN;
+  *file = Give(it->second, true);
   return 0;
 }
 
@@ -302,6 +324,7 @@ int MemoryFileSystem::OpenForReading(FsHandle folder, const std::string& name,
   if (it == node->entries.end()) return ENOENT;
   if (it->second->folder) return EISDIR;
   if (who_.uid != 0 && (it->second->mode & 0444) == 0) return EACCES;
+  if (HeldElsewhere(it->second.get(), true)) return EAGAIN;
   *file = Give(it->second);
   return 0;
 }
@@ -332,7 +355,7 @@ int MemoryFileSystem::CreateExclusive(FsHandle folder, const std::string& name,
   NodePtr created = MakeNode(false, mode & 0755);
   created->links = 1;
   node->entries[name] = created;
-  *file = Give(created);
+  *file = Give(created, true);
   return 0;
 }
 
@@ -343,7 +366,7 @@ int MemoryFileSystem::CreateUnnamed(FsHandle folder, std::uint32_t mode,
   if (!unnamed_files_) return EOPNOTSUPP;
   if (!MayUse(*node, kMayWrite | kMaySearch)) return EACCES;
   if (file_limit_ && counters_->files >= *file_limit_) return ENOSPC;
-  *file = Give(MakeNode(false, mode & 0755));
+  *file = Give(MakeNode(false, mode & 0755), true);
   return 0;
 }
 
@@ -472,6 +495,24 @@ int MemoryFileSystem::Remove(FsHandle folder, const std::string& name) {
   if (!MayUse(*node, kMayWrite | kMaySearch)) return EACCES;
   Unlink(*node, name);
   return 0;
+}
+
+int MemoryFileSystem::RemoveUnused(FsHandle folder, const std::string& name) {
+  Node* node = FolderOf(folder);
+  if (node == nullptr) return EBADF;
+  const auto it = node->entries.find(name);
+  if (it == node->entries.end()) return ENOENT;
+  if (it->second->folder) return EISDIR;
+  if (who_.uid != 0 && (it->second->mode & 0444) == 0) return EACCES;
+  // This process's own file open for writing holds it too, as a host's
+  // lock on another open file does.
+  const Node* file = it->second.get();
+  bool held = HeldElsewhere(file, false);
+  for (const auto& [handle, open] : handles_) {
+    held = held || (open.writing && open.node.get() == file);
+  }
+  if (held) return EBUSY;
+  return Remove(folder, name);
 }
 
 int MemoryFileSystem::SyncFolder(FsHandle folder) {

@@ -3,6 +3,8 @@
 // number of files. It does what a host's folders do for the DOS file layer
 // (no symbolic links), deterministically, so that a machine can run
 // without touching the host and tests can set up any state of the disk.
+// Its own handles never wait for each other, as a process's never do on a
+// host; a test makes another process's hold on a file with HoldElsewhere.
 // Paths given to the helpers below are absolute, "/"-separated.
 #ifndef KAZMAP_PC98_MEMORY_FILE_SYSTEM_H_
 #define KAZMAP_PC98_MEMORY_FILE_SYSTEM_H_
@@ -43,6 +45,10 @@ class MemoryFileSystem : public FileSystem {
   void SetOwner(const std::string& path, std::uint32_t uid, std::uint32_t gid);
   // Removes the entry (a folder with everything in it).
   void RemoveEntry(const std::string& path);
+  // Another process holds the file, for writing (exclusive) or reading,
+  // until ReleaseElsewhere, or until it is gone.
+  void HoldElsewhere(const std::string& path, bool exclusive);
+  void ReleaseElsewhere(const std::string& path);
 
   // The process: who it runs as (uid 0 may do what the bits forbid, as on
   // a host).
@@ -100,11 +106,7 @@ class MemoryFileSystem : public FileSystem {
   int Close(FsHandle handle) override;
   Identity Who() override { return who_; }
   std::uint64_t NameNumber() override { return ++name_number_; }
-  // This process runs, and those SetRunning made so.
-  bool ProcessRuns(std::int64_t process) override {
-    return process == who_.process || running_.count(process) != 0;
-  }
-  void SetRunning(std::int64_t process) { running_.insert(process); }
+  int RemoveUnused(FsHandle folder, const std::string& name) override;
   void HoldEnd() override { ++end_holds_; }
   void ReleaseEnd() override { --end_holds_; }
   int MarkTemporary(FsHandle folder, const std::string& name) override;
@@ -122,13 +124,16 @@ class MemoryFileSystem : public FileSystem {
   struct Open {
     NodePtr node;
     std::uint64_t position = 0;
+    bool writing = false;
   };
 
   static EntryInfo InfoOf(const Node& node);
   NodePtr Find(const std::string& path) const;
   NodePtr FindFolder(const std::string& path) const;
   NodePtr MakeNode(bool folder, std::uint32_t mode);
-  FsHandle Give(NodePtr node);
+  FsHandle Give(NodePtr node, bool writing = false);
+  // Whether another process holds the node (for writing only, or at all).
+  bool HeldElsewhere(const Node* node, bool for_writing_only) const;
   Node* FolderOf(FsHandle handle) const;
   // The entry of that name in the folder, or the folder itself for an
   // empty name: 0, or EBADF or ENOENT.
@@ -147,13 +152,17 @@ class MemoryFileSystem : public FileSystem {
   std::optional<std::uint64_t> file_limit_;
   bool unnamed_files_ = true;
   Identity who_{100, 1000, 1000};
-  std::set<std::int64_t> running_;
   int end_holds_ = 0;
   struct Mark {
     std::weak_ptr<Node> folder;
     std::string name;
   };
   std::vector<Mark> marks_;
+  struct ElsewhereHold {
+    std::weak_ptr<Node> node;
+    bool exclusive;
+  };
+  std::vector<ElsewhereHold> elsewhere_;
 };
 
 }  // namespace kazmap::pc98

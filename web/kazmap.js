@@ -180,45 +180,136 @@
     }
   }
 
-  // Puts the files of the last visit back on drive A; what cannot be read
-  // back is left out, and the page says so.
-  function restoreDrive() {
-    let copy = {};
+  // What a stored name may be: no more path parts and characters than any
+  // name the program can make on drive A has (a path of 126 bytes beneath
+  // the drive), so that no stored item can make the page's work grow.
+  const kMaxStoredParts = 64;
+  const kMaxStoredName = 256;
+  // Where a stored drive that could not be put back whole is kept.
+  const kAsideKey = 'kazmap.driveA.aside';
+
+  // A stored name as the page shows it: control characters escaped, and
+  // cut after 60 characters.
+  function shown(name) {
+    let text = name.replace(/[\u0000-\u001f\u007f-\u009f]/g, (c) =>
+        '\\x' + c.charCodeAt(0).toString(16).padStart(2, '0'));
+    if (text.length > 60) text = text.slice(0, 60) + '...';
+    return text;
+  }
+
+  // Why a stored name and value cannot be put back, or '' when they can.
+  function storedFault(name, value) {
+    if (name.length > kMaxStoredName) return 'a name that is too long';
+    if (name.indexOf('\u0000') >= 0) return 'a name with NUL in it';
+    // Counted without splitting, so that no part list is built for it.
+    let parts = 1;
+    for (let i = 0; i < name.length && parts <= kMaxStoredParts; ++i) {
+      if (name.charCodeAt(i) === 47) ++parts;
+    }
+    if (parts > kMaxStoredParts) return 'a name of too many parts';
+    if (typeof value !== 'string') return 'a value that is no text';
+    return '';
+  }
+
+  // Keeps the stored item as it was under kAsideKey (renamed, not deleted),
+  // so that the next visit starts from what could be put back.
+  function setAside(raw) {
+    const storage = window.localStorage;
     try {
-      copy = JSON.parse(window.localStorage.getItem(kStorageKey) || '{}');
+      storage.setItem(kAsideKey, raw);
     } catch (e) {
-      storageTrouble = 'The files kept from the last visit could not be ' +
-                       'read back (' + String(e.message || e) + ').';
-      copy = {};
+      // No room for a second copy: the first makes way for it.
+      storage.removeItem(kStorageKey);
+      try {
+        storage.setItem(kAsideKey, raw);
+      } catch (again) {
+        storage.setItem(kStorageKey, raw);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Puts the files of the last visit back on drive A. What cannot be read
+  // back is left out and named in one line; the stored item is then set
+  // aside as it was, and the drive as put back stored in its place.
+  function restoreDrive() {
+    let raw = null;
+    try {
+      raw = window.localStorage.getItem(kStorageKey);
+    } catch (e) {
+      raw = null;
+    }
+    let copy = {};
+    let unreadable = '';
+    if (raw !== null) {
+      try {
+        copy = JSON.parse(raw);
+        if (copy === null || typeof copy !== 'object' || Array.isArray(copy)) {
+          unreadable = 'it is no object of files';
+        }
+      } catch (e) {
+        unreadable = String(e.message || e);
+      }
     }
     const left = [];
-    for (const name of Object.keys(copy || {})) {
-      let bytes;
-      try {
-        bytes = Uint8Array.from(atob(String(copy[name])),
-                                (c) => c.charCodeAt(0));
-      } catch (e) {
-        left.push(name);
-        continue;
+    if (!unreadable) {
+      for (const name of Object.keys(copy)) {
+        let fault = storedFault(name, copy[name]);
+        let bytes;
+        if (!fault) {
+          try {
+            bytes = Uint8Array.from(atob(copy[name]), (c) => c.charCodeAt(0));
+          } catch (e) {
+            fault = 'bytes that are no base64';
+          }
+        }
+        if (!fault) {
+          const at = _malloc(Math.max(1, bytes.length));
+          HEAPU8.set(bytes, at);
+          const refused = ccall('kazmap_put_file', 'number',
+                                ['string', 'number', 'number'],
+                                [name, at, bytes.length]);
+          _free(at);
+          if (refused !== 0) fault = 'a path not plainly beneath drive A';
+        }
+        if (fault) left.push(shown(name) + ' (' + fault + ')');
       }
-      const at = _malloc(Math.max(1, bytes.length));
-      HEAPU8.set(bytes, at);
-      const refused = ccall('kazmap_put_file', 'number',
-                            ['string', 'number', 'number'],
-                            [name, at, bytes.length]);
-      _free(at);
-      if (refused !== 0) left.push(name);
-    }
-    if (left.length > 0) {
-      storageTrouble = 'Some files kept from the last visit could not be ' +
-                       'put back on drive A: ' + left.join(', ') + '.';
     }
     listDrive();
+    if (unreadable || left.length > 0) {
+      const aside = setAside(raw);
+      const where = aside ? ' The stored drive is kept aside as ' +
+                                kAsideKey + ' in the browser\'s storage.'
+                          : '';
+      if (unreadable) {
+        storageTrouble = 'The files kept from the last visit could not be ' +
+                         'read back (' + shown(unreadable) + ').' + where;
+      } else {
+        const named = left.slice(0, 5).join(', ') +
+                      (left.length > 5 ? ' and ' + (left.length - 5) +
+                                             ' more' : '');
+        storageTrouble = left.length + ' of the files kept from the last ' +
+                         'visit could not be put back on drive A: ' + named +
+                         '.' + where;
+      }
+      if (aside) {
+        const trouble = storageTrouble;
+        storeDrive();
+        storageTrouble = trouble + (storageTrouble ? ' ' + storageTrouble : '');
+      }
+    }
     if (document.getElementById('files')) showFiles();
   }
 
   // The kept files, each with a download link and buttons to continue it
   // (a flight-space file) or delete it.
+  // The files listed at first: the list is one line, and a line of many
+  // thousand entries takes the browser seconds to lay out. Show all lists
+  // the rest.
+  const kListedAtFirst = 200;
+  let listAll = false;
+
   function showFiles() {
     const list = document.getElementById('files');
     for (const url of links.splice(0)) URL.revokeObjectURL(url);
@@ -232,19 +323,13 @@
       return;
     }
     list.append('Drive A: ');
-    for (const name of names) {
+    const listed = listAll ? names : names.slice(0, kListedAtFirst);
+    for (const name of listed) {
       const bytes = kept[name];
       const item = document.createElement('span');
       item.className = 'file';
       item.dataset.name = name;
-      const a = document.createElement('a');
-      const url = URL.createObjectURL(new Blob([bytes]));
-      links.push(url);
-      a.href = url;
-      a.download = name.replace(/.*\//, '');
-      a.textContent = name + ' (' + bytes.length + ' bytes)';
-      a.title = 'Download ' + name;
-      item.append(a);
+      item.append(downloadLink(name, bytes));
       const base = /^([^/]+)\.KAZ$/i.exec(name);
       if (base) {
         item.append(control('Continue', 'continue',
@@ -254,8 +339,41 @@
                           () => window.kazmap.deleteFile(name)));
       list.append(item);
     }
+    if (listed.length < names.length) {
+      const more = document.createElement('span');
+      more.className = 'more';
+      more.append('and ' + (names.length - listed.length) + ' more files ');
+      more.append(control('Show all', 'all', async () => {
+        listAll = true;
+        showFiles();
+      }));
+      list.append(more);
+    }
     noteStorageTrouble(list);
     setControls(runState === 'running');
+  }
+
+  // A kept file's download link. Its address is made when the pointer
+  // comes over it, it takes the focus or it is clicked, not for every
+  // file at once (each address costs the browser a moment).
+  function downloadLink(name, bytes) {
+    const a = document.createElement('a');
+    a.href = '#';
+    a.download = name.replace(/.*\//, '');
+    a.textContent = name + ' (' + bytes.length + ' bytes)';
+    a.title = 'Download ' + name;
+    let made = false;
+    const make = () => {
+      if (made) return;
+      made = true;
+      const url = URL.createObjectURL(new Blob([bytes]));
+      links.push(url);
+      a.href = url;
+    };
+    for (const kind of ['mouseenter', 'focus', 'click']) {
+      a.addEventListener(kind, make);
+    }
+    return a;
   }
 
   function noteStorageTrouble(list) {

@@ -24,6 +24,7 @@
 #include "host/pointer_gate.h"
 #include "host/render.h"
 #include "host/session.h"
+#include "host/settings.h"
 #include "host/window_frame.h"
 #include "host/window_geometry.h"
 #include "host/window_pacer.h"
@@ -319,6 +320,12 @@ class WebWindow : public kazmap::pc98::HostPort,
 // run; the page keeps a copy in the browser's storage and puts it back
 // when it is opened again.
 constexpr const char* kDriveFolder = "/A";
+// The deepest and longest path of a file put back from the page's storage:
+// more than any name the program can make on the drive (126 bytes of
+// Shift-JIS, 64 parts at most) and the page's own limits (64 parts, 256
+// characters) take.
+constexpr std::size_t kMaxStoredParts = 64;
+constexpr std::size_t kMaxStoredBytes = 1024;
 
 kazmap::pc98::MemoryFileSystem& Disk() {
   static kazmap::pc98::MemoryFileSystem* disk = [] {
@@ -360,7 +367,7 @@ std::string PlaceFileToContinue(kazmap::pc98::Machine& m,
       kazmap::editor::ReadFlightSpaceFile(bytes);
   if (!contents.ok()) {
     const kazmap::editor::FormatFault& first = contents.faults.front();
-    return kazmap::pc98::SjisToUtf8(sjis_name) + ":" +
+    return kazmap::host::Quoted(kazmap::pc98::SjisToUtf8(sjis_name)) + ":" +
            std::to_string(first.line) + ": " + first.what;
   }
   std::unique_ptr<kazmap::pc98::DosFile> file;
@@ -445,20 +452,28 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_run(const char* name, int mode,
 
 namespace {
 
-void ListFolder(const std::string& path, const std::string& prefix) {
+// Every file beneath the folder, by its path beneath it: folders taken one
+// after another from a list, not by recursion, so that no depth of
+// folders can exhaust the stack.
+void ListFolder(const std::string& top) {
   kazmap::pc98::MemoryFileSystem& disk = Disk();
-  for (const std::string& name : disk.Names(path)) {
-    const std::string entry = path + "/" + name;
-    const auto info = disk.Info(entry);
-    if (!info) continue;
-    if (info->type == kazmap::pc98::EntryType::kFolder) {
-      ListFolder(entry, prefix + name + "/");
-    } else if (info->type == kazmap::pc98::EntryType::kFile) {
-      const std::optional<std::string> bytes = disk.ReadFile(entry);
-      if (!bytes) continue;
-      web_file((prefix + name).c_str(),
-               reinterpret_cast<const std::uint8_t*>(bytes->data()),
-               static_cast<int>(bytes->size()));
+  std::vector<std::pair<std::string, std::string>> folders{{top, ""}};
+  while (!folders.empty()) {
+    const auto [path, prefix] = std::move(folders.back());
+    folders.pop_back();
+    for (const std::string& name : disk.Names(path)) {
+      const std::string entry = path + "/" + name;
+      const auto info = disk.Info(entry);
+      if (!info) continue;
+      if (info->type == kazmap::pc98::EntryType::kFolder) {
+        folders.emplace_back(entry, prefix + name + "/");
+      } else if (info->type == kazmap::pc98::EntryType::kFile) {
+        const std::optional<std::string> bytes = disk.ReadFile(entry);
+        if (!bytes) continue;
+        web_file((prefix + name).c_str(),
+                 reinterpret_cast<const std::uint8_t*>(bytes->data()),
+                 static_cast<int>(bytes->size()));
+      }
     }
   }
 }
@@ -467,7 +482,7 @@ void ListFolder(const std::string& path, const std::string& prefix) {
 
 // Hands the page every file of drive A, by its path beneath the drive.
 extern "C" EMSCRIPTEN_KEEPALIVE void kazmap_list_files() {
-  ListFolder(kDriveFolder, "");
+  ListFolder(kDriveFolder);
 }
 
 // Puts a file the page kept back on drive A at that path beneath it (as
@@ -479,7 +494,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_put_file(const char* path,
                                                     const std::uint8_t* bytes,
                                                     int size) {
   const std::string rel = path;
+  // No deeper or longer than the page takes a stored name (web/kazmap.js).
+  if (rel.size() > kMaxStoredBytes) return 1;
   const std::vector<std::string> parts = kazmap::pc98::PathParts(rel);
+  if (parts.size() > kMaxStoredParts) return 1;
   std::string joined;
   for (const std::string& part : parts) {
     if (part == "." || part == "..") return 1;

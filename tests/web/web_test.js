@@ -15,6 +15,10 @@
 //     nowhere;
 //   - with the pointer over the canvas before the run begins, a click
 //     without motion places the point at the program's own (240, 173);
+//   - whatever the browser's storage holds (names too deep or too long or
+//     with NUL, values that are no text, no JSON, 20,000 files), the page
+//     opens and answers, names what it left out in one line, sets the
+//     stored drive aside and starts clean at the next visit;
 //   - an invalid name (MAP.DAT) ends in the native error report: the same
 //     console bytes, the same screen;
 //   - the page asks for nothing but its own three files.
@@ -259,7 +263,9 @@ async function continuing(browser, url) {
           'list: the kept file and one more click save the composed file',
           describeBytes(files['STAGE2.KAZ']));
 
-    // Its download link holds its bytes, under its name.
+    // Its download link holds its bytes, under its name (the address is
+    // made when the pointer comes over it).
+    await page.hover('#files .file[data-name="STAGE2.KAZ"] a');
     const link = await page.$eval(
         '#files .file[data-name="STAGE2.KAZ"] a', async (a) => ({
           download: a.download,
@@ -369,6 +375,91 @@ async function firstReading(browser, url) {
   await page.close();
 }
 
+// Whatever the browser's storage holds, the page opens and answers: names
+// too deep, too long, with NUL, values that are no text, an item that is
+// no JSON or no object of files are left out (named in one line), the
+// stored item as it was is set aside, and the next visit starts clean; a
+// drive of 20,000 files is put back whole.
+async function poisonedStorage(browser, url) {
+  const { page, errors } = await web.openPage(browser, url,
+                                              { width: 900, height: 700 });
+  const ok = btoa('ok\r\n');
+  const many = {};
+  for (let i = 0; i < 20000; ++i) {
+    many['F' + String(i).padStart(7, '0') + '.KAZ'] = ok;
+  }
+  const cases = [
+    { what: 'a name of 100 parts', files: ['OK.KAZ'],
+      item: JSON.stringify({ [Array(100).fill('A').join('/') + '.KAZ']: ok,
+                             'OK.KAZ': ok }),
+      says: ['1 of the files', 'A/A/A/', 'too many parts'] },
+    { what: 'a name of 3,200 parts', files: ['OK.KAZ'],
+      item: JSON.stringify({ [Array(3200).fill('A').join('/') + '.KAZ']: ok,
+                             'OK.KAZ': ok }),
+      says: ['1 of the files', 'A/A/A/', 'too long'] },
+    { what: 'a name of 100,000 characters', files: ['OK.KAZ'],
+      item: JSON.stringify({ ['N'.repeat(100000) + '.KAZ']: ok,
+                             'OK.KAZ': ok }),
+      says: ['1 of the files', 'NNNN...', 'too long'] },
+    { what: 'NUL in a name', files: ['OK.KAZ'],
+      item: JSON.stringify({ 'A\u0000B.KAZ': ok, 'OK.KAZ': ok }),
+      says: ['A\\x00B.KAZ', 'NUL'] },
+    { what: 'values that are no text', files: ['OK.KAZ'],
+      item: '{"N.KAZ": 123, "O.KAZ": {"a": 1}, "P.KAZ": null, ' +
+            '"OK.KAZ": "' + ok + '"}',
+      says: ['3 of the files', 'N.KAZ', 'no text'] },
+    { what: 'an item that is no JSON', files: [], item: '{"OK.KAZ": ',
+      says: ['could not be read back'] },
+    { what: 'an item that is no object of files', files: [],
+      item: '["OK.KAZ"]', says: ['no object of files'] },
+    { what: '20,000 files', files: Object.keys(many),
+      item: JSON.stringify(many), says: [] },
+  ];
+  for (const c of cases) {
+    await page.evaluate((item) => {
+      localStorage.removeItem('kazmap.driveA.aside');
+      localStorage.setItem('kazmap.driveA', item);
+    }, c.item);
+    await reopen(page);
+    const names = Object.keys(await page.evaluate(
+        async () => kazmap.savedFiles())).sort();
+    const trouble = await page.$eval('#files', (e) => {
+      const note = e.querySelector('.trouble');
+      return note ? note.textContent : '';
+    });
+    const aside = await page.evaluate(
+        () => localStorage.getItem('kazmap.driveA.aside'));
+    check(names.join(' ') === c.files.join(' '),
+          `stored ${c.what}: the page answers with what could be put back`,
+          names.slice(0, 5).join(' '));
+    if (c.says.length > 0) {
+      check(c.says.every((piece) => trouble.includes(piece)) &&
+                trouble.length < 600,
+            `stored ${c.what}: one line names what was left out`, trouble);
+      check(aside === c.item,
+            `stored ${c.what}: the stored drive is set aside as it was`,
+            String(aside).slice(0, 80));
+      await reopen(page);
+      const again = await page.$('#files .trouble');
+      const kept = Object.keys(await page.evaluate(
+          async () => kazmap.savedFiles())).sort();
+      check(again === null && kept.join(' ') === c.files.join(' '),
+            `stored ${c.what}: the next visit starts clean`,
+            kept.join(' '));
+    } else {
+      check(trouble === '' && aside === null,
+            `stored ${c.what}: nothing is left out`, trouble);
+      const more = await page.$eval('#files .more', (e) => e.textContent);
+      check(more.startsWith('and 19800 more files'),
+            `stored ${c.what}: the list shows the first files and the count ` +
+                'of the rest', more);
+    }
+  }
+  check(errors.length === 0, 'stored drives: no errors on the page',
+        errors.join(' | '));
+  await page.close();
+}
+
 async function invalidName(browser, url) {
   const native = web.runNative(kazmap, 'MAP.DAT', ['key return']);
   check(native.status === 0 && native.console !== null,
@@ -406,6 +497,7 @@ async function main() {
     await breaks(browser, server.url);
     await continuing(browser, server.url);
     await firstReading(browser, server.url);
+    await poisonedStorage(browser, server.url);
     await invalidName(browser, server.url);
   } finally {
     await browser.close();
