@@ -8,17 +8,17 @@
 #include <string_view>
 
 #include "editor/flight_space_format.h"
-#include "host/option_parser.h"
-#include "host/options.h"
-#include "host/png_reader.h"
-#include "host/png_writer.h"
-#include "host/settings.h"
+#include "hostfs/png_reader.h"
+#include "hostfs/png_writer.h"
 #include "kaztool/files.h"
 #include "kaztool/output_name.h"
 #include "kaztool/picture.h"
 #include "kaztool/points_text.h"
 #include "kaztool/transform.h"
 #include "pc98/sjis.h"
+#include "run/option_parser.h"
+#include "run/options.h"
+#include "session/settings.h"
 
 #ifndef KAZTOOL_VERSION
 #define KAZTOOL_VERSION "unknown"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "host/png_reader.h"
-#include "host/png_writer.h"
+#include "hostfs/png_reader.h"
+#include "hostfs/png_writer.h"
 #include "kaztool/picture.h"
 #include "pc98/sjis.h"
 #include "tests/support/binary_run.h"
