@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "editor/flight_space_format.h"
-#include "host/settings.h"
+#include "session/settings.h"
 
 namespace kazmap::kaztool {
 
