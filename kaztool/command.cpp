@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "editor/flight_space_format.h"
+#include "hostfs/journal_file.h"
 #include "hostfs/png_reader.h"
 #include "hostfs/png_writer.h"
 #include "kaztool/files.h"
@@ -68,8 +69,15 @@ const char kHelpText[] =
     "      point that ends outside 0-511 x 0-383 is refused with its number,\n"
     "      or with --clamp put on the nearest edge; more than 500 are\n"
     "      refused. -o - writes to standard output, under FILE's own name.\n"
+    "  recover JOURNAL -o NAME.KAZ\n"
+    "      Write the file kazmap would have written for the points of a run\n"
+    "      that ended unsaved, from its journal (kept in\n"
+    "      $XDG_STATE_HOME/kazmap, else ~/.local/state/kazmap). A damaged\n"
+    "      journal is read up to its last good record, and one line says\n"
+    "      where it was cut.\n"
     "\n"
-    "A FILE, POINTS, PICTURE or OTHER of - is standard input (one of them).\n"
+    "A FILE, POINTS, PICTURE, OTHER or JOURNAL of - is standard input (one of "
+    "them).\n"
     "Options may stand before or after the operands, as --name VALUE or\n"
     "--name=VALUE; -- ends them.\n"
     "\n"
@@ -133,6 +141,8 @@ const std::vector<host::OptionSpec> kShowOptions = {
 const std::vector<host::OptionSpec> kExportOptions = {kHelp, kVersion, kFormat};
 const std::vector<host::OptionSpec> kImportOptions = {kHelp, kVersion, kOutput,
                                                       kFormat};
+const std::vector<host::OptionSpec> kRecoverOptions = {kHelp, kVersion,
+                                                       kOutput};
 const std::vector<host::OptionSpec> kTransformOptions = {
     kHelp,
     kVersion,
@@ -461,6 +471,50 @@ int Transform(const Words& words, std::ostream& out, std::ostream& err) {
              : Message(err, error, kUsage);
 }
 
+int Recover(const Words& words, std::ostream& err) {
+  if (words.operands.size() != 1)
+    return Usage(err, "recover takes one JOURNAL");
+  const std::string& journal = words.operands[0];
+  const auto output = words.values.find("output");
+  if (output == words.values.end()) {
+    return Usage(err, "recover needs -o NAME.KAZ");
+  }
+  if (output->second == "-") {
+    return Usage(err,
+                 "recover needs -o NAME.KAZ, not -: the file's header line "
+                 "holds its name");
+  }
+  std::string bytes, error;
+  if (!ReadInput(journal, host::kJournalFile, &bytes, &error)) {
+    return Message(err, error, kUsage);
+  }
+  const host::JournalContents contents = host::ReadJournal(bytes);
+  const std::string shown = host::Escaped(journal);
+  if (contents.refused) {
+    return Message(err, shown + ": " + contents.note, kRefused);
+  }
+  const OutputName name = HeaderNameForPath(output->second);
+  if (!name.fault.empty()) {
+    return Message(err, host::Quoted(output->second) + ": " + name.fault,
+                   kRefused);
+  }
+  const std::string file =
+      editor::ComposeFlightSpaceFile(name.file_name, contents.points);
+  if (!WriteFileAtomically(output->second, file, &error)) {
+    return Message(err, error, kUsage);
+  }
+  // A journal cut short is what a kill leaves: the points up to there are
+  // the run's, and written.
+  if (!contents.note.empty()) {
+    Message(err,
+            shown + ": " + contents.note + "; the " +
+                std::to_string(contents.points.size()) +
+                " points up to there are written",
+            kOk);
+  }
+  return kOk;
+}
+
 }  // namespace
 
 int RunKaztool(const std::vector<std::string>& args, std::ostream& out,
@@ -477,6 +531,7 @@ int RunKaztool(const std::vector<std::string>& args, std::ostream& out,
   if (command == "export") specs = &kExportOptions;
   if (command == "import") specs = &kImportOptions;
   if (command == "transform") specs = &kTransformOptions;
+  if (command == "recover") specs = &kRecoverOptions;
   std::string error;
   const std::optional<Words> words = SplitWords(rest, *specs, &error);
   if (!words) return Usage(err, error);
@@ -494,6 +549,7 @@ int RunKaztool(const std::vector<std::string>& args, std::ostream& out,
   if (command == "export") return Export(*words, out, err);
   if (command == "import") return Import(*words, err);
   if (command == "transform") return Transform(*words, out, err);
+  if (command == "recover") return Recover(*words, err);
   return Usage(err, "unknown command '" + host::Quoted(command) + "'");
 }
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/flight_space_format.h"
+#include "hostfs/journal_file.h"
 #include "hostfs/png_reader.h"
 #include "hostfs/png_writer.h"
 #include "kaztool/picture.h"
@@ -868,5 +870,122 @@ INSTANTIATE_TEST_SUITE_P(
                          "kaztool: cannot write none/OLD.KAZ: No such file "
                          "or directory\n"}),
     ::kazmap::testing::NamedAfterValue());
+
+// A run's journal, from the host's own writer, as it follows the list
+// through these steps; its path.
+std::string WriteJournal(
+    const fs::path& folder,
+    const std::vector<std::vector<kazmap::editor::Point>>& steps) {
+  const kazmap::host::JournalHeader header{"/drive", "STAGE1"};
+  kazmap::host::JournalWriter writer(folder.string(), header);
+  std::string error;
+  for (const auto& list : steps) EXPECT_TRUE(writer.Follow(list, &error));
+  return writer.path();
+}
+
+TEST_F(KaztoolBinaryTest, RecoverWritesWhatKazmapWouldHaveWritten) {
+  const std::string saved = Kazmap("stage1", kThree, "STAGE1.KAZ");
+  fs::remove(dir_ / "STAGE1.KAZ");
+  // A run that placed the same three, taking a point back on the way.
+  const std::string journal =
+      WriteJournal(dir_ / "state", {{{240, 173}},
+                                    {{240, 173}, {5, 5}},
+                                    {{240, 173}},
+                                    {{240, 173}, {0, 0}},
+                                    {{240, 173}, {0, 0}, {511, 383}}});
+  const RunResult r = Kaztool({"recover", journal, "-o", "STAGE1.KAZ"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadAll(dir_ / "STAGE1.KAZ"), saved);
+
+  // Cut in its last record, as a kill leaves it: the points before it,
+  // and one line.
+  const std::string bytes = ReadAll(journal);
+  WriteAll(dir_ / "cut.journal", bytes.substr(0, bytes.size() - 3));
+  const RunResult cut = Kaztool({"recover", "cut.journal", "-o", "CUT.KAZ"});
+  EXPECT_EQ(cut.status, 0);
+  EXPECT_EQ(cut.err, "kaztool: cut.journal: cut at change 5 (byte " +
+                         std::to_string(bytes.size() - 11) +
+                         "): the record is incomplete; the 2 points up to "
+                         "there are written\n");
+  EXPECT_EQ(ReadAll(dir_ / "CUT.KAZ"), kazmap::editor::ComposeFlightSpaceFile(
+                                           "CUT.KAZ", {{{240, 173}, {0, 0}}}));
+
+  // From standard input too.
+  const std::string path = journal;
+  const RunResult piped = RunBinary(
+      KAZTOOL_BINARY, {"recover", "-", "-o", "PIPED.KAZ"}, {}, dir_, [path] {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0) ::_exit(126);
+      });
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(ReadAll(dir_ / "PIPED.KAZ"),
+            kazmap::editor::ComposeFlightSpaceFile(
+                "PIPED.KAZ", {{{240, 173}, {0, 0}, {511, 383}}}));
+}
+
+TEST_F(KaztoolBinaryTest, ARecoveryRefusedWritesNothing) {
+  const std::string journal = WriteJournal(dir_, {{{1, 2}}});
+  const std::string good = ReadAll(journal);
+  std::string bad_header = good;
+  bad_header[13] = static_cast<char>(bad_header[13] ^ 4);
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"",
+       {"recover", "J", "-o", "OLD.KAZ"},
+       1,
+       "kaztool: J: refused: it does not begin as a journal\n"},
+      {Kazmap("old", kThree, "OLD.KAZ"),
+       {"recover", "J", "-o", "OLD.KAZ"},
+       1,
+       "kaztool: J: refused: it does not begin as a journal\n"},
+      {bad_header,
+       {"recover", "J", "-o", "OLD.KAZ"},
+       1,
+       "kaztool: J: refused: its header: its checksum is wrong\n"},
+      {good,
+       {"recover", "J", "-o", "TOOLONGNAME.KAZ"},
+       1,
+       "kaztool: TOOLONGNAME.KAZ: the name before .KAZ has 11 bytes in "
+       "Shift-JIS; the program takes at most 8\n"},
+      {good,
+       {"recover", "J", "-o", "none/OLD.KAZ"},
+       2,
+       "kaztool: cannot write none/OLD.KAZ: No such file or directory\n"},
+      {good,
+       {"recover", "NONE", "-o", "OLD.KAZ"},
+       2,
+       "kaztool: cannot read NONE: No such file or directory\n"},
+      {good,
+       {"recover", "J"},
+       2,
+       "kaztool: recover needs -o NAME.KAZ\n" + kTryHelp},
+      {good,
+       {"recover", "J", "-o", "-"},
+       2,
+       "kaztool: recover needs -o NAME.KAZ, not -: the file's header line "
+       "holds its name\n" +
+           kTryHelp},
+      {good,
+       {"recover", "J", "K", "-o", "OLD.KAZ"},
+       2,
+       "kaztool: recover takes one JOURNAL\n" + kTryHelp},
+  };
+  for (const Case& c : cases) {
+    WriteAll(dir_ / "J", c.bytes);
+    WriteAll(dir_ / "OLD.KAZ", "old bytes");
+    const std::vector<std::string> before = Entries();
+    const RunResult r = Kaztool(c.args);
+    EXPECT_EQ(r.status, c.status) << c.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(ReadAll(dir_ / "OLD.KAZ"), "old bytes") << c.err;
+    EXPECT_EQ(Entries(), before) << c.err;
+  }
+}
 
 }  // namespace
