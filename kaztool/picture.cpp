@@ -129,10 +129,18 @@ void DrawPicture(std::span<const Point> points, const PictureOptions& options,
   if (options.path) {
     const host::Canvas canvas = host::Canvas::Of(image);
     const int half = n / 2;
-    for (std::size_t i = 1; i < points.size(); ++i) {
-      host::DrawLine(canvas, points[i - 1].x * n + half,
-                     points[i - 1].y * n + half, points[i].x * n + half,
-                     points[i].y * n + half, kPathRed);
+    // Every line's outline first, then the lines over them.
+    for (const bool outline : {true, false}) {
+      for (std::size_t i = 1; i < points.size(); ++i) {
+        const int x0 = points[i - 1].x * n + half;
+        const int y0 = points[i - 1].y * n + half;
+        const int x1 = points[i].x * n + half, y1 = points[i].y * n + half;
+        if (outline) {
+          host::DrawLineOutline(canvas, x0, y0, x1, y1);
+        } else {
+          host::DrawLine(canvas, x0, y0, x1, y1, kPathRed);
+        }
+      }
     }
     const host::Rect bounds{0, 0, image.width(), image.height()};
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -176,17 +184,24 @@ std::string PictureSvg(std::span<const Point> points, int scale, bool path,
   s += "</g>\n";
   if (path && !points.empty()) {
     if (points.size() > 1) {
-      s += "<polyline fill=\"none\" stroke=\"" + Hex(kPathRed) +
-           "\" stroke-width=\"1\" vector-effect=\"non-scaling-stroke\" "
-           "points=\"";
+      std::string list;
       for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i > 0) s += " ";
-        s += num(points[i].x) + ".5," + num(points[i].y) + ".5";
+        if (i > 0) list += " ";
+        list += num(points[i].x) + ".5," + num(points[i].y) + ".5";
       }
-      s += "\"/>\n";
+      // The dark outline: the same line three pixels wide beneath it.
+      for (const auto& [colour, width] :
+           {std::pair{kOutline, "3"}, std::pair{kPathRed, "1"}}) {
+        s += "<polyline fill=\"none\" stroke=\"" + Hex(colour) +
+             "\" stroke-width=\"" + width +
+             "\" vector-effect=\"non-scaling-stroke\" points=\"" + list +
+             "\"/>\n";
+      }
     }
-    s += "<g fill=\"" + Hex(kNumberWhite) +
-         "\" font-family=\"monospace\" font-size=\"8\">\n";
+    s += "<g fill=\"" + Hex(kNumberWhite) + "\" stroke=\"" + Hex(kOutline) +
+         "\" stroke-width=\"2\" stroke-linejoin=\"round\" "
+         "paint-order=\"stroke\" font-family=\"monospace\" "
+         "font-size=\"8\">\n";
     for (std::size_t i = 0; i < points.size(); ++i) {
       const Point& p = points[i];
       const std::string number = num(static_cast<int>(i) + 1);

@@ -9,6 +9,8 @@
 // red, thin (one output pixel wide, joining the centres of the points'
 // blocks), the order numbers in white at the font's own 8 x 16 size beside
 // each point, and the points last in the screen's yellow (255, 255, 0).
+// The path's lines and numbers keep a dark outline one output pixel wide
+// (pictures/path_overlay.h), so that they read over a light underlay.
 #ifndef KAZMAP_KAZTOOL_PICTURE_H_
 #define KAZMAP_KAZTOOL_PICTURE_H_
 
@@ -31,6 +33,7 @@ inline constexpr pc98::Rgb kGridBlue{0, 0, 255};
 inline constexpr pc98::Rgb kPathRed = host::kPathRed;
 inline constexpr pc98::Rgb kNumberWhite = host::kNumberWhite;
 inline constexpr pc98::Rgb kPointYellow{255, 255, 0};
+inline constexpr pc98::Rgb kOutline = host::kOutlineDark;
 
 // Where an underlay of width x height pixels lies in the 512 x 384 drawing
 // area: as large as fits with its aspect kept, centred (as in the window).
