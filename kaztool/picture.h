@@ -16,9 +16,12 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "editor/point_list.h"
+#include "hostfs/png_writer.h"
 #include "pictures/path_overlay.h"
+#include "pictures/reference_paths.h"
 #include "pictures/render.h"
 #include "pictures/underlay.h"
 
@@ -44,6 +47,10 @@ struct PictureOptions {
   int scale = 1;     // 1 to kMaxScale
   bool path = true;  // the path and the order numbers
   const host::Image* underlay = nullptr;
+  // Other files' paths, drawn faintly over the grid and under the path,
+  // with a legend of their names in the corner that hides the fewest
+  // points (pictures/reference_paths.h).
+  std::span<const host::ReferencePath> references;
 };
 
 // Draws the picture into image (RGB, 513N x 385N).
@@ -53,11 +60,27 @@ void DrawPicture(std::span<const editor::Point> points,
 // The same picture as an SVG document in plain text: one unit a grid pixel,
 // the document 513N x 385N pixels large. title names the file (UTF-8).
 // underlay_png, when not empty, is the underlay's PNG file, embedded, of
-// underlay_width x underlay_height pixels.
+// underlay_width x underlay_height pixels; the references as in
+// PictureOptions.
 std::string PictureSvg(std::span<const editor::Point> points, int scale,
                        bool path, const std::string& title,
                        const std::string& underlay_png, int underlay_width,
-                       int underlay_height);
+                       int underlay_height,
+                       std::span<const host::ReferencePath> references = {});
+
+// The playback as an animation: the picture with the playback marker
+// (pictures/playback.h) moving along the path at `speed` points a second,
+// one loop. The canvas is sampled kAnimationFramesPerSecond times a
+// second; the first frame is the whole picture with the marker at the
+// first point, each further one the rectangle where the marker was and
+// now is, and a moment at which the marker stays on the same pixel adds
+// its time to the frame before. No points: the picture alone, one frame.
+inline constexpr int kAnimationFramesPerSecond = 30;
+std::vector<host::AnimationFrame> AnimationFrames(
+    std::span<const editor::Point> points, const PictureOptions& options,
+    double speed);
+// The marker's radius at scale n, in pixels of the picture.
+int PlaybackMarkerRadius(int scale);
 
 }  // namespace kazmap::kaztool
 

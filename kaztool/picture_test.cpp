@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "pictures/playback.h"
+#include "tests/support/apng_frames.h"
 #include "tests/support/script_run.h"
 
 namespace kazmap::kaztool {
@@ -344,6 +348,75 @@ TEST(PictureTest, ThePathReadsOverALightUnderlay) {
   EXPECT_EQ(picture.At(80, 99), kOutline);
   EXPECT_EQ(picture.At(80, 101), kOutline);
   EXPECT_EQ(picture.At(80, 102), kNumberWhite);  // the underlay beyond
+}
+
+}  // namespace
+}  // namespace kazmap::kaztool
+
+namespace kazmap::kaztool {
+namespace {
+
+// Every frame of the animation, as a viewer shows it, is the still
+// picture with the marker where the playback puts it at the frame's
+// start, and the frames last one loop.
+TEST(AnimationTest, EachFrameIsThePictureWithTheMarkerInItsPlace) {
+  const std::vector<Point> points = {
+      {40, 30}, {200, 30}, {200, 300}, {200, 300}, {10, 383}};
+  for (const int scale : {1, 2}) {
+    for (const double speed : {4.0, 0.5, 25.0}) {
+      PictureOptions options;
+      options.scale = scale;
+      host::Image still;
+      DrawPicture(points, options, still);
+      std::string bytes, error;
+      ASSERT_TRUE(host::EncodeAnimatedPng(
+          AnimationFrames(points, options, speed), 0, &bytes, &error))
+          << error;
+      const testing::AnimatedPng a = testing::ReadAnimatedPng(bytes);
+      ASSERT_EQ(a.error, "");
+      EXPECT_EQ(a.plays, 0);
+      ASSERT_GT(a.canvases.size(), 4u);
+      double start = 0;
+      const int radius = PlaybackMarkerRadius(scale);
+      for (std::size_t f = 0; f < a.canvases.size(); ++f) {
+        // The frame shows the moment sampled when it begins (30 a second;
+        // the times are whole milliseconds).
+        const double sampled = static_cast<double>(std::llround(
+                                   start * kAnimationFramesPerSecond)) /
+                               kAnimationFramesPerSecond;
+        const host::PlaybackSpot spot =
+            *host::PlaybackAt(points, speed, sampled);
+        const int cx =
+            static_cast<int>(std::lround(spot.x * scale)) + scale / 2;
+        const int cy =
+            static_cast<int>(std::lround(spot.y * scale)) + scale / 2;
+        host::Image want = still;
+        host::DrawPlaybackMarker(host::Canvas::Of(want), cx, cy, radius);
+        const host::Image& got = a.canvases[f];
+        ASSERT_EQ(std::memcmp(
+                      got.data(), want.data(),
+                      static_cast<std::size_t>(want.stride()) * want.height()),
+                  0)
+            << "scale " << scale << ", speed " << speed << ", frame " << f
+            << " at " << start << " s: marker at " << cx << "," << cy;
+        start += a.seconds[f];
+      }
+      EXPECT_NEAR(start, static_cast<double>(points.size()) / speed, 0.0005)
+          << speed;
+    }
+  }
+}
+
+TEST(AnimationTest, NoPointsIsTheStillPictureAlone) {
+  const std::vector<host::AnimationFrame> frames =
+      AnimationFrames({}, PictureOptions{}, 4);
+  ASSERT_EQ(frames.size(), 1u);
+  host::Image still;
+  DrawPicture({}, PictureOptions{}, still);
+  EXPECT_EQ(
+      std::memcmp(frames[0].image.data(), still.data(),
+                  static_cast<std::size_t>(still.stride()) * still.height()),
+      0);
 }
 
 }  // namespace
