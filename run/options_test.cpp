@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "session/setting_table.h"
+
 namespace kazmap::host {
 namespace {
 
@@ -298,12 +300,10 @@ TEST(SettingLookupTest, OptionsOverEnvironmentOverFile) {
 
 TEST(HelpTextTest, NamesEveryOption) {
   const std::string help = HelpText();
-  for (const OptionName& o : OptionNames()) {
-    if (std::string(o.option).rfind("drive-", 0) == 0) continue;
-    EXPECT_NE(help.find("--" + std::string(o.option)), std::string::npos)
-        << o.option;
-    EXPECT_NE(help.find(std::string(o.setting)), std::string::npos)
-        << o.setting;
+  for (const SettingName& n : SettingNames()) {
+    if (n.spec->per_drive) continue;
+    EXPECT_NE(help.find("--" + n.option), std::string::npos) << n.option;
+    EXPECT_NE(help.find(n.variable), std::string::npos) << n.variable;
   }
   EXPECT_NE(help.find("--drive-a"), std::string::npos);
   EXPECT_NE(help.find("--choose[=new|last]"), std::string::npos);

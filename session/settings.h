@@ -1,5 +1,6 @@
-// The host's settings, read from the environment. A value outside its list
-// is refused before the program starts.
+// The host's settings, as session/setting_table.h declares them, read
+// from the environment (or from any lookup of the same names). A value
+// outside its list is refused before the program starts.
 #ifndef KAZMAP_SESSION_SETTINGS_H_
 #define KAZMAP_SESSION_SETTINGS_H_
 
