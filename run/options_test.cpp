@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/key_table.h"
 #include "session/setting_table.h"
 
 namespace kazmap::host {
@@ -298,12 +299,17 @@ TEST(SettingLookupTest, OptionsOverEnvironmentOverFile) {
   EXPECT_EQ(lookup.Describe("KAZMAP_DUMP"), "");
 }
 
-TEST(HelpTextTest, NamesEveryOption) {
+TEST(HelpTextTest, NamesEveryOptionAndWindowKey) {
   const std::string help = HelpText();
   for (const SettingName& n : SettingNames()) {
     if (n.spec->per_drive) continue;
     EXPECT_NE(help.find("--" + n.option), std::string::npos) << n.option;
     EXPECT_NE(help.find(n.variable), std::string::npos) << n.variable;
+  }
+  for (const WindowKeyRow& row : WindowKeyTable()) {
+    EXPECT_NE(help.find("\n  " + std::string(row.keys) + "  "),
+              std::string::npos)
+        << row.keys;
   }
   EXPECT_NE(help.find("--drive-a"), std::string::npos);
   EXPECT_NE(help.find("--choose[=new|last]"), std::string::npos);
