@@ -135,7 +135,7 @@ TEST(DocTablesTest, TheManualPagesSettingsAreTheSettingTable) {
                                 std::to_string(spec.most));
         break;
       case SettingSpec::Form::kPath:
-      case SettingSpec::Form::kOwn:
+      case SettingSpec::Form::kCustom:
         expected_tags.push_back(".BI " + variable + "= " +
                                 Roff(spec.value_name));
         break;

@@ -168,7 +168,7 @@ std::optional<std::map<std::string, SettingValue>> ParseConfigFile(
   return settings;
 }
 
-std::string ConfigFilePath(
+std::string UserConfigFilePath(
     const std::function<const char*(const char*)>& getenv_fn) {
   const char* config = getenv_fn("XDG_CONFIG_HOME");
   if (config != nullptr && config[0] == '/') {
@@ -211,7 +211,7 @@ std::vector<std::string> ConfigFilePaths(
   for (auto f = folders.rbegin(); f != folders.rend(); ++f) {
     paths.push_back(*f + "/kazmap/kazmap.conf");
   }
-  if (std::string home = ConfigFilePath(getenv_fn); !home.empty()) {
+  if (std::string home = UserConfigFilePath(getenv_fn); !home.empty()) {
     paths.push_back(std::move(home));
   }
   return paths;

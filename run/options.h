@@ -81,13 +81,13 @@ bool CheckEnvironment(const std::function<const char*(const char*)>& getenv_fn,
 
 // The configuration file's path: $XDG_CONFIG_HOME/kazmap/kazmap.conf, or
 // $HOME/.config/kazmap/kazmap.conf; empty when neither is set.
-std::string ConfigFilePath(
+std::string UserConfigFilePath(
     const std::function<const char*(const char*)>& getenv_fn);
 
 // Every configuration file, as the base-directory convention orders them,
 // the least important first: kazmap/kazmap.conf in each folder of
 // $XDG_CONFIG_DIRS (by default /etc/xdg), its last folder first, then the
-// user's (ConfigFilePath). A setting in a later file wins over an earlier
+// user's (UserConfigFilePath). A setting in a later file wins over an earlier
 // one; relative folders are passed over.
 std::vector<std::string> ConfigFilePaths(
     const std::function<const char*(const char*)>& getenv_fn);

@@ -231,14 +231,15 @@ TEST(ConfigFilePathTest, XdgConfigHomeElseHome) {
       return it == vars.end() ? nullptr : it->second.c_str();
     };
   };
-  EXPECT_EQ(ConfigFilePath(env({{"XDG_CONFIG_HOME", "/c"}, {"HOME", "/h"}})),
-            "/c/kazmap/kazmap.conf");
-  EXPECT_EQ(ConfigFilePath(env({{"HOME", "/h"}})),
+  EXPECT_EQ(
+      UserConfigFilePath(env({{"XDG_CONFIG_HOME", "/c"}, {"HOME", "/h"}})),
+      "/c/kazmap/kazmap.conf");
+  EXPECT_EQ(UserConfigFilePath(env({{"HOME", "/h"}})),
             "/h/.config/kazmap/kazmap.conf");
   // A relative XDG_CONFIG_HOME is to be ignored.
-  EXPECT_EQ(ConfigFilePath(env({{"XDG_CONFIG_HOME", "c"}, {"HOME", "/h"}})),
+  EXPECT_EQ(UserConfigFilePath(env({{"XDG_CONFIG_HOME", "c"}, {"HOME", "/h"}})),
             "/h/.config/kazmap/kazmap.conf");
-  EXPECT_EQ(ConfigFilePath(env({})), "");
+  EXPECT_EQ(UserConfigFilePath(env({})), "");
 }
 
 TEST(ConfigFilePathTest, TheSystemsFoldersFirstTheUsersLast) {

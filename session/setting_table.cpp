@@ -65,17 +65,17 @@ bool AllDigits(const std::string& s) {
   return true;
 }
 
-std::optional<std::string> Get(const SettingGetter& get,
+std::optional<std::string> Get(const VariableLookup& get,
                                const std::string& variable) {
   const char* v = get(variable.c_str());
   if (v == nullptr) return std::nullopt;
   return std::string(v);
 }
 
-// The settings read by code of their own.
+// The settings of the custom form, each read by code of its own.
 
 std::optional<std::string> ReadDumpFolder(const SettingSpec&,
-                                          const SettingGetter& get,
+                                          const VariableLookup& get,
                                           const std::string&, Settings* s) {
   s->dump = Get(get, "KAZMAP_DUMP");
   if (!s->dump) return std::nullopt;
@@ -92,7 +92,7 @@ std::optional<std::string> ReadDumpFolder(const SettingSpec&,
 }
 
 std::optional<std::string> ReadSystemVersion(const SettingSpec&,
-                                             const SettingGetter& get,
+                                             const VariableLookup& get,
                                              const std::string&, Settings* s) {
   const auto v = Get(get, "KAZMAP_DOS_VERSION");
   if (!v) return std::nullopt;
@@ -113,7 +113,7 @@ std::optional<std::string> ReadSystemVersion(const SettingSpec&,
 }
 
 std::optional<std::string> ReadDrives(const SettingSpec& spec,
-                                      const SettingGetter& get,
+                                      const VariableLookup& get,
                                       const std::string& working_folder,
                                       Settings* s) {
   for (int d = 0; d < 26; ++d) {
@@ -133,7 +133,7 @@ std::optional<std::string> ReadDrives(const SettingSpec& spec,
 }
 
 std::optional<std::string> ReadCurrentDirectory(const SettingSpec&,
-                                                const SettingGetter& get,
+                                                const VariableLookup& get,
                                                 const std::string&,
                                                 Settings* s) {
   const auto v = Get(get, "KAZMAP_CURDIR");
@@ -198,10 +198,10 @@ struct Row : SettingSpec {
     set = setter;
     return std::move(*this);
   }
-  Row&& Own(std::string_view name, OwnReader reader) && {
-    form = Form::kOwn;
+  Row&& Custom(std::string_view name, CustomReader reader) && {
+    form = Form::kCustom;
     value_name = name;
-    read_own = reader;
+    read_custom = reader;
     return std::move(*this);
   }
   Row&& PerDrive() && {
@@ -230,7 +230,7 @@ std::vector<SettingSpec> MakeSettingTable() {
           .Default("unset: a window")
           .Help("run headless, input from FILE"),
       Row("dump", "KAZMAP_DUMP")
-          .Own("DIR", ReadDumpFolder)
+          .Custom("DIR", ReadDumpFolder)
           .NamesFolder()
           .Default("unset")
           .Help("write screen.txt, graphics.png, display.png, console.bin, "
@@ -249,18 +249,18 @@ std::vector<SettingSpec> MakeSettingTable() {
           .Default("`present`")
           .Help("whether a mouse driver answers"),
       Row("dos-version", "KAZMAP_DOS_VERSION")
-          .Own("X.Y", ReadSystemVersion)
+          .Custom("X.Y", ReadSystemVersion)
           .Default("`3.30`")
           .Help("the system version (3.30)"),
       Row("drive-", "KAZMAP_DRIVE_")
-          .Own("FOLDER", ReadDrives)
+          .Custom("FOLDER", ReadDrives)
           .PerDrive()
           .NamesFolder()
           .Default("A = the working folder")
           .Help("the host folder of a drive (drive A is the working folder "
                 "unless set)"),
       Row("curdir", "KAZMAP_CURDIR")
-          .Own("D:\\DIR", ReadCurrentDirectory)
+          .Custom("D:\\DIR", ReadCurrentDirectory)
           .Default("`A:\\`")
           .Help("the current drive and directory"),
       Row("stdin", "KAZMAP_STDIN")
@@ -376,7 +376,7 @@ std::string SettingSpec::Synopsis() const {
     case Form::kNumber:
       return name + " " + std::to_string(least) + ".." + std::to_string(most);
     case Form::kPath:
-    case Form::kOwn:
+    case Form::kCustom:
       break;
   }
   return name + " " + std::string(value_name);
@@ -406,11 +406,11 @@ const SettingName* FindSetting(std::string_view name) {
 }
 
 std::optional<std::string> ReadSetting(const SettingSpec& spec,
-                                       const SettingGetter& get,
+                                       const VariableLookup& get,
                                        const std::string& working_folder,
                                        Settings* settings) {
-  if (spec.form == SettingSpec::Form::kOwn) {
-    return spec.read_own(spec, get, working_folder, settings);
+  if (spec.form == SettingSpec::Form::kCustom) {
+    return spec.read_custom(spec, get, working_folder, settings);
   }
   const std::string variable(spec.variable);
   const auto value = Get(get, variable);
@@ -452,7 +452,7 @@ std::optional<std::string> ReadSetting(const SettingSpec& spec,
       return takes + "a whole number from " + std::to_string(spec.least) +
              " to " + std::to_string(spec.most) + ", not '" + Quoted(*value) +
              "'";
-    case SettingSpec::Form::kOwn:
+    case SettingSpec::Form::kCustom:
       break;
   }
   return std::nullopt;

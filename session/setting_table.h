@@ -18,9 +18,10 @@ namespace kazmap::host {
 
 struct Settings;
 
-// The settings' sources as one lookup: a variable's value, or nullptr when
-// no source sets it.
-using SettingGetter = std::function<const char*(const char*)>;
+// Where the settings are read from: a variable's value, or nullptr when it
+// is not set (the environment, or the options, the environment and the
+// files as one).
+using VariableLookup = std::function<const char*(const char*)>;
 
 // One of the values of a setting that takes a list.
 struct SettingChoice {
@@ -36,15 +37,15 @@ struct SettingSpec {
     kPath,    // a path; only an empty one is refused
     kChoice,  // one of `choices`
     kNumber,  // a whole number from `least` to `most`
-    kOwn,     // read by `read_own`
+    kCustom,  // read by `read_custom`
   };
-  // Reads a setting of the kOwn form (a drive's row: all 26) into
+  // Reads a setting of the kCustom form (a drive's row: all 26) into
   // *settings: the refusal, naming the variable, or nothing.
-  using OwnReader = std::optional<std::string> (*)(
-      const SettingSpec& spec, const SettingGetter& get,
+  using CustomReader = std::optional<std::string> (*)(
+      const SettingSpec& spec, const VariableLookup& get,
       const std::string& working_folder, Settings* settings);
 
-  Form form = Form::kOwn;
+  Form form = Form::kCustom;
   // The long option and the name in a file ("lines"), and the variable
   // ("KAZMAP_LINES"). A drive's row holds the stems ("drive-",
   // "KAZMAP_DRIVE_") that each drive's letter ends.
@@ -65,7 +66,7 @@ struct SettingSpec {
   std::string_view path_of;  // kPath: what it takes ("a file")
   std::optional<std::string> Settings::*path = nullptr;    // kPath
   void (*set)(Settings& settings, int meaning) = nullptr;  // kChoice, kNumber
-  OwnReader read_own = nullptr;                            // kOwn
+  CustomReader read_custom = nullptr;                      // kCustom
   // The default as the settings tables give it ("`25`", "unset"), and
   // the words --help gives after the variable.
   std::string_view default_value;
@@ -101,7 +102,7 @@ const SettingName* FindSetting(std::string_view name);
 // Reads one setting from `get` into *settings: the refusal (one line,
 // naming the variable), or nothing.
 std::optional<std::string> ReadSetting(const SettingSpec& spec,
-                                       const SettingGetter& get,
+                                       const VariableLookup& get,
                                        const std::string& working_folder,
                                        Settings* settings);
 
