@@ -580,6 +580,36 @@ async function phone(browser, url) {
   const menu = await page.$eval('#screen', (c) => c.dispatchEvent(
       new MouseEvent('contextmenu', { bubbles: true, cancelable: true })));
   check(menu === false, 'phone: a long press opens no menu over the screen');
+
+  // A pen's tip on the same path: down and up at a place is a left click
+  // there.
+  const again = await web.timing(page);
+  await page.tap('#go');
+  await web.firstFrame(page, again);
+  const pen = aimAt(box, 3, 200, 120);
+  await page.evaluate(() => {
+    window.addEventListener('pointerdown', (e) => {
+      window.pressedBy = e.pointerType;
+    }, { capture: true, once: true });
+  });
+  const client = await page.createCDPSession();
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
+    await client.send('Input.dispatchMouseEvent', {
+      type, x: pen.x, y: pen.y, button: type === 'mouseMoved' ? 'none' : 'left',
+      buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1,
+      pointerType: 'pen' });
+  }
+  await page.tap('#save');
+  const penEnding = await web.endOfRun(page);
+  const penNative = web.runNative(kazmap, 'STAGE1', [
+    `move ${pen.plane[0]} ${pen.plane[1]}`, 'click left', 'key space',
+  ]);
+  const penFiles = await web.savedFiles(page);
+  check(penEnding === 'normal' &&
+            await page.evaluate(() => window.pressedBy) === 'pen' &&
+            same(penFiles['STAGE1.KAZ'], penNative.files['STAGE1.KAZ']),
+        'phone: a pen\'s tap places the point as a click does',
+        describeBytes(penFiles['STAGE1.KAZ']));
   check(errors.length === 0, 'phone: no errors on the page',
         errors.join(' | '));
   await page.close();
