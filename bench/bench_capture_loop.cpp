@@ -12,10 +12,10 @@
 #include <cstring>
 #include <string>
 
-#include "host/front_end.h"
-#include "host/script.h"
-#include "host/script_host.h"
-#include "host/session.h"
+#include "session/front_end.h"
+#include "session/script.h"
+#include "session/script_host.h"
+#include "session/session.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/png_writer.h"
-#include "host/render.h"
+#include "hostfs/png_writer.h"
 #include "pc98/machine.h"
+#include "pictures/render.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 # Writes a C++ source that holds a file's bytes as an array:
-#   cmake -DINPUT=FILE -DOUTPUT=FILE.cpp -DNAME=kName -DHEADER=host/x.h
+#   cmake -DINPUT=FILE -DOUTPUT=FILE.cpp -DNAME=kName -DHEADER=window/x.h
 #         -P embed_file.cmake
 # defines kazmap::host::kName[] and kNameSize, which HEADER declares. A
 # missing INPUT gives no bytes.

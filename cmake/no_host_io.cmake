@@ -1,8 +1,9 @@
 cmake_minimum_required(VERSION 3.22)
 # Fails when the archive ARCHIVE calls a host file or process function, or
 # the host's character converter: the emulated machine reaches the host
-# only through the FileSystem it is given. Run by the build after the
-# machine's library is made.
+# only through the FileSystem it is given, and the file systems beneath it
+# (drives/) do without the host. Run by the build after the machine's
+# library and theirs are made.
 execute_process(COMMAND ${NM} -u --format=just-symbols ${ARCHIVE}
                 OUTPUT_VARIABLE undefined RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -32,5 +33,5 @@ foreach(symbol ${symbols})
 endforeach()
 if(found)
   list(REMOVE_DUPLICATES found)
-  message(FATAL_ERROR "the machine calls host functions itself: ${found}")
+  message(FATAL_ERROR "${ARCHIVE} calls host functions itself: ${found}")
 endif()

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/dumps.h"
 #include "pc98/sjis.h"
+#include "run/dumps.h"
 #include "tests/support/error_reports.h"
 #include "tests/support/script_run.h"
 

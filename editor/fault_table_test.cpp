@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "host/script.h"
-#include "host/script_host.h"
-#include "host/session.h"
-#include "pc98/fault_file_system.h"
-#include "pc98/memory_file_system.h"
+#include "drives/fault_file_system.h"
+#include "drives/memory_file_system.h"
 #include "platform/errors.h"
+#include "session/script.h"
+#include "session/script_host.h"
+#include "session/session.h"
 #include "tests/support/script_run.h"
 
 namespace kazmap::editor {

@@ -17,10 +17,10 @@
 
 #include "editor/editor.h"
 #include "fuzz/fuzz_support.h"
-#include "host/command_tail.h"
 #include "pc98/dos_system.h"
 #include "pc98/sjis.h"
 #include "pc98/text_plane.h"
+#include "session/command_tail.h"
 
 namespace {
 

@@ -27,10 +27,10 @@
 #include <string_view>
 #include <system_error>
 
+#include "drives/fault_file_system.h"
 #include "fuzz/fuzz_support.h"
-#include "host/posix_file_system.h"
+#include "hostfs/posix_file_system.h"
 #include "pc98/dos_files.h"
-#include "pc98/fault_file_system.h"
 #include "pc98/sjis_bytes.h"
 #include "platform/file_channel.h"
 

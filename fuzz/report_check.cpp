@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "host/script.h"
-#include "host/script_host.h"
-#include "host/session.h"
-#include "pc98/memory_file_system.h"
+#include "drives/memory_file_system.h"
 #include "pc98/sjis.h"
+#include "session/script.h"
+#include "session/script_host.h"
+#include "session/session.h"
 #include "tests/support/error_reports.h"
 
 namespace {

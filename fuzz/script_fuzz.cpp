@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "host/front_end.h"
-#include "host/script.h"
-#include "host/script_host.h"
 #include "pc98/keyboard.h"
 #include "pc98/machine.h"
+#include "session/front_end.h"
+#include "session/script.h"
+#include "session/script_host.h"
 
 namespace {
 

@@ -20,14 +20,14 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "host/dumps.h"
-#include "host/script.h"
-#include "host/script_host.h"
-#include "host/session.h"
-#include "host/settings.h"
 #include "pc98/sjis.h"
 #include "pc98/text_plane.h"
 #include "platform/runtime.h"
+#include "run/dumps.h"
+#include "session/script.h"
+#include "session/script_host.h"
+#include "session/session.h"
+#include "session/settings.h"
 #include "tests/support/files.h"
 
 namespace {

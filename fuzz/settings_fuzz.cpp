@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "host/script_host.h"
-#include "host/session.h"
-#include "host/settings.h"
+#include "session/script_host.h"
+#include "session/session.h"
+#include "session/settings.h"
 #include "tests/support/files.h"
 
 namespace {

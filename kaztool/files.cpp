@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "editor/flight_space_format.h"
-#include "host/settings.h"
+#include "session/settings.h"
 
 namespace kazmap::kaztool {
 

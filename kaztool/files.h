@@ -1,5 +1,5 @@
 // Whole files in and out for kaztool: each input read at once by the host's
-// bounded reader (host/file_read.h) with the most its kind may hold, and a
+// bounded reader (hostfs/file_read.h) with the most its kind may hold, and a
 // file written so that the target holds either its old bytes or all the new
 // ones, never a part.
 #ifndef KAZMAP_KAZTOOL_FILES_H_
@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "host/file_read.h"
+#include "hostfs/file_read.h"
 
 namespace kazmap::kaztool {
 

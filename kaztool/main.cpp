@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/signals.h"
+#include "hostfs/signals.h"
 #include "kaztool/command.h"
 
 int main(int argc, char** argv) {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/path_overlay.h"
-#include "host/underlay.h"
+#include "pictures/path_overlay.h"
+#include "pictures/underlay.h"
 
 namespace kazmap::kaztool {
 

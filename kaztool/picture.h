@@ -16,9 +16,9 @@
 #include <string>
 
 #include "editor/point_list.h"
-#include "host/path_overlay.h"
-#include "host/render.h"
-#include "host/underlay.h"
+#include "pictures/path_overlay.h"
+#include "pictures/render.h"
+#include "pictures/underlay.h"
 
 namespace kazmap::kaztool {
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "editor/flight_space_format.h"
-#include "host/settings.h"
 #include "pc98/utf8.h"
+#include "session/settings.h"
 
 namespace kazmap::kaztool {
 

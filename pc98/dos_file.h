@@ -12,7 +12,7 @@
 // (or no free file) for a second copy. The whole content is kept in memory
 // until Commit for that, besides going out block by block as it arrives.
 // A write in place cannot be atomic; it is held against other saves of the
-// file (pc98/file_system.h), and a replacement holds the file it replaces
+// file (drives/file_system.h), and a replacement holds the file it replaces
 // while it takes its name, so that two saves never write one file at once.
 #ifndef KAZMAP_PC98_DOS_FILE_H_
 #define KAZMAP_PC98_DOS_FILE_H_
@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "drives/file_system.h"
 #include "pc98/dos_errors.h"
-#include "pc98/file_system.h"
 
 namespace kazmap::pc98 {
 

@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "drives/file_system.h"
 #include "pc98/dos_errors.h"
 #include "pc98/dos_file.h"
 #include "pc98/dos_names.h"
-#include "pc98/file_system.h"
 
 namespace kazmap::pc98 {
 

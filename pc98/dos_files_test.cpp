@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "pc98/fault_file_system.h"
-#include "pc98/memory_file_system.h"
+#include "drives/fault_file_system.h"
+#include "drives/memory_file_system.h"
 #include "pc98/sjis.h"
 
 namespace kazmap::pc98 {

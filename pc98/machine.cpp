@@ -1,6 +1,6 @@
 #include "pc98/machine.h"
 
-#include "pc98/memory_file_system.h"
+#include "drives/memory_file_system.h"
 
 namespace kazmap::pc98 {
 

@@ -10,11 +10,11 @@
 #include <functional>
 #include <memory>
 
+#include "drives/file_system.h"
 #include "pc98/console.h"
 #include "pc98/damage.h"
 #include "pc98/dos_files.h"
 #include "pc98/dos_system.h"
-#include "pc98/file_system.h"
 #include "pc98/graphics_plane.h"
 #include "pc98/keyboard.h"
 #include "pc98/mouse_driver.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "pc98/fault_file_system.h"
+#include "drives/fault_file_system.h"
+#include "drives/memory_file_system.h"
 #include "pc98/machine.h"
-#include "pc98/memory_file_system.h"
 #include "pc98/sjis.h"
 #include "platform/frame.h"
 #include "platform/frame_test_support.h"

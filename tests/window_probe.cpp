@@ -34,8 +34,8 @@
 #include <iterator>
 #include <string>
 
-#include "host/png_reader.h"
-#include "host/png_writer.h"
+#include "hostfs/png_reader.h"
+#include "hostfs/png_writer.h"
 #include "tests/support/picture_check.h"
 #include "xwd_frame.h"
 

@@ -1,7 +1,7 @@
 // The web page's front end: runs the program in a Session whose drive A is
 // a MemoryFileSystem kept for the page's lifetime, presents the screen on a
 // canvas and feeds the machine the page's mouse and keyboard through the
-// window's own pacing (host/window_pacer.h): once a pass of the program's
+// window's own pacing (frontend/window_pacer.h): once a pass of the program's
 // loop brings nothing new, the step waits (through ASYNCIFY) for the page's
 // next input event, so that an idle page runs nothing. The page's side is
 // web/kazmap.js.
@@ -16,23 +16,23 @@
 #include <utility>
 #include <vector>
 
+#include "drives/file_system.h"
+#include "drives/memory_file_system.h"
 #include "editor/editor.h"
 #include "editor/flight_space_format.h"
-#include "host/continue_input.h"
-#include "host/ending_text.h"
-#include "host/front_end.h"
-#include "host/key_table.h"
-#include "host/pointer_gate.h"
-#include "host/render.h"
-#include "host/session.h"
-#include "host/settings.h"
-#include "host/window_frame.h"
-#include "host/window_geometry.h"
-#include "host/window_pacer.h"
-#include "pc98/file_system.h"
+#include "frontend/key_table.h"
+#include "frontend/pointer_gate.h"
+#include "frontend/window_pacer.h"
 #include "pc98/machine.h"
-#include "pc98/memory_file_system.h"
 #include "pc98/sjis.h"
+#include "pictures/render.h"
+#include "pictures/window_frame.h"
+#include "pictures/window_geometry.h"
+#include "session/continue_input.h"
+#include "session/ending_text.h"
+#include "session/front_end.h"
+#include "session/session.h"
+#include "session/settings.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #ifndef KAZMAP_TESTS_SUPPORT_PICTURE_CHECK_H_
 #define KAZMAP_TESTS_SUPPORT_PICTURE_CHECK_H_
 
-#include "host/render.h"
+#include "pictures/render.h"
 
 namespace kazmap::testing {
 

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <sstream>
 
-#include "host/dumps.h"
-#include "host/script.h"
-#include "host/script_host.h"
 #include "pc98/sjis.h"
+#include "run/dumps.h"
+#include "session/script.h"
+#include "session/script_host.h"
 
 namespace kazmap::testing {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/session.h"
-#include "host/settings.h"
+#include "session/session.h"
+#include "session/settings.h"
 
 namespace kazmap::testing {
 

@@ -1,0 +1,98 @@
+// The window's pacing, apart from SDL: at each step of the machine it takes
+// the events the display has gathered, waits for input while the program
+// has gone quiet, hands the machine its share of the input, and presents
+// what the machine's damage record says changed. The pacing limits how
+// often pixels are sent, never how soon a change shows:
+// - input that ends a quiet spell, when no pixels were sent for a frame
+//   time (the display stood still), starts a burst: every change is
+//   presented in the step that finds it until the program goes quiet
+//   again, so all that one click brings (a point taken away, then the new
+//   count) shows at once;
+// - otherwise pixels go out at most once a frame time, so continuous motion
+//   is shown at most once a frame, its latest state each time; a change
+//   held back goes out with the next input after it is due, or, when none
+//   comes (the motion stopped), a frame time after that, so that the
+//   window wakes only for input while the mouse moves;
+// - a present that sent no pixels (damage that changed nothing) starts no
+//   wait.
+// The SDL window and the tests drive this same class, each through its own
+// WindowBackend.
+#ifndef KAZMAP_FRONTEND_WINDOW_PACER_H_
+#define KAZMAP_FRONTEND_WINDOW_PACER_H_
+
+#include <cstdint>
+
+#include "frontend/change_tracker.h"
+#include "frontend/input_queue.h"
+#include "pc98/machine.h"
+
+namespace kazmap::host {
+
+// What the pacing needs of a display.
+class WindowBackend {
+ public:
+  virtual ~WindowBackend() = default;
+  // Milliseconds from any fixed start.
+  virtual std::uint64_t NowMs() = 0;
+  // Takes the events waiting, without waiting, into `input`.
+  virtual void Poll(InputQueue& input) = 0;
+  // Waits up to timeout_ms (-1: as long as it takes) for an event, then
+  // takes it and those behind it into `input`.
+  virtual void Wait(int timeout_ms, InputQueue& input) = 0;
+  // Shows the machine's picture: the places its damage record names, or
+  // all of it (bars included) when `everything`; the pacer clears the
+  // record afterwards. Returns whether any pixels went to the display.
+  virtual bool Present(const pc98::Machine& machine, bool everything) = 0;
+  // Whether what the window draws of its own over the machine's picture
+  // (the path, the underlay) has changed since the last present.
+  virtual bool OwnChanges() { return false; }
+  // Whether the run's end has been asked for: the wait for input stops, so
+  // that the step comes back to the host.
+  virtual bool Interrupted() { return false; }
+};
+
+class WindowPacer {
+ public:
+  explicit WindowPacer(WindowBackend& backend) : backend_(backend) {}
+
+  // The shortest time between two presents that send pixels.
+  void SetFrameMs(std::uint64_t ms) { frame_ms_ = ms; }
+  // The display lost what it showed (exposed, resized): the next present
+  // draws everything, as soon as possible.
+  void RedrawAll() { exposed_ = true; }
+
+  // One step of the machine.
+  void Step(pc98::Machine& machine);
+
+  InputQueue& input() { return input_; }
+  bool idle() const { return idle_.idle(); }
+
+ private:
+  void WaitForInput(pc98::Machine& machine);
+  // Whether the display lacks something the machine shows.
+  bool Pending(const pc98::Machine& machine) const {
+    return exposed_ || !machine.damage.empty() || backend_.OwnChanges();
+  }
+  // Returns whether pixels were sent.
+  bool Present(pc98::Machine& machine);
+
+  WindowBackend& backend_;
+  InputQueue input_;
+  ChangeTracker tracker_;
+  IdleCounter idle_;
+  bool exposed_ = true;  // the display must be drawn again, bars and all
+  // The earliest time pixels may be sent again, outside a burst.
+  std::uint64_t next_present_ms_ = 0;
+  // Presents at once from input after the display stood still until the
+  // program goes quiet, for at most a frame time.
+  bool burst_ = false;
+  std::uint64_t burst_end_ms_ = 0;
+  // When the display was last read (at most once a millisecond).
+  std::uint64_t last_poll_ms_ = 0;
+  bool polled_ = false;
+  std::uint64_t frame_ms_ = 16;
+};
+
+}  // namespace kazmap::host
+
+#endif  // KAZMAP_FRONTEND_WINDOW_PACER_H_

@@ -1,0 +1,420 @@
+// kazmap: the point editor on an emulated PC-98. With KAZMAP_SCRIPT set the
+// run is headless, driven by the script; otherwise a window presents it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frontend/start_screen.h"
+#include "hostfs/file_read.h"
+#include "hostfs/map_folder.h"
+#include "hostfs/png_reader.h"
+#include "hostfs/signals.h"
+#include "hostfs/user_dirs.h"
+#include "run/options.h"
+#include "run/script_file.h"
+#include "run/window_module.h"
+#include "session/continue_input.h"
+#include "session/script.h"
+#include "session/script_host.h"
+#include "session/session.h"
+#include "session/settings.h"
+
+namespace {
+
+using namespace kazmap::host;
+
+std::string WorkingFolder() {
+  std::vector<char> buf(4096);
+  if (::getcwd(buf.data(), buf.size()) == nullptr) return ".";
+  return buf.data();
+}
+
+const char* Environment(const char* name) { return std::getenv(name); }
+
+// A termination signal asks for the run's end (hostfs/signals.h): the run
+// stops at the step after it, through the same path as any host's stop,
+// so that the dumps are written as the machine stands.
+class EndWatch : public kazmap::pc98::HostPort {
+ public:
+  explicit EndWatch(kazmap::pc98::HostPort& front_end)
+      : front_end_(front_end) {}
+  void Step(kazmap::pc98::Machine& machine) override {
+    StopIfAsked();
+    front_end_.Step(machine);
+    StopIfAsked();
+  }
+
+ private:
+  static void StopIfAsked() {
+    if (const int signal = EndSignal()) {
+      throw HostStop{HostStop::Reason::kEnded, "", signal};
+    }
+  }
+  kazmap::pc98::HostPort& front_end_;
+};
+
+// The most a configuration file may hold: a few settings, with room for
+// comments.
+constexpr FileKind kConfigFile{16 * 1024, "a configuration file"};
+
+// The configuration files' settings, the user's over the system's. A file
+// that is not there sets none, and neither does a path on which a file
+// stands where a folder belongs (a HOME of /dev/null). A folder on the way
+// that may not be entered is named as a file that may not be read is.
+bool ReadConfig(std::map<std::string, SettingValue>* settings,
+                std::string* error) {
+  for (const std::string& path : ConfigFilePaths(Environment)) {
+    std::string text;
+    std::string why;
+    const int err = ReadWholeFile(path, kConfigFile, &text, &why);
+    if (err == ENOENT || err == ENOTDIR) continue;
+    if (err != 0) {
+      const std::string folder = path.substr(0, path.rfind('/'));
+      struct stat st {};
+      if (err == EACCES && ::stat(folder.c_str(), &st) == 0 &&
+          ::access(folder.c_str(), X_OK) != 0) {
+        *error = Quoted(folder) + ": cannot read the folder: " + why;
+      } else {
+        *error = Quoted(path) + ": cannot read: " + why;
+      }
+      return false;
+    }
+    auto parsed = ParseConfigFile(text, path, error);
+    if (!parsed) return false;
+    for (auto& [name, value] : *parsed) (*settings)[name] = std::move(value);
+  }
+  return true;
+}
+
+bool ReadUserDirs(const std::string& path, std::string* text) {
+  std::string why;
+  return ReadWholeFile(path, kUserDirsFile, text, &why) == 0;
+}
+
+// A folder typed into the start screen as a full path: "~" is the home
+// folder, a relative one lies in the working folder.
+std::string ExpandFolder(std::string text) {
+  const char* home = Environment("HOME");
+  if ((text == "~" || text.rfind("~/", 0) == 0) && home != nullptr) {
+    text = home + text.substr(1);
+  } else if (text.empty() || text[0] != '/') {
+    text = WorkingFolder() + "/" + text;
+  }
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+std::string LocalTime(std::int64_t seconds) {
+  const auto t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  ::localtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &tm);
+  return text;
+}
+
+StartFolders HostFolders() {
+  StartFolders folders;
+  folders.list = ListMaps;
+  folders.find = FindMap;
+  folders.expand = ExpandFolder;
+  folders.format_time = LocalTime;
+  return folders;
+}
+
+// What the start screen remembers, kept where the desktop keeps state;
+// a memory that cannot be kept is no failure.
+LaunchMemory Remembered() {
+  std::string text;
+  const std::string path = LaunchMemoryPath(Environment);
+  std::string why;
+  if (path.empty() ||
+      ReadWholeFile(path, kLaunchMemoryFile, &text, &why) != 0) {
+    return {};
+  }
+  return ParseLaunchMemory(text);
+}
+
+void Remember(const LaunchMemory& memory) {
+  const std::string path = LaunchMemoryPath(Environment);
+  std::string why;
+  if (path.empty() || !MakeFolders(path.substr(0, path.rfind('/')), &why)) {
+    return;
+  }
+  std::ofstream(path, std::ios::trunc) << FormatLaunchMemory(memory);
+}
+
+// The map a run from the launcher goes on with, or starts afresh.
+struct LaunchedMap {
+  MapPath map;
+  bool go_on = true;
+};
+
+// The last map to go on with: the one last started from the launcher,
+// else the newest of the folder that checks; nothing when there is none.
+std::optional<LaunchedMap> LastMap(const LaunchMemory& memory,
+                                   const std::string& folder) {
+  std::string error;
+  if (!memory.map.empty()) {
+    if (auto map = SplitMapPath(memory.map, "/", &error)) {
+      const FoundMap found = FindMap(map->folder, map->name);
+      if (found.found && found.trouble.empty()) return LaunchedMap{*map, true};
+    }
+  }
+  if (auto maps = ListMaps(folder, &error)) {
+    for (const MapEntry& e : *maps) {
+      if (e.trouble.empty()) return LaunchedMap{{folder, e.name}, true};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Signals, a closed output and a failed allocation end the run as
+  // hostfs/signals.h says (a file-size limit shows as a full disk).
+  InstallEndHandlers();
+  std::string error;
+  const auto line =
+      ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &error);
+  if (!line) {
+    std::cerr << "kazmap: " << error << "\n";
+    return 2;
+  }
+  if (line->help || line->version) {
+    // What was asked for is the output: one that cannot be written (a full
+    // disk, a closed output) is a failure, as for kaztool.
+    std::cout << (line->help ? HelpText() : VersionText() + "\n") << std::flush;
+    if (!std::cout) {
+      std::cerr << "kazmap: cannot write to standard output\n";
+      return 2;
+    }
+    return 0;
+  }
+  // Every value is checked where it stands, an overridden one too: the
+  // options above, the files, the environment.
+  std::map<std::string, SettingValue> file_settings;
+  if (!ReadConfig(&file_settings, &error) ||
+      !CheckEnvironment(Environment, &error)) {
+    std::cerr << "kazmap: " << error << "\n";
+    return 2;
+  }
+  const SettingLookup lookup(line->settings, Environment,
+                             std::move(file_settings));
+  auto settings =
+      ReadSettings([&lookup](const char* name) { return lookup.Get(name); },
+                   WorkingFolder(), &error);
+  if (!settings) {
+    std::cerr << "kazmap: " << lookup.Explain(error) << "\n";
+    return 2;
+  }
+  settings->lines_from = OneLine(lookup.Describe("KAZMAP_LINES"));
+  // The script is read as its commands are needed; a regular file is
+  // checked through first, so that a bad line is refused before the run.
+  std::unique_ptr<ScriptFile> script;
+  if (settings->script) {
+    std::string why;
+    script = ScriptFile::Open(*settings->script, &why);
+    if (script == nullptr) {
+      std::cerr << "kazmap: "
+                << lookup.Explain("KAZMAP_SCRIPT: cannot read " +
+                                  Quoted(*settings->script) + ": " + why)
+                << "\n";
+      return 2;
+    }
+    if (!script->CheckAll(&error)) {
+      std::cerr << "kazmap: KAZMAP_SCRIPT " << Quoted(*settings->script) << ": "
+                << OneLine(error) << "\n";
+      return 2;
+    }
+  }
+  // The window's underlay is read before the program starts, so that a
+  // picture that cannot be shown is refused as any setting is. Headless
+  // runs show none and read none.
+  Image underlay;
+  const bool have_underlay = !script && settings->underlay.has_value();
+  if (have_underlay) {
+    std::string bytes;
+    std::string why;
+    const std::string& path = *settings->underlay;
+    if (ReadWholeFile(path, kPictureFile, &bytes, &why) != 0) {
+      std::cerr << "kazmap: "
+                << lookup.Explain("KAZMAP_UNDERLAY: cannot read " +
+                                  Quoted(path) + ": " + why)
+                << "\n";
+      return 2;
+    }
+    if (!DecodePng(bytes, Quoted(path), &underlay, &why)) {
+      std::cerr << "kazmap: "
+                << lookup.Explain(OneLine("KAZMAP_UNDERLAY: " + why +
+                                          " (it takes a PNG picture)"))
+                << "\n";
+      return 2;
+    }
+  }
+  // A run from the launcher: the map comes from --open, the last map or
+  // the start screen, in a folder of maps made on first use; its folder is
+  // drive A and its name the program's word.
+  Settings run_settings = *settings;
+  std::vector<std::string> words = line->words;
+  std::unique_ptr<WindowFrontEnd> window;
+  if (!script) {
+    // Its module, and SDL with it, loads at the first step (or for the
+    // start screen).
+    window = std::make_unique<WindowFrontEnd>(
+        *settings, have_underlay ? &underlay : nullptr, nullptr);
+  }
+  const bool launched = line->from_launcher();
+  CommandLine::Launch launch = line->launch;
+  std::string start_message;
+  LaunchMemory memory;
+  std::string maps_folder;
+  if (launched) {
+    memory = Remembered();
+    maps_folder = IsFolder(memory.folder)
+                      ? memory.folder
+                      : DefaultMapsFolder(Environment, ReadUserDirs);
+    std::string why;
+    if (maps_folder.empty() || !MakeFolders(maps_folder, &why)) {
+      if (launch != CommandLine::Launch::kOpen) {
+        std::cerr << "kazmap: "
+                  << OneLine("cannot make the folder of maps " +
+                             Quoted(maps_folder.empty() ? "~/kazmap"
+                                                        : maps_folder) +
+                             (why.empty() ? "" : ": " + why) +
+                             " (HOME is not set)")
+                  << "\n";
+        return 2;
+      }
+    }
+  }
+  std::unique_ptr<Session> session;
+  std::vector<kazmap::editor::Point> saved;
+  for (;;) {
+    if (launched) {
+      std::optional<LaunchedMap> chosen;
+      if (launch == CommandLine::Launch::kOpen) {
+        const auto map = SplitMapPath(line->open_path, WorkingFolder(), &error);
+        if (!map) {
+          std::cerr << "kazmap: " << error << "\n";
+          return 2;
+        }
+        chosen = LaunchedMap{*map, true};
+      } else if (launch == CommandLine::Launch::kChooseLast) {
+        chosen = LastMap(memory, maps_folder);
+      }
+      if (!chosen) {
+        if (script) {
+          std::cerr << "kazmap: --choose shows the start screen in the "
+                       "window; with --script give --open FILE.KAZ\n";
+          return 2;
+        }
+        StartScreen screen(maps_folder, HostFolders(),
+                           launch == CommandLine::Launch::kChooseNew ||
+                               launch == CommandLine::Launch::kChooseLast,
+                           start_message);
+        const std::string failed = window->Choose(screen);
+        if (!failed.empty()) {
+          std::cerr << "kazmap: " << failed << "\n";
+          return 2;
+        }
+        memory.folder = screen.folder();
+        if (!screen.choice()) {
+          Remember(memory);
+          return 0;
+        }
+        chosen = LaunchedMap{{screen.choice()->folder, screen.choice()->name},
+                             screen.choice()->go_on};
+      }
+      memory.map = chosen->map.folder + "/" + chosen->map.name + ".KAZ";
+      Remember(memory);
+      run_settings.drives[0] = chosen->map.folder;
+      run_settings.current_drive = 'A';
+      run_settings.current_dir = "\\";
+      run_settings.continue_file = chosen->go_on;
+      words = {chosen->map.name};
+    }
+    session = Session::Create(run_settings, words, &error);
+    if (!session) {
+      // A refusal of a setting names it as it was given (the option, the
+      // variable, or the file and line).
+      std::cerr << "kazmap: " << lookup.Explain(error) << "\n";
+      return 2;
+    }
+    // Going on with a saved file: its points first, then the user's input.
+    saved.clear();
+    if (run_settings.continue_file) {
+      const ContinueFile file = FindContinueFile(session->machine());
+      if (!file.refusal.empty()) {
+        std::cerr << "kazmap: cannot continue " << OneLine(file.refusal)
+                  << "\n";
+        // From the launcher the window says so too, on the start screen of
+        // the map's folder.
+        if (!launched || script) return 2;
+        start_message = "cannot go on: " + file.refusal;
+        maps_folder = run_settings.drives[0];
+        launch = CommandLine::Launch::kChoose;
+        continue;
+      }
+      if (file.found) {
+        saved = file.points;
+      } else if (!file.left_to_program && !file.name.empty() &&
+                 file.name != ".KAZ") {
+        std::cerr << "kazmap: " << Quoted(file.name)
+                  << " does not exist yet: starting with no points\n";
+      }
+    }
+    break;
+  }
+  std::unique_ptr<kazmap::pc98::HostPort> script_host;
+  kazmap::pc98::HostPort* front_end = window.get();
+  if (script) {
+    script_host = std::make_unique<ScriptHost>(*script);
+    front_end = script_host.get();
+  } else {
+    window->Watch(&session->points());
+  }
+  Outcome outcome;
+  {
+    PointFeed feed(saved, *front_end);
+    EndWatch watch(feed);
+    EndRunsThroughHost();
+    outcome = session->Run(watch);
+    // The window stays with the run's last screen and what became of it,
+    // unless a signal asked for the end.
+    if (window && launched && EndSignal() == 0) {
+      RunResult result;
+      const kazmap::pc98::Machine& m = session->machine();
+      if (outcome.stop) {
+        result.line = outcome.stop->message;
+      } else if (outcome.ending.kind ==
+                 kazmap::platform::Ending::Kind::kNormal) {
+        const ContinueFile file = FindContinueFile(m);
+        result.saved = file.found && file.refusal.empty();
+        result.file = file.name;
+        result.points = static_cast<int>(file.points.size());
+        result.folder = ShortPath(run_settings.drives[0], Environment);
+      } else {
+        result.line = EndingLineOf(*session, outcome);
+      }
+      window->ShowResult(m, result);
+    }
+    // The window closes when the run ends, before the screen goes to the
+    // terminal.
+    window.reset();
+  }
+  const int status = session->Finish(outcome);
+  // A signal after the program's own end still says how the process ended.
+  const int signal = EndSignal();
+  return signal != 0 ? 128 + signal : status;
+}

@@ -1,0 +1,421 @@
+#include "run/options.h"
+
+#include <cctype>
+
+#include "run/option_parser.h"
+#include "session/settings.h"
+
+#ifndef KAZMAP_VERSION
+#define KAZMAP_VERSION "unknown"
+#endif
+
+namespace kazmap::host {
+
+namespace {
+
+std::vector<OptionName> MakeOptionNames() {
+  std::vector<OptionName> names = {
+      {"script", "KAZMAP_SCRIPT"},
+      {"dump", "KAZMAP_DUMP"},
+      {"lines", "KAZMAP_LINES"},
+      {"colors", "KAZMAP_COLORS"},
+      {"mouse", "KAZMAP_MOUSE"},
+      {"dos-version", "KAZMAP_DOS_VERSION"},
+      {"curdir", "KAZMAP_CURDIR"},
+      {"stdin", "KAZMAP_STDIN"},
+      {"stdout", "KAZMAP_STDOUT"},
+      {"printer", "KAZMAP_PRINTER"},
+      {"exit-status", "KAZMAP_EXIT"},
+      {"continue", "KAZMAP_CONTINUE", true},
+      {"scale", "KAZMAP_SCALE"},
+      {"fullscreen", "KAZMAP_FULLSCREEN", true},
+      {"aspect", "KAZMAP_ASPECT"},
+      {"filter", "KAZMAP_FILTER"},
+      {"roll-keys", "KAZMAP_ROLL_KEYS"},
+      {"underlay", "KAZMAP_UNDERLAY"},
+      {"underlay-opacity", "KAZMAP_UNDERLAY_OPACITY"},
+      {"path", "KAZMAP_PATH", true},
+  };
+  // One option a drive: --drive-a ... --drive-z. The names live as long
+  // as the table.
+  static const std::vector<std::string> kDrives = [] {
+    std::vector<std::string> v;
+    for (char d = 'a'; d <= 'z'; ++d) {
+      v.push_back(std::string("drive-") + d);
+      v.push_back(std::string("KAZMAP_DRIVE_") + static_cast<char>(d - 32));
+    }
+    return v;
+  }();
+  for (std::size_t d = 0; d < kDrives.size(); d += 2) {
+    names.push_back({kDrives[d], kDrives[d + 1]});
+  }
+  return names;
+}
+
+const OptionName* FindOption(std::string_view name) {
+  for (const OptionName& o : OptionNames()) {
+    if (o.option == name || o.setting == name) return &o;
+  }
+  return nullptr;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+    s.remove_prefix(1);
+  }
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+}  // namespace
+
+const std::vector<OptionName>& OptionNames() {
+  static const std::vector<OptionName> names = MakeOptionNames();
+  return names;
+}
+
+std::optional<CommandLine> ParseCommandLine(
+    const std::vector<std::string>& args, std::string* error) {
+  // The options: --help (-h), --version, and one a setting, a switch
+  // taking its value only as --name=VALUE. The parser is kaztool's too.
+  static const std::vector<OptionSpec> specs = [] {
+    std::vector<OptionSpec> v = {{"help", 'h'},
+                                 {"version"},
+                                 {"choose", 0, OptionSpec::Value::kOptional},
+                                 {"open", 0, OptionSpec::Value::kRequired}};
+    for (const OptionName& o : OptionNames()) {
+      v.push_back({o.option, 0,
+                   o.flag ? OptionSpec::Value::kOptional
+                          : OptionSpec::Value::kRequired});
+    }
+    return v;
+  }();
+  OptionRefusal refusal;
+  auto parsed = ParseOptions(args, specs, /*in_order=*/true, &refusal);
+  // A lone "-" before the name is no name: "kazmap -- -" edits -.KAZ.
+  if (parsed && !parsed->double_dash && !parsed->operands.empty() &&
+      parsed->operands.front() == "-") {
+    parsed.reset();
+    refusal = {OptionRefusal::Kind::kUnknown, "-", "unknown option '-'"};
+  }
+  if (!parsed) {
+    *error = OneLine(refusal.kind == OptionRefusal::Kind::kUnknown
+                         ? refusal.message + " (kazmap --help lists the " +
+                               "options; kazmap -- " + Quoted(refusal.word) +
+                               " edits a file of that name)"
+                         : refusal.message);
+    return std::nullopt;
+  }
+  CommandLine line;
+  for (const GivenOption& o : parsed->options) {
+    if (o.spec->name == "help") {
+      line.help = true;
+    } else if (o.spec->name == "version") {
+      line.version = true;
+    } else if (o.spec->name == "choose") {
+      if (!o.value) {
+        line.launch = CommandLine::Launch::kChoose;
+      } else if (*o.value == "new") {
+        line.launch = CommandLine::Launch::kChooseNew;
+      } else if (*o.value == "last") {
+        line.launch = CommandLine::Launch::kChooseLast;
+      } else {
+        *error = OneLine("--choose takes new or last, not '" +
+                         Quoted(*o.value) + "'");
+        return std::nullopt;
+      }
+    } else if (o.spec->name == "open") {
+      line.launch = CommandLine::Launch::kOpen;
+      line.open_path = *o.value;
+    } else {
+      const OptionName* option = FindOption(o.spec->name);
+      const std::string value = o.value.value_or("yes");
+      if (auto bad = RefuseSettingValue(option->setting, value)) {
+        *error = OneLine(o.given + bad->substr(bad->find(':')));
+        return std::nullopt;
+      }
+      line.settings[std::string(option->setting)] = {
+          value, {SettingSource::Kind::kOption, o.given}};
+    }
+  }
+  line.words = std::move(parsed->operands);
+  if (line.launch == CommandLine::Launch::kNone || line.words.empty()) {
+    return line;
+  }
+  // A launcher names the map with a path; the name comes from it.
+  if (line.launch == CommandLine::Launch::kOpen || line.words.size() > 1) {
+    *error = OneLine(std::string(line.launch == CommandLine::Launch::kOpen
+                                     ? "--open"
+                                     : "--choose") +
+                     " takes no name after it, only the path of one map ('" +
+                     Quoted(line.words.back()) + "' is one too many)");
+    return std::nullopt;
+  }
+  line.launch = CommandLine::Launch::kOpen;
+  line.open_path = line.words.front();
+  line.words.clear();
+  return line;
+}
+
+std::optional<std::map<std::string, SettingValue>> ParseConfigFile(
+    std::string_view text, const std::string& file, std::string* error) {
+  std::map<std::string, SettingValue> settings;
+  int number = 0;
+  while (!text.empty()) {
+    const std::size_t nl = text.find('\n');
+    std::string_view raw = text.substr(0, nl);
+    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    ++number;
+    const std::string_view line = Trim(raw);
+    if (line.empty() || line[0] == '#') continue;
+    const std::string where = Quoted(file) + ":" + std::to_string(number);
+    const std::size_t eq = line.find('=');
+    const OptionName* option = eq == std::string_view::npos
+                                   ? nullptr
+                                   : FindOption(Trim(line.substr(0, eq)));
+    if (option == nullptr) {
+      *error = OneLine(where + ": " +
+                       (eq == std::string_view::npos
+                            ? "not a 'name = value' line"
+                            : "no setting named '" +
+                                  Quoted(Trim(line.substr(0, eq))) + "'") +
+                       " (kazmap --help lists the settings)");
+      return std::nullopt;
+    }
+    const std::string value(Trim(line.substr(eq + 1)));
+    if (auto refusal = RefuseSettingValue(option->setting, value)) {
+      *error = OneLine(where + ": " + std::string(option->option) +
+                       refusal->substr(refusal->find(':')));
+      return std::nullopt;
+    }
+    settings[std::string(option->setting)] = {
+        value, {SettingSource::Kind::kFile, where}};
+  }
+  return settings;
+}
+
+std::string ConfigFilePath(
+    const std::function<const char*(const char*)>& getenv_fn) {
+  const char* config = getenv_fn("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') {
+    return std::string(config) + "/kazmap/kazmap.conf";
+  }
+  const char* home = getenv_fn("HOME");
+  if (home != nullptr && home[0] != '\0') {
+    return std::string(home) + "/.config/kazmap/kazmap.conf";
+  }
+  return "";
+}
+
+bool CheckEnvironment(const std::function<const char*(const char*)>& getenv_fn,
+                      std::string* error) {
+  for (const OptionName& o : OptionNames()) {
+    const char* value = getenv_fn(std::string(o.setting).c_str());
+    if (value == nullptr) continue;
+    if (auto refusal = RefuseSettingValue(o.setting, value)) {
+      *error = OneLine(*refusal);
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<std::string> ConfigFilePaths(
+    const std::function<const char*(const char*)>& getenv_fn) {
+  std::vector<std::string> folders;
+  const char* dirs = getenv_fn("XDG_CONFIG_DIRS");
+  std::string_view list =
+      dirs != nullptr && dirs[0] != '\0' ? dirs : "/etc/xdg";
+  while (!list.empty()) {
+    const std::size_t colon = list.find(':');
+    const std::string_view folder = list.substr(0, colon);
+    if (folder.starts_with('/')) folders.emplace_back(folder);
+    list.remove_prefix(colon == std::string_view::npos ? list.size()
+                                                       : colon + 1);
+  }
+  std::vector<std::string> paths;
+  for (auto f = folders.rbegin(); f != folders.rend(); ++f) {
+    paths.push_back(*f + "/kazmap/kazmap.conf");
+  }
+  if (std::string home = ConfigFilePath(getenv_fn); !home.empty()) {
+    paths.push_back(std::move(home));
+  }
+  return paths;
+}
+
+const char* SettingLookup::Get(const char* name) const {
+  if (const auto it = options_.find(name); it != options_.end()) {
+    return it->second.value.c_str();
+  }
+  if (const char* v = environment_(name)) return v;
+  if (const auto it = file_.find(name); it != file_.end()) {
+    return it->second.value.c_str();
+  }
+  return nullptr;
+}
+
+SettingSource SettingLookup::SourceOf(const std::string& name) const {
+  if (const auto it = options_.find(name); it != options_.end()) {
+    return it->second.source;
+  }
+  if (environment_(name.c_str()) != nullptr) return {};
+  if (const auto it = file_.find(name); it != file_.end()) {
+    return it->second.source;
+  }
+  return {};
+}
+
+std::string SettingLookup::Describe(const std::string& name) const {
+  const char* value = Get(name.c_str());
+  const OptionName* option = FindOption(name);
+  if (value == nullptr || option == nullptr) return "";
+  const SettingSource source = SourceOf(name);
+  switch (source.kind) {
+    case SettingSource::Kind::kEnvironment:
+      return name + "=" + value;
+    case SettingSource::Kind::kOption:
+      return source.where + " " + value;
+    case SettingSource::Kind::kFile:
+      return std::string(option->option) + " = " + value + " at " +
+             source.where;
+  }
+  return "";
+}
+
+std::string SettingLookup::Explain(const std::string& refusal) const {
+  const std::size_t colon = refusal.find(':');
+  if (colon == std::string::npos || refusal.compare(0, 7, "KAZMAP_") != 0) {
+    return refusal;
+  }
+  const std::string name = refusal.substr(0, colon);
+  const SettingSource source = SourceOf(name);
+  const OptionName* option = FindOption(name);
+  if (option == nullptr) return refusal;
+  switch (source.kind) {
+    case SettingSource::Kind::kEnvironment:
+      return refusal;
+    case SettingSource::Kind::kOption:
+      return source.where + refusal.substr(colon);
+    case SettingSource::Kind::kFile:
+      return source.where + ": " + std::string(option->option) +
+             refusal.substr(colon);
+  }
+  return refusal;
+}
+
+std::string VersionText(std::string_view program, std::string_view version) {
+  return std::string(program) + " " + std::string(version) +
+         "\n"
+         "Copyright (C) 2026 The KAZMAP for Linux developers\n"
+         "License GPLv2+: GNU GPL version 2 or later "
+         "<https://gnu.org/licenses/old-licenses/gpl-2.0.html>.\n"
+         "This is free software: you are free to change and redistribute "
+         "it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n"
+         "The text's glyphs come from GNU Unifont (GPL-2.0-or-later).";
+}
+
+std::string VersionText() { return VersionText("kazmap", KAZMAP_VERSION); }
+
+std::string HelpText() {
+  return R"(Usage: kazmap [OPTION]... [--] NAME
+       kazmap [OPTION]... --choose[=new|last] [FILE.KAZ]
+       kazmap [OPTION]... --open FILE.KAZ
+       kazmap [OPTION]...
+
+Places flight-space points with the mouse on an emulated PC-98 and writes
+them to NAME.KAZ (Shift-JIS text) when the space key is pressed. Without a
+NAME the program prints its usage text and ends.
+
+The program itself:
+  left button      place a point at the pointer
+  right button     take the last point back
+  space            write NAME.KAZ and end
+  Pause or F12     STOP: break without writing (so does Ctrl+C)
+  Ctrl+S           pause until the next key
+
+The window's own keys:
+  F11, Alt+Enter   full screen on and off
+  Shift+F11        show or hide the path (--path)
+  Ctrl+F11         show or hide the underlay (--underlay)
+  Scroll Lock      save the picture as kazmap-YYYYMMDD-HHMMSS.png in the
+                   pictures folder (XDG_PICTURES_DIR, else the working one)
+  closing          asks, in the window, before it breaks while the program
+                   edits
+
+Options (each sets the setting beside it; an option wins over the
+environment, the environment over the configuration file):
+  -h, --help               print this help and end
+      --version            print the version and end
+      --choose[=new|last]  the start screen (the desktop entry's): the maps
+                           of a folder, newest first, to go on with, and a
+                           new name; =new starts at the name, =last goes on
+                           with the last map at once; --choose FILE.KAZ is
+                           --open FILE.KAZ. After the end the window shows
+                           what happened until a key is pressed
+      --open FILE.KAZ      go on with that map (its folder is drive A), as
+                           the file manager opens it; the window stays too
+      --script FILE        KAZMAP_SCRIPT: run headless, input from FILE
+      --dump DIR           KAZMAP_DUMP: write screen.txt, graphics.png,
+                           display.png, console.bin, int33.log and state.txt
+                           into DIR when the run ends
+      --lines 25|20        KAZMAP_LINES: the console's line mode
+      --colors 16|8        KAZMAP_COLORS: the graphics colour depth
+      --mouse present|none KAZMAP_MOUSE: whether a mouse driver answers
+      --dos-version X.Y    KAZMAP_DOS_VERSION: the system version (3.30)
+      --drive-a FOLDER ... --drive-z FOLDER
+                           KAZMAP_DRIVE_A ... _Z: the host folder of a drive
+                           (drive A is the working folder unless set)
+      --curdir D:\DIR      KAZMAP_CURDIR: the current drive and directory
+      --stdin FILE         KAZMAP_STDIN: standard input from FILE
+      --stdout FILE        KAZMAP_STDOUT: console output to FILE
+      --printer FILE       KAZMAP_PRINTER: the printer of the echo
+      --exit-status plain|detailed
+                           KAZMAP_EXIT: detailed gives 0 after a normal end,
+                           1 after a run-time error, 130 after a break
+                           (plain, the default: 0 for every end)
+      --continue           KAZMAP_CONTINUE=yes: start with the points of
+                           NAME.KAZ when it exists
+      --scale 1..8         KAZMAP_SCALE: the window's scale
+      --fullscreen[=yes|no]
+                           KAZMAP_FULLSCREEN: start in full screen
+      --aspect square|4:3  KAZMAP_ASPECT: square pixels or a 4:3 picture
+      --filter nearest|sharp
+                           KAZMAP_FILTER: whole pixels, or the largest whole
+                           scale smoothed to fill (full screen: sharp unless
+                           set)
+      --roll-keys normal|swap
+                           KAZMAP_ROLL_KEYS: Page Up is ROLL UP and Page
+                           Down ROLL DOWN, or the other way round (swap)
+      --underlay PICTURE   KAZMAP_UNDERLAY: a PNG shown beneath the grid
+                           where the screen is black (window only)
+      --underlay-opacity 0..100
+                           KAZMAP_UNDERLAY_OPACITY: how strongly (100)
+      --path               KAZMAP_PATH=yes: start with the points' path,
+                           rings and order numbers drawn over the picture
+  --                       ends the options: kazmap -- --help edits --HELP.KAZ
+
+Configuration file: $XDG_CONFIG_HOME/kazmap/kazmap.conf (by default
+~/.config/kazmap/kazmap.conf), over the system's in $XDG_CONFIG_DIRS (by
+default /etc/xdg/kazmap/kazmap.conf); one "name = value" a line, the name
+of an option (scale = 2) or of its variable (KAZMAP_SCALE = 2); "#" begins
+a comment line.
+
+Input script (--script): one command a line, one taking effect at each step
+of the program: move X Y, press left|right, release left|right,
+click left|right, key NAME (a, space, return, esc, f1 ... f10, stop, copy,
+shift+f1, ctrl+c, ...), type TEXT, wait N, close. When the script runs out
+the run stops with exit status 3.
+
+Exit status: 0 whenever the program ends in one of its own ways (see
+--exit-status), 2 for a refused option or setting or a host failure, 3 when
+the input script ran out, 128 + N after signal N.
+
+The window's keys, the settings in full and the files: man kazmap.
+)";
+}
+
+}  // namespace kazmap::host

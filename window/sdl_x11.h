@@ -1,0 +1,40 @@
+// What the window asks of the X display beside SDL: the title in both of
+// its properties, the window manager's frame around a window before it is
+// shown, and the tolerance of a late wake-up message. libX11 is opened at
+// run time (the window module links SDL alone); every call does nothing
+// where there is no X display or no libX11.
+#ifndef KAZMAP_WINDOW_SDL_X11_H_
+#define KAZMAP_WINDOW_SDL_X11_H_
+
+#include <SDL.h>
+
+#include <string>
+
+#include "pictures/window_geometry.h"
+
+namespace kazmap::host {
+
+// Whether SDL runs on X11 (after SDL_Init).
+bool OnX11();
+
+// Installed before SDL starts its X11 driver: see sdl_x11.cpp.
+void TolerateLateWakeups();
+
+// Sets _NET_WM_NAME (UTF-8) to the title and WM_NAME to its plain form
+// (PlainTitle), after SDL has set its own.
+void SetX11Title(SDL_Window* window, const std::string& utf8_title);
+
+// Where the display's pointer is on its screen, asked of the display at
+// once (SDL's own answer lags behind pointer motion that comes through
+// the X test extension); false where there is no X display.
+bool X11PointerPlace(SDL_Window* window, int* x, int* y);
+
+// The frame the window manager will put around the window, asked for
+// before it is mapped (_NET_REQUEST_FRAME_EXTENTS) and read back from
+// _NET_FRAME_EXTENTS; not known when no window manager that does so
+// answers within a short while.
+FrameExtents AskFrameExtents(SDL_Window* window);
+
+}  // namespace kazmap::host
+
+#endif  // KAZMAP_WINDOW_SDL_X11_H_
