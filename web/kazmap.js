@@ -913,8 +913,9 @@
     }
   }
 
-  // The report's key, the saved file and the rest of the page are beside
-  // the screen, not in full screen.
+  // Full screen shows the screen and its buttons alone; the report's key,
+  // the saved file and the rest of the page are not there, so that the key
+  // prompt and a run's end leave it.
   function leaveFullscreen() {
     if (!document.fullscreenElement) return;
     const left = document.exitFullscreen();
