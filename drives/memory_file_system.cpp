@@ -497,7 +497,7 @@ int MemoryFileSystem::Remove(FsHandle folder, const std::string& name) {
   return 0;
 }
 
-int MemoryFileSystem::RemoveUnused(FsHandle folder, const std::string& name) {
+int MemoryFileSystem::RemoveIfUnheld(FsHandle folder, const std::string& name) {
   Node* node = FolderOf(folder);
   if (node == nullptr) return EBADF;
   const auto it = node->entries.find(name);
@@ -541,14 +541,6 @@ std::set<std::string> MemoryFileSystem::Marked(const std::string& path) const {
     if (folder != nullptr && m.folder.lock() == folder) names.insert(m.name);
   }
   return names;
-}
-
-void MemoryFileSystem::EndProcess() {
-  for (const Mark& m : marks_) {
-    if (const NodePtr folder = m.folder.lock()) Unlink(*folder, m.name);
-  }
-  marks_.clear();
-  handles_.clear();
 }
 
 int MemoryFileSystem::Close(FsHandle handle) {
