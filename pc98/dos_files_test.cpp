@@ -822,6 +822,44 @@ TEST(DosFileEndsTest, AnEndAtAnyMomentLeavesTheOldFileOrTheNewOne) {
   }
 }
 
+// Content past FileSave::kKeptBytes is held no longer once it has gone
+// out to the replacement, a block at a time as the channel sends it: the
+// replacement then has every byte, and when it cannot take the target's
+// name the save fails with the previous file kept, for nothing is left to
+// write in place.
+TEST_F(DosFilesTest, ContentPastTheKeptBytesIsReplacedOrNotSaved) {
+  std::string bytes;
+  for (std::size_t i = 0; bytes.size() < FileSave::kKeptBytes + 3000; ++i) {
+    bytes += std::to_string(i) + "\r\n";
+  }
+  const auto save_in_blocks = [&] {
+    std::unique_ptr<DosFile> file;
+    DosCause cause = files_.OpenForWriting("BIG.KAZ", &file);
+    for (std::size_t i = 0; i < bytes.size() && cause == DosCause::kNone; ++i) {
+      if (file->pending() == 512) cause = file->WriteOut();
+      file->Add(static_cast<std::uint8_t>(bytes[i]));
+    }
+    // The last block goes out with the commit.
+    return cause == DosCause::kNone ? file->Commit() : cause;
+  };
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed file" : "named temporary file");
+    disk_.SetUnnamedFiles(unnamed);
+    disk_.WriteFile("/a/BIG.KAZ", "previous");
+    ASSERT_EQ(save_in_blocks(), DosCause::kNone);
+    EXPECT_EQ(Read("/a/BIG.KAZ"), bytes);
+    EXPECT_EQ(disk_.Names("/a"), (Names{"BIG.KAZ"}));
+
+    disk_.WriteFile("/a/BIG.KAZ", "previous");
+    // As a sticky folder refuses it.
+    faulty_.FailAt(Call::kRename, EPERM);
+    EXPECT_EQ(save_in_blocks(), DosCause::kWriteOther);
+    EXPECT_TRUE(faulty_.failed());
+    EXPECT_EQ(Read("/a/BIG.KAZ"), "previous");
+    EXPECT_EQ(disk_.Names("/a"), (Names{"BIG.KAZ"}));
+  }
+}
+
 TEST_F(DosFilesTest, FailedFileKeepsItsAnswer) {
   std::unique_ptr<DosFile> file;
   ASSERT_EQ(files_.OpenForWriting("X.KAZ", &file), DosCause::kNone);
