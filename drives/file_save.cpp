@@ -282,9 +282,10 @@ SaveError FileSave::Commit() {
   return Fail(HostOp::kWrite, EINVAL);
 }
 
-// The save is done: the folder's flush (or whatever failed after the
-// content had its name) is its answer, and stale names go.
-SaveError FileSave::Done(int err) {
+// The content has the target's name: the folder's flush (or whatever
+// failed after the name was given) is the save's answer, and stale names
+// go.
+SaveError FileSave::Committed(int err) {
   state_ = State::kCommitted;
   answer_ = {HostOp::kWrite, err};
   RemoveStaleNames();
@@ -331,7 +332,7 @@ SaveError FileSave::CommitReplacement() {
   state_ = State::kCommitted;
   err = file_.Reset();
   if (err == 0) err = fs_.SyncFolder(folder);
-  return Done(err);
+  return Committed(err);
 }
 
 // Gives the unnamed file the target's name: straight for a new file, else
@@ -460,7 +461,7 @@ SaveError FileSave::WriteInPlace() {
     if (have_old) PutBack(old);
     return Fail(HostOp::kWrite, err);
   }
-  return Done(0);
+  return Committed(0);
 }
 
 // Opens the target for writing in place, held; should the name have come
@@ -516,7 +517,7 @@ SaveError FileSave::WriteNew() {
     return Fail(HostOp::kWrite, err);
   }
   state_ = State::kCommitted;
-  return Done(fs_.SyncFolder(folder));
+  return Committed(fs_.SyncFolder(folder));
 }
 
 }  // namespace kazmap::pc98

@@ -132,7 +132,7 @@ class FileSave {
   int WriteAll(FsHandle file, const char* data, std::size_t size);
   bool ReadOld(std::string* bytes);
   void PutBack(const std::string& bytes);
-  SaveError Done(int err);
+  SaveError Committed(int err);
 
   FileSystem& fs_;
   SaveTarget target_;

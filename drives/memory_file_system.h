@@ -127,7 +127,7 @@ class MemoryFileSystem : public FileSystem, public HostProcess {
     std::uint64_t bytes = 0;
   };
   using NodePtr = std::shared_ptr<Node>;
-  struct Open {
+  struct HandleState {
     NodePtr node;
     std::uint64_t position = 0;
     bool writing = false;
@@ -137,19 +137,19 @@ class MemoryFileSystem : public FileSystem, public HostProcess {
   NodePtr Find(const std::string& path) const;
   NodePtr FindFolder(const std::string& path) const;
   NodePtr MakeNode(bool folder, std::uint32_t mode);
-  FsHandle Give(NodePtr node, bool writing = false);
+  FsHandle NewHandle(NodePtr node, bool writing = false);
   // Whether another process holds the node (for writing only, or at all).
   bool HeldElsewhere(const Node* node, bool for_writing_only) const;
   Node* FolderOf(FsHandle handle) const;
   // The entry of that name in the folder, or the folder itself for an
   // empty name: 0, or EBADF or ENOENT.
   int EntryOf(FsHandle folder, const std::string& name, Node** entry) const;
-  Node* FileOf(FsHandle handle, Open** open = nullptr);
+  Node* FileOf(FsHandle handle, HandleState** open = nullptr);
   bool MayUse(const Node& node, int how) const;
   void Unlink(Node& folder, const std::string& name);
 
   NodePtr root_;
-  std::map<FsHandle, Open> handles_;
+  std::map<FsHandle, HandleState> handles_;
   FsHandle next_handle_ = 3;
   std::uint64_t next_inode_ = 1;
   std::uint64_t name_number_ = 0;
