@@ -111,7 +111,7 @@ class JournalWriter {
   int fd_ = -1;
   std::size_t changes_ = 0;  // the changes in the file
   std::size_t max_changes_ = kMaxJournalChanges;
-  long long size_ = 0;       // its bytes, all of them whole records
+  long long size_ = 0;  // its bytes, all of them whole records
   std::string failure_;
 };
 
