@@ -131,7 +131,7 @@ bool JournalWriter::OpenFolder(std::string* error) {
   if (st.st_uid != ::geteuid()) {
     ::close(fd);
     failure_ = "cannot keep the journal " + Quoted(path_) +
-               ": its folder belongs to another user";
+               ": its folder is not the user's own";
     *error = failure_;
     return false;
   }

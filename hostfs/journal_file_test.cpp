@@ -159,7 +159,8 @@ TEST(JournalFileTest, AFolderNotTheUsersOwnIsRefusedAPermissiveOneTightened) {
     ASSERT_EQ(::chown((tmp.path() / "theirs").c_str(), 12345, 12345), 0);
     JournalWriter theirs((tmp.path() / "theirs").string(), kHeader);
     EXPECT_FALSE(theirs.Follow(one, &error));
-    EXPECT_NE(error.find("belongs to another user"), std::string::npos);
+    EXPECT_NE(error.find("its folder is not the user's own"),
+              std::string::npos);
     EXPECT_TRUE(fs::is_empty(tmp.path() / "theirs"));
   }
 }
