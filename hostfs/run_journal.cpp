@@ -7,6 +7,9 @@
 #include <memory>
 #include <utility>
 
+#include "editor/flight_space_format.h"
+#include "pc98/sjis.h"
+
 namespace kazmap::host {
 
 std::optional<JournalPlace> FindJournalPlace(const Settings& settings,
@@ -85,6 +88,88 @@ std::vector<LeftRun> LeftRunsOf(const std::string& state_folder,
     return a.target < b.target;
   });
   return runs;
+}
+
+namespace {
+
+// "1 point", "12 points".
+std::string PointsText(std::size_t n) {
+  return std::to_string(n) + (n == 1 ? " point" : " points");
+}
+
+// The file the program writes for a target, as the user reads its name.
+std::string FileNameOf(const std::string& target) {
+  return pc98::SjisToUtf8(editor::FlightSpaceFileName(target));
+}
+
+}  // namespace
+
+RunJournal BeginRunJournal(const Settings& settings, const std::string& base,
+                           const std::vector<editor::Point>& continued,
+                           const GetEnv& getenv_fn) {
+  RunJournal journal;
+  if (!settings.journal) return journal;
+  journal.place = FindJournalPlace(settings, base, getenv_fn);
+  if (!journal.place) {
+    if (settings.recover) {
+      journal.refusal =
+          "--recover needs a name and a state folder for journals (set HOME)";
+    }
+    return journal;
+  }
+  const JournalPlace& place = *journal.place;
+  const std::string file = FileNameOf(place.header.target);
+  const LeftJournal left = ReadLeftJournal(place);
+  if (settings.recover) {
+    if (!left.found) {
+      journal.refusal =
+          OneLine("no unsaved run of " + file + " to recover (no " +
+                  Quoted(place.path()) + ")");
+    } else if (!left.error.empty() || left.contents.refused) {
+      journal.refusal = OneLine(
+          "cannot recover " + file + ": " + Quoted(place.path()) + ": " +
+          (left.error.empty() ? left.contents.note : left.error));
+    }
+    if (!journal.refusal.empty()) return journal;
+    if (!left.contents.note.empty()) {
+      journal.line =
+          OneLine(Quoted(place.path()) + ": " + left.contents.note +
+                  "; going on with the " +
+                  PointsText(left.contents.points.size()) + " up to there");
+    }
+    journal.recovered = left.contents.points;
+  } else if (left.has_points()) {
+    journal.line = OneLine(file + ": a run that did not save left " +
+                           PointsText(left.contents.points.size()) +
+                           "; run again with --recover to go on with them");
+  }
+  journal.writer = std::make_unique<JournalWriter>(
+      place.folder, place.header,
+      settings.recover ? journal.recovered : continued,
+      settings.recover ? JournalWriter::Start::kRecovered
+                       : JournalWriter::Start::kNew);
+  return journal;
+}
+
+std::string LeftRunsLine(const std::string& folder, const GetEnv& getenv_fn) {
+  std::string identity;
+  std::string why;
+  const std::string state = JournalFolder(getenv_fn);
+  if (state.empty() || !DriveIdentity(folder, &identity, &why)) return "";
+  const std::vector<LeftRun> runs = LeftRunsOf(state, identity);
+  if (runs.empty()) return "";
+  const std::string shown = ShortPath(folder, getenv_fn);
+  if (runs.size() == 1) {
+    const std::string file = FileNameOf(runs[0].target);
+    return OneLine(file + ": " + PointsText(runs[0].points) +
+                   " unsaved: kazmap --recover --open " + shown + "/" + file);
+  }
+  std::string files;
+  for (const LeftRun& run : runs) {
+    files += (files.empty() ? "" : ", ") + FileNameOf(run.target);
+  }
+  return OneLine("unsaved points of " + files + ": kazmap --recover --open " +
+                 shown + "/NAME.KAZ");
 }
 
 JournalKeeper::JournalKeeper(JournalWriter& writer, const PointView& view,

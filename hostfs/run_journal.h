@@ -9,6 +9,7 @@
 #define KAZMAP_HOSTFS_RUN_JOURNAL_H_
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,6 +66,31 @@ struct LeftRun {
 std::vector<LeftRun> LeftRunsOf(const std::string& state_folder,
                                 const std::string& identity,
                                 std::size_t most = 256);
+
+// A run's journal as the run begins, from the settings (journal, recover),
+// the base name and the points a file to go on with places first.
+struct RunJournal {
+  // Where it lies; nothing when the run keeps none.
+  std::optional<JournalPlace> place;
+  // A recovery: the journal's points, which the run places first.
+  std::vector<editor::Point> recovered;
+  // One line for standard error before the run, or empty: that an
+  // earlier run left points and how to take them up; for a recovery, where
+  // its journal was cut.
+  std::string line;
+  // Why the recovery asked for cannot be (one line); the run must not
+  // begin then.
+  std::string refusal;
+  // The writer that follows the run; none when it keeps no journal.
+  std::unique_ptr<JournalWriter> writer;
+};
+RunJournal BeginRunJournal(const Settings& settings, const std::string& base,
+                           const std::vector<editor::Point>& continued,
+                           const GetEnv& getenv_fn);
+
+// The start screen's line about its folder's maps whose runs ended unsaved
+// and how to take them up; empty when there are none.
+std::string LeftRunsLine(const std::string& folder, const GetEnv& getenv_fn);
 
 // A front end between the machine and another that brings the journal up
 // to the program's point list at each step, before the step takes its

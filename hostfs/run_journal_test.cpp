@@ -110,6 +110,15 @@ TEST_F(RunJournalTest, TheFoldersRunsThatDidNotSave) {
   EXPECT_EQ(runs[0].points, 2u);
   EXPECT_EQ(runs[1].target, "B");
   EXPECT_TRUE(LeftRunsOf((top_ / "none").string(), maps).empty());
+  // The start screen's line says how to take them up.
+  env_["HOME"] = top_.string();
+  EXPECT_EQ(LeftRunsLine((top_ / "maps").string(), Env()),
+            "unsaved points of A.KAZ, B.KAZ: kazmap --recover --open "
+            "~/maps/NAME.KAZ");
+  fs::remove(top_ / "state" / "kazmap" / JournalFileName({maps, "B"}));
+  EXPECT_EQ(LeftRunsLine((top_ / "link").string(), Env()),
+            "A.KAZ: 2 points unsaved: kazmap --recover --open ~/link/A.KAZ");
+  EXPECT_EQ(LeftRunsLine((top_ / "state").string(), Env()), "");
 }
 
 }  // namespace

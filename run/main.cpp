@@ -14,16 +14,13 @@
 #include <vector>
 
 #include "editor/editor.h"
-#include "editor/flight_space_format.h"
 #include "frontend/start_screen.h"
 #include "hostfs/file_read.h"
-#include "hostfs/journal_file.h"
 #include "hostfs/map_folder.h"
 #include "hostfs/png_reader.h"
 #include "hostfs/run_journal.h"
 #include "hostfs/signals.h"
 #include "hostfs/user_dirs.h"
-#include "pc98/sjis.h"
 #include "run/options.h"
 #include "run/script_file.h"
 #include "run/window_module.h"
@@ -183,39 +180,6 @@ std::optional<LaunchedMap> LastMap(const LaunchMemory& memory,
   return std::nullopt;
 }
 
-// "1 point", "12 points".
-std::string PointsText(std::size_t n) {
-  return std::to_string(n) + (n == 1 ? " point" : " points");
-}
-
-// The file the program writes for a target, as the user reads its name.
-std::string FileNameOf(const std::string& target) {
-  return kazmap::pc98::SjisToUtf8(kazmap::editor::FlightSpaceFileName(target));
-}
-
-// The start screen's line about the folder's runs that ended unsaved, when
-// there are such: how to take them up.
-std::string LeftRunsLine(const std::string& folder) {
-  std::string identity;
-  std::string why;
-  const std::string state = JournalFolder(Environment);
-  if (state.empty() || !DriveIdentity(folder, &identity, &why)) return "";
-  const std::vector<LeftRun> runs = LeftRunsOf(state, identity);
-  if (runs.empty()) return "";
-  const std::string shown = ShortPath(folder, Environment);
-  if (runs.size() == 1) {
-    const std::string file = FileNameOf(runs[0].target);
-    return file + ": " + PointsText(runs[0].points) +
-           " unsaved: kazmap --recover --open " + shown + "/" + file;
-  }
-  std::string files;
-  for (const LeftRun& run : runs) {
-    files += (files.empty() ? "" : ", ") + FileNameOf(run.target);
-  }
-  return "unsaved points of " + files + ": kazmap --recover --open " + shown +
-         "/NAME.KAZ";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -368,7 +332,7 @@ int main(int argc, char** argv) {
           return 2;
         }
         if (start_message.empty() && settings->journal) {
-          start_message = LeftRunsLine(maps_folder);
+          start_message = LeftRunsLine(maps_folder, Environment);
         }
         StartScreen screen(maps_folder, HostFolders(),
                            launch == CommandLine::Launch::kChooseNew ||
@@ -428,66 +392,18 @@ int main(int argc, char** argv) {
     }
     break;
   }
-  // The run's journal: where it lies, what an earlier run that did not save
-  // left there (said in one line, or taken up by a recovery), and its writer.
-  std::unique_ptr<JournalWriter> journal;
-  std::optional<JournalPlace> place;
-  if (run_settings.journal) {
-    place = FindJournalPlace(
-        run_settings,
-        kazmap::editor::ReadCommandTail(session->machine().dos.psp()),
-        Environment);
+  // The run's journal: what an earlier run that did not save left (said in
+  // one line, or taken up by a recovery), and its writer.
+  RunJournal journal = BeginRunJournal(
+      run_settings,
+      kazmap::editor::ReadCommandTail(session->machine().dos.psp()), saved,
+      Environment);
+  if (!journal.refusal.empty()) {
+    std::cerr << "kazmap: " << journal.refusal << "\n";
+    return 2;
   }
-  if (run_settings.recover) {
-    if (!place) {
-      std::cerr << "kazmap: --recover needs a name and a state folder for "
-                   "journals (set HOME)\n";
-      return 2;
-    }
-    const std::string file = FileNameOf(place->header.target);
-    const LeftJournal left = ReadLeftJournal(*place);
-    if (!left.found) {
-      std::cerr << "kazmap: "
-                << OneLine("no unsaved run of " + file + " to recover (no " +
-                           Quoted(place->path()) + ")")
-                << "\n";
-      return 2;
-    }
-    if (!left.error.empty() || left.contents.refused) {
-      std::cerr << "kazmap: "
-                << OneLine(
-                       "cannot recover " + file + ": " + Quoted(place->path()) +
-                       ": " +
-                       (left.error.empty() ? left.contents.note : left.error))
-                << "\n";
-      return 2;
-    }
-    if (!left.contents.note.empty()) {
-      std::cerr << "kazmap: "
-                << OneLine(Quoted(place->path()) + ": " + left.contents.note +
-                           "; going on with the " +
-                           PointsText(left.contents.points.size()) +
-                           " up to there")
-                << "\n";
-    }
-    saved = left.contents.points;
-  } else if (place) {
-    const LeftJournal left = ReadLeftJournal(*place);
-    if (left.has_points()) {
-      std::cerr << "kazmap: "
-                << OneLine(FileNameOf(place->header.target) +
-                           ": a run that did not save left " +
-                           PointsText(left.contents.points.size()) +
-                           "; run again with --recover to go on with them")
-                << "\n";
-    }
-  }
-  if (place) {
-    journal = std::make_unique<JournalWriter>(
-        place->folder, place->header, saved,
-        run_settings.recover ? JournalWriter::Start::kRecovered
-                             : JournalWriter::Start::kNew);
-  }
+  if (!journal.line.empty()) std::cerr << "kazmap: " << journal.line << "\n";
+  if (run_settings.recover) saved = journal.recovered;
   std::unique_ptr<kazmap::pc98::HostPort> script_host;
   kazmap::pc98::HostPort* front_end = window.get();
   if (script) {
@@ -503,8 +419,8 @@ int main(int argc, char** argv) {
     // Outside the signal's watch, so that what the program did before the
     // signal is in the journal when the run stops for it.
     std::optional<JournalKeeper> keeper;
-    if (journal) {
-      keeper.emplace(*journal, session->points(), saved, watch,
+    if (journal.writer) {
+      keeper.emplace(*journal.writer, session->points(), saved, watch,
                      [](const std::string& why) {
                        std::cerr << "kazmap: " << OneLine(why)
                                  << "; the run goes on without a journal\n";
@@ -538,11 +454,11 @@ int main(int argc, char** argv) {
   }
   // A run that wrote its file needs its journal no more; every other end
   // keeps it.
-  if (journal && !outcome.stop &&
+  if (journal.writer && !outcome.stop &&
       outcome.ending.kind == kazmap::platform::Ending::Kind::kNormal) {
     const ContinueFile file = FindContinueFile(session->machine());
     std::string why;
-    if (file.found && file.refusal.empty() && !journal->Remove(&why)) {
+    if (file.found && file.refusal.empty() && !journal.writer->Remove(&why)) {
       std::cerr << "kazmap: " << OneLine(why) << "\n";
     }
   }
