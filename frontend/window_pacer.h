@@ -16,7 +16,7 @@
 // - a present that sent no pixels (damage that changed nothing) starts no
 //   wait.
 // The SDL window and the tests drive this same class, each through its own
-// WindowBackend.
+// PacedWindow.
 #ifndef KAZMAP_FRONTEND_WINDOW_PACER_H_
 #define KAZMAP_FRONTEND_WINDOW_PACER_H_
 
@@ -28,10 +28,10 @@
 
 namespace kazmap::host {
 
-// What the pacing needs of a display.
-class WindowBackend {
+// What the pacing needs of a window (the SDL window, the page's canvas).
+class PacedWindow {
  public:
-  virtual ~WindowBackend() = default;
+  virtual ~PacedWindow() = default;
   // Milliseconds from any fixed start.
   virtual std::uint64_t NowMs() = 0;
   // Takes the events waiting, without waiting, into `input`.
@@ -53,10 +53,10 @@ class WindowBackend {
 
 class WindowPacer {
  public:
-  explicit WindowPacer(WindowBackend& backend) : backend_(backend) {}
+  explicit WindowPacer(PacedWindow& window) : window_(window) {}
 
   // The shortest time between two presents that send pixels.
-  void SetFrameMs(std::uint64_t ms) { frame_ms_ = ms; }
+  void SetRefreshMs(std::uint64_t ms) { refresh_ms_ = ms; }
   // The display lost what it showed (exposed, resized): the next present
   // draws everything, as soon as possible.
   void RedrawAll() { exposed_ = true; }
@@ -71,12 +71,12 @@ class WindowPacer {
   void WaitForInput(pc98::Machine& machine);
   // Whether the display lacks something the machine shows.
   bool Pending(const pc98::Machine& machine) const {
-    return exposed_ || !machine.damage.empty() || backend_.OwnChanges();
+    return exposed_ || !machine.damage.empty() || window_.OwnChanges();
   }
   // Returns whether pixels were sent.
   bool Present(pc98::Machine& machine);
 
-  WindowBackend& backend_;
+  PacedWindow& window_;
   InputQueue input_;
   ChangeTracker tracker_;
   IdleCounter idle_;
@@ -90,7 +90,7 @@ class WindowPacer {
   // When the display was last read (at most once a millisecond).
   std::uint64_t last_poll_ms_ = 0;
   bool polled_ = false;
-  std::uint64_t frame_ms_ = 16;
+  std::uint64_t refresh_ms_ = 16;
 };
 
 }  // namespace kazmap::host

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pc98/machine.h"
-#include "pictures/window_frame.h"
+#include "pictures/kept_picture.h"
 
 namespace kazmap::host {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 // with a timeout; a wait without one hands over what `on_wait` gives. It
 // keeps the picture as the window does, and sends pixels only when some
 // changed.
-class ClockDisplay : public WindowBackend {
+class ClockDisplay : public PacedWindow {
  public:
   struct Shown {
     int step;
@@ -81,13 +81,13 @@ class ClockDisplay : public WindowBackend {
 
  private:
   std::uint64_t now_ = 1000;
-  FrameKeeper keeper_;
+  KeptPicture keeper_;
 };
 
 class WindowPacerTest : public ::testing::Test {
  protected:
   WindowPacerTest() : pacer_(display_) {
-    pacer_.SetFrameMs(16);
+    pacer_.SetRefreshMs(16);
     Driver(1);  // the pointer shows
   }
 

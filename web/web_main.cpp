@@ -24,8 +24,8 @@
 #include "frontend/window_pacer.h"
 #include "pc98/machine.h"
 #include "pc98/sjis.h"
+#include "pictures/kept_picture.h"
 #include "pictures/render.h"
-#include "pictures/window_frame.h"
 #include "pictures/window_geometry.h"
 #include "session/continue_input.h"
 #include "session/ending_text.h"
@@ -142,12 +142,12 @@ bool IsOneCharacter(std::string_view key) {
 // queue the window's pacer hands the machine, the pacer's waits wait for
 // the page, and its presents draw the changed parts of the frame.
 class WebWindow : public kazmap::pc98::HostPort,
-                  public kazmap::host::WindowBackend {
+                  public kazmap::host::PacedWindow {
  public:
   // The browser shows the canvas at its own next frame and a present sends
   // only the changed parts, so presents need no pacing of their own: each
   // step that changed the picture draws it at once.
-  WebWindow() : pacer_(*this) { pacer_.SetFrameMs(0); }
+  WebWindow() : pacer_(*this) { pacer_.SetRefreshMs(0); }
 
   void Step(kazmap::pc98::Machine& m) override {
     if (!opened_) {
@@ -174,7 +174,7 @@ class WebWindow : public kazmap::pc98::HostPort,
     if (opened_) Present(m, true);
   }
 
-  // ---- WindowBackend.
+  // ---- PacedWindow.
 
   std::uint64_t NowMs() override {
     return static_cast<std::uint64_t>(emscripten_get_now());
@@ -201,7 +201,7 @@ class WebWindow : public kazmap::pc98::HostPort,
   bool Present(const kazmap::pc98::Machine& m, bool everything) override {
     const std::vector<kazmap::host::Rect> changed =
         keeper_.Update(m, m.damage, everything);
-    const kazmap::host::Image& frame = keeper_.frame();
+    const kazmap::host::Image& frame = keeper_.image();
     if (everything) {
       web_present(frame.data(), frame.width(), frame.height(), 0, 0,
                   frame.width(), frame.height());
@@ -308,7 +308,7 @@ class WebWindow : public kazmap::pc98::HostPort,
   kazmap::host::PointerGate gate_;
   bool opened_ = false;
   // The frame the canvas shows, and room for the next one.
-  kazmap::host::FrameKeeper keeper_{kazmap::host::PixelFormat::kRgba8};
+  kazmap::host::KeptPicture keeper_{kazmap::host::PixelFormat::kRgba8};
   std::uint64_t last_yield_ms_ = 0;
   // The last plane position handed over, to skip motion within one plane
   // pixel; and the pointer as the input left it.

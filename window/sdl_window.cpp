@@ -28,10 +28,11 @@
 #include "hostfs/png_writer.h"
 #include "hostfs/user_dirs.h"
 #include "pictures/host_text.h"
+#include "pictures/kept_picture.h"
 #include "pictures/path_overlay.h"
 #include "pictures/render.h"
+#include "pictures/scalers.h"
 #include "pictures/underlay.h"
-#include "pictures/window_frame.h"
 #include "pictures/window_geometry.h"
 #include "session/front_end.h"
 #include "window/sdl_x11.h"
@@ -216,7 +217,7 @@ bool IsModifier(SDL_Keycode sym) {
 
 }  // namespace
 
-struct SdlWindow::Impl : WindowBackend {
+struct SdlWindow::Impl : PacedWindow {
   Impl(const Settings& s, const Image* underlay, const PointView* points,
        int end_descriptor)
       : requested_scale(s.scale),
@@ -245,7 +246,7 @@ struct SdlWindow::Impl : WindowBackend {
     path_changed = true;
   }
 
-  // WindowBackend.
+  // PacedWindow.
   std::uint64_t NowMs() override { return SDL_GetTicks64(); }
   void Poll(InputQueue& queue) override;
   void Wait(int timeout_ms, InputQueue& queue) override;
@@ -274,7 +275,7 @@ struct SdlWindow::Impl : WindowBackend {
   }
   // What the picture shows: the machine's frame, with the underlay in it.
   const Image& Shown() const {
-    return UnderlayOn() ? composed : keeper.frame();
+    return UnderlayOn() ? composed : keeper.image();
   }
   // Draws `region` of the picture, and the path over it, into the surface
   // (locked, 32 bits); returns the window pixels drawn.
@@ -370,7 +371,7 @@ struct SdlWindow::Impl : WindowBackend {
   // window waits.
   const pc98::Machine* machine = nullptr;
   // The picture the window's pixels show, kept from the machine's damage.
-  FrameKeeper keeper;
+  KeptPicture keeper;
 
   // Where the picture stands in the window.
   Rect picture;
@@ -450,7 +451,7 @@ void SdlWindow::Impl::Open(const std::string& first_title) {
   }
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {
-    pacer.SetFrameMs(
+    pacer.SetRefreshMs(
         static_cast<std::uint64_t>(std::max(1, 1000 / mode.refresh_rate)));
   }
   const Size desktop{usable.w, usable.h};
@@ -526,11 +527,11 @@ void SdlWindow::Impl::Open(const std::string& first_title) {
   const SDL_PixelFormat& f = *SDL_GetWindowSurface(window)->format;
   if (f.BytesPerPixel == 4 && f.Rshift == 16 && f.Gshift == 8 &&
       f.Bshift == 0) {
-    keeper = FrameKeeper(PixelFormat::kBgra8);
+    keeper = KeptPicture(PixelFormat::kBgra8);
   }
   if (underlay_picture != nullptr) {
     prepared_underlay = PrepareUnderlay(*underlay_picture, underlay_opacity,
-                                        keeper.frame().format());
+                                        keeper.image().format());
   }
   title_event = SDL_RegisterEvents(1);
   if (title_event == static_cast<Uint32>(-1)) title_event = 0;
@@ -906,11 +907,11 @@ bool SdlWindow::Impl::Present(const pc98::Machine& m, bool everything) {
     // The frame changes from now on are not laid under the picture.
     composed_current = false;
   } else if (everything || !composed_current) {
-    ComposeUnderlay(keeper.frame(), prepared_underlay, whole, composed);
+    ComposeUnderlay(keeper.image(), prepared_underlay, whole, composed);
     composed_current = true;
   } else {
     for (const Rect& r : changed) {
-      ComposeUnderlay(keeper.frame(), prepared_underlay, r, composed);
+      ComposeUnderlay(keeper.image(), prepared_underlay, r, composed);
     }
   }
   const std::vector<Rect> path = PathChanges();
@@ -1003,7 +1004,7 @@ Rect SdlWindow::Impl::PlaneRegion(const Rect& r) const {
 
 void SdlWindow::Impl::DrawPanel(SDL_Surface* surface, const TextPanel& panel,
                                 const Rect& where) {
-  panel_pixels = Image(keeper.frame().format() == PixelFormat::kBgra8
+  panel_pixels = Image(keeper.image().format() == PixelFormat::kBgra8
                            ? PixelFormat::kBgra8
                            : PixelFormat::kRgba8);
   panel.Render(panel_pixels);
