@@ -3,6 +3,7 @@
 namespace kazmap::host {
 
 void WindowPacer::Step(pc98::Machine& machine) {
+  FollowProgramPointer(machine);
   // A busy program steps many times a millisecond; reading the display
   // costs system calls, and once a millisecond keeps up with any input.
   const std::uint64_t step_ms = window_.NowMs();
@@ -20,6 +21,35 @@ void WindowPacer::Step(pc98::Machine& machine) {
     if (exposed_ || burst_ || now >= next_present_ms_) Present(machine);
   }
   idle_.Observe(delivered || changes.picture || changes.other);
+  pointer_x_ = machine.mouse.x();
+  pointer_y_ = machine.mouse.y();
+}
+
+void WindowPacer::FollowProgramPointer(const pc98::Machine& machine) {
+  const int x = machine.mouse.x();
+  const int y = machine.mouse.y();
+  // The first step: the program's own place, where the run begins.
+  if (!pointer_known_) {
+    pointer_known_ = true;
+  } else if (x != pointer_x_ || y != pointer_y_) {
+    // The program moved the pointer (a set position, or new limits): the
+    // next host position counts even when it is the one handed last,
+    // unless the window brought the host pointer here itself.
+    handed_x_ = handed_y_ = -1;
+    if (window_.FollowPointer(x, y)) {
+      handed_x_ = x;
+      handed_y_ = y;
+    }
+  }
+  pointer_x_ = x;
+  pointer_y_ = y;
+}
+
+bool WindowPacer::PointerMotion(int x, int y) {
+  if (x == handed_x_ && y == handed_y_) return false;
+  handed_x_ = x;
+  handed_y_ = y;
+  return true;
 }
 
 // The program has gone quiet: its next passes would be the same, so the
@@ -34,11 +64,11 @@ void WindowPacer::WaitForInput(pc98::Machine& machine) {
         Present(machine);
         continue;
       }
-      // Input that comes before the frame is due brings it out; the timer
-      // is for when the motion has stopped, so it gives the next input a
-      // frame time more to come first: under continuous motion the
-      // presents ride on the input's wakeups instead of waking the
-      // window again in between.
+      // Input that comes before the present is due brings it out; the
+      // timer is for when the motion has stopped, so it gives the next
+      // input a refresh interval more to come first: under continuous motion
+      // the presents ride on the input's wakeups instead of waking the window
+      // again in between.
       timeout = static_cast<int>(next_present_ms_ - now + refresh_ms_);
     }
     window_.Wait(timeout, input_);

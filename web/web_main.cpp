@@ -20,7 +20,6 @@
 #include "editor/editor.h"
 #include "editor/flight_space_format.h"
 #include "frontend/key_table.h"
-#include "frontend/pointer_gate.h"
 #include "frontend/window_pacer.h"
 #include "pc98/machine.h"
 #include "pc98/sjis.h"
@@ -158,15 +157,10 @@ class WebWindow : public kazmap::pc98::HostPort,
       opened_ = true;
       last_yield_ms_ = NowMs();
     }
-    if (m.mouse.x() != expected_x_ || m.mouse.y() != expected_y_) {
-      // The program set the pointer; the page cannot move the host's, so
-      // the next position the page reports counts even when it is the one
-      // sent last.
-      last_move_x_ = last_move_y_ = -1;
-    }
+    // The page cannot move the host's pointer: when the program sets its
+    // own, the pacer lets the next position the page reports count even
+    // when it is the one sent last.
     pacer_.Step(m);
-    expected_x_ = m.mouse.x();
-    expected_y_ = m.mouse.y();
   }
 
   // The screen as the program left it, once it has ended.
@@ -247,9 +241,9 @@ class WebWindow : public kazmap::pc98::HostPort,
       case kPointer:
         // (button: whether the page knew where its pointer was.)
         if (e[3] != 0) {
-          gate_.Anchor(e[8], e[9]);
+          pacer_.gate().Anchor(e[8], e[9]);
         } else {
-          gate_.Open();
+          pacer_.gate().Open();
         }
         break;
       case kMove:
@@ -258,7 +252,7 @@ class WebWindow : public kazmap::pc98::HostPort,
         // Until the user moves the mouse the program's own place stands,
         // whatever the page reports (the pointer over the canvas when the
         // run began, a click without motion).
-        if (gate_.Moved(e[8], e[9])) {
+        if (pacer_.gate().Moved(e[8], e[9])) {
           MouseAt(e[1], e[2], {0, 0, e[6], e[7]}, input);
         }
         if (e[0] == kPress) input.Press(e[3]);
@@ -298,22 +292,14 @@ class WebWindow : public kazmap::pc98::HostPort,
     if (picture.width <= 0 || picture.height <= 0) return;
     const kazmap::host::PlanePoint p =
         kazmap::host::WindowToPlane(picture, x, y);
-    if (p.x == last_move_x_ && p.y == last_move_y_) return;
-    last_move_x_ = p.x;
-    last_move_y_ = p.y;
-    input.Move(p.x, p.y);
+    if (pacer_.PointerMotion(p.x, p.y)) input.Move(p.x, p.y);
   }
 
   kazmap::host::WindowPacer pacer_;
-  kazmap::host::PointerGate gate_;
   bool opened_ = false;
   // The frame the canvas shows, and room for the next one.
   kazmap::host::KeptPicture keeper_{kazmap::host::PixelFormat::kRgba8};
   std::uint64_t last_yield_ms_ = 0;
-  // The last plane position handed over, to skip motion within one plane
-  // pixel; and the pointer as the input left it.
-  int last_move_x_ = -1, last_move_y_ = -1;
-  int expected_x_ = 0, expected_y_ = 0;
 };
 
 // Drive A: a folder of the page's memory that keeps its files from run to

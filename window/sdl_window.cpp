@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "frontend/key_table.h"
-#include "frontend/pointer_gate.h"
 #include "frontend/window_choices.h"
 #include "frontend/window_pacer.h"
 #include "hostfs/file_read.h"
@@ -253,6 +252,7 @@ struct SdlWindow::Impl : PacedWindow {
   bool Present(const pc98::Machine& m, bool everything) override;
   bool OwnChanges() override;
   bool Interrupted() override { return woken.load(); }
+  bool FollowPointer(int x, int y) override;
 
   // The watch for the run's end asked for by a signal, a thread of its
   // own while SDL runs: it wakes the wait for input with an event.
@@ -299,8 +299,6 @@ struct SdlWindow::Impl : PacedWindow {
   // whether the key was one of them.
   bool HostKey(const SDL_KeyboardEvent& e);
   void MouseAt(int x, int y);
-  void FollowProgramPointer(const pc98::Machine& m);
-  void WarpTo(int plane_x, int plane_y);
   // The host pointer's place on the screen: the display's answer, or the
   // window's place and the pointer's in it.
   void HostPointer(int window_x, int window_y, int* x, int* y) const {
@@ -380,15 +378,6 @@ struct SdlWindow::Impl : PacedWindow {
   InputQueue& input = pacer.input();
   PcMods mods;  // as the latest key event left them
 
-  // Whether the user has moved the host pointer since the program placed
-  // its own; until then no position reaches the machine.
-  PointerGate gate;
-  // The last plane position handed to the input queue, to skip motion that
-  // stays within one plane pixel.
-  int last_move_x = -1, last_move_y = -1;
-  // The pointer position as the host's input left it; a different position
-  // at the next step was set by the program.
-  int expected_x = 0, expected_y = 0;
   bool cursor_hidden = false;
 };
 
@@ -619,19 +608,13 @@ void SdlWindow::Impl::Step(pc98::Machine& m) {
       title = WindowTitle(m);
       SetTitle(title);
     }
-    expected_x = m.mouse.x();
-    expected_y = m.mouse.y();
     // Where the display tells where its pointer is on the whole screen;
     // elsewhere the first place an event brings.
-    gate = PointerGate();
     int x = 0, y = 0;
-    if (X11PointerPlace(window, &x, &y)) gate.Anchor(x, y);
+    if (X11PointerPlace(window, &x, &y)) pacer.gate().Anchor(x, y);
     Layout();
   }
-  FollowProgramPointer(m);
   pacer.Step(m);
-  expected_x = m.mouse.x();
-  expected_y = m.mouse.y();
 }
 
 // The display's connection is read once a call (a few system calls), and
@@ -846,42 +829,29 @@ void SdlWindow::Impl::MouseAt(int x, int y) {
     SDL_ShowCursor(p.inside ? SDL_DISABLE : SDL_ENABLE);
     cursor_hidden = p.inside;
   }
-  if (!gate.open()) {
+  if (!pacer.gate().open()) {
     int sx = 0, sy = 0;
     HostPointer(x, y, &sx, &sy);
-    if (!gate.Moved(sx, sy)) return;
+    if (!pacer.gate().Moved(sx, sy)) return;
   }
-  if (p.x == last_move_x && p.y == last_move_y) return;
-  last_move_x = p.x;
-  last_move_y = p.y;
-  input.Move(p.x, p.y);
+  if (pacer.PointerMotion(p.x, p.y)) input.Move(p.x, p.y);
 }
 
-void SdlWindow::Impl::FollowProgramPointer(const pc98::Machine& m) {
-  if (m.mouse.x() == expected_x && m.mouse.y() == expected_y) return;
-  // The program moved the pointer (a set position, or new limits).
-  expected_x = m.mouse.x();
-  expected_y = m.mouse.y();
-  // The host pointer follows only while it is over the window: it is not
-  // pulled in from elsewhere on the desktop.
-  if (window != nullptr && SDL_GetMouseFocus() == window) {
-    WarpTo(expected_x, expected_y);
-  }
-}
-
-void SdlWindow::Impl::WarpTo(int plane_x, int plane_y) {
-  if (picture.width <= 0 || picture.height <= 0) return;
+// The host pointer follows the program's only while it is over the
+// window: it is not pulled in from elsewhere on the desktop. The motion
+// the warp causes maps back to the same plane position.
+bool SdlWindow::Impl::FollowPointer(int plane_x, int plane_y) {
+  if (window == nullptr || SDL_GetMouseFocus() != window) return false;
+  if (picture.width <= 0 || picture.height <= 0) return false;
   const WindowPoint w = PlaneToWindow(picture, plane_x, plane_y);
-  // The motion this causes maps back to the same plane position.
-  last_move_x = plane_x;
-  last_move_y = plane_y;
   SDL_WarpMouseInWindow(window, w.x, w.y);
   // The pointer stands at the program's place now: no motion of the user.
-  if (!gate.open()) {
+  if (!pacer.gate().open()) {
     int x = 0, y = 0;
     HostPointer(w.x, w.y, &x, &y);
-    gate.Anchor(x, y);
+    pacer.gate().Anchor(x, y);
   }
+  return true;
 }
 
 // Sends the window what changed since it was last drawn: the pixels of the
