@@ -73,14 +73,6 @@ std::string WorkingFolder() {
   return buf.data();
 }
 
-PcMods ModsOf(int mods) {
-  PcMods m;
-  m.shift = (mods & KAZMAP_MOD_SHIFT) != 0;
-  m.ctrl = (mods & KAZMAP_MOD_CTRL) != 0;
-  m.alt = (mods & KAZMAP_MOD_ALT) != 0;
-  return m;
-}
-
 }  // namespace
 
 DesktopWindow::DesktopWindow(const Settings& s, const Image* underlay,

@@ -89,6 +89,8 @@ class DesktopWindow : public pc98::HostPort, private PacedWindow {
   Rect PictureFor(Size size) const { return LayoutFor(size).picture; }
 
   // desktop_window_input.cpp
+  // The keys held, from the module's KAZMAP_MOD_* bits.
+  static PcMods ModsOf(int module_mods);
   // PacedWindow: the events, the end asked for, the program's pointer.
   std::uint64_t NowMs() override;
   void Poll(InputQueue& queue) override;

@@ -5,19 +5,10 @@
 #include <optional>
 
 #include "run/desktop_window.h"
-#include "session/front_end.h"
 
 namespace kazmap::host {
 
 namespace {
-
-PcMods ModsOf(int mods) {
-  PcMods m;
-  m.shift = (mods & KAZMAP_MOD_SHIFT) != 0;
-  m.ctrl = (mods & KAZMAP_MOD_CTRL) != 0;
-  m.alt = (mods & KAZMAP_MOD_ALT) != 0;
-  return m;
-}
 
 PcKey ToPcKey(const KazmapWindowEvent& e) {
   switch (e.key) {
@@ -136,6 +127,14 @@ std::optional<CloseQuestion::Key> QuestionKey(int key) {
 }
 
 }  // namespace
+
+PcMods DesktopWindow::ModsOf(int mods) {
+  PcMods m;
+  m.shift = (mods & KAZMAP_MOD_SHIFT) != 0;
+  m.ctrl = (mods & KAZMAP_MOD_CTRL) != 0;
+  m.alt = (mods & KAZMAP_MOD_ALT) != 0;
+  return m;
+}
 
 std::uint64_t DesktopWindow::NowMs() {
   return static_cast<std::uint64_t>(
