@@ -73,6 +73,32 @@ std::string WorkingFolder() {
   return buf.data();
 }
 
+// The package's icon, drawn into the program at build time, as opaque
+// RGBA pixels; none when the build had no SVG renderer.
+Image Icon() {
+  Image icon(PixelFormat::kRgba8);
+  std::string why;
+  if (kWindowIconPngSize == 0 ||
+      !DecodePng(std::string(reinterpret_cast<const char*>(kWindowIconPng),
+                             kWindowIconPngSize),
+                 "the icon", &icon, &why)) {
+    return Image(PixelFormat::kRgba8);
+  }
+  Image rgba(PixelFormat::kRgba8);
+  rgba.Reset(icon.width(), icon.height());
+  for (int y = 0; y < icon.height(); ++y) {
+    for (int x = 0; x < icon.width(); ++x) {
+      const pc98::Rgb c = icon.At(x, y);
+      std::uint8_t* p = rgba.data() + y * rgba.stride() + x * 4;
+      p[0] = c.r;
+      p[1] = c.g;
+      p[2] = c.b;
+      p[3] = 255;
+    }
+  }
+  return rgba;
+}
+
 }  // namespace
 
 DesktopWindow::DesktopWindow(const Settings& s, const Image* underlay,
@@ -137,27 +163,10 @@ void DesktopWindow::Open(const std::string& first_title) {
     calls_->set_size(shell_, base.width * scale, base.height * scale);
   }
   SetTitle(title_);
-  // The package's icon, drawn into the program at build time.
-  Image icon(PixelFormat::kRgba8);
-  std::string icon_why;
-  if (kWindowIconPngSize > 0 &&
-      DecodePng(std::string(reinterpret_cast<const char*>(kWindowIconPng),
-                            kWindowIconPngSize),
-                "the icon", &icon, &icon_why)) {
-    Image rgba(PixelFormat::kRgba8);
-    rgba.Reset(icon.width(), icon.height());
-    for (int y = 0; y < icon.height(); ++y) {
-      for (int x = 0; x < icon.width(); ++x) {
-        const pc98::Rgb c = icon.At(x, y);
-        std::uint8_t* p = rgba.data() + y * rgba.stride() + x * 4;
-        p[0] = c.r;
-        p[1] = c.g;
-        p[2] = c.b;
-        p[3] = 255;
-      }
-    }
-    calls_->set_icon(shell_, rgba.data(), rgba.width(), rgba.height(),
-                     rgba.stride());
+  const Image icon = Icon();
+  if (icon.width() > 0) {
+    calls_->set_icon(shell_, icon.data(), icon.width(), icon.height(),
+                     icon.stride());
   }
   KazmapShown shown{};
   failure = calls_->show(shell_, &shown, &why);
@@ -165,7 +174,6 @@ void DesktopWindow::Open(const std::string& first_title) {
   open_ = true;
   // The picture is kept in the pixels' own byte order when they have the
   // usual one, so that it is copied out without a conversion.
-  layout_ = {shown.red_shift, shown.green_shift, shown.blue_shift, 0};
   if (shown.red_shift == 16 && shown.green_shift == 8 &&
       shown.blue_shift == 0) {
     kept_ = KeptPicture(PixelFormat::kBgra8);

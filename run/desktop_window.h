@@ -172,7 +172,6 @@ class DesktopWindow : public pc98::HostPort, private PacedWindow {
   // and where it stands in the window.
   KeptPicture kept_;
   Rect picture_;
-  PixelLayout layout_;
 
   // The window's own drawing: the underlay (prepared in the picture's
   // format, and the picture with it) and the path as last drawn.
