@@ -64,6 +64,12 @@ Outcome Session::Run(pc98::HostPort& host) {
     PointView& view;
     ~Watching() { view.Watch(nullptr); }
   };
+  struct Running {
+    const platform::Runtime*& runtime;
+    ~Running() { runtime = nullptr; }
+  };
+  runtime_ = &frame.runtime;
+  const Running running{runtime_};
   try {
     outcome.ending = frame.Run([this, &frame] {
       editor::Editor editor(frame);
@@ -76,6 +82,10 @@ Outcome Session::Run(pc98::HostPort& host) {
     outcome.stop = stop;
   }
   return outcome;
+}
+
+platform::Ending Session::ending_so_far() const {
+  return runtime_ != nullptr ? runtime_->ending() : platform::Ending{};
 }
 
 std::string EndingName(const Outcome& outcome) {

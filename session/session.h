@@ -63,6 +63,10 @@ class Session {
   // The program's points while Run goes on (the window's path); it
   // outlives the run and shows none outside it.
   const PointView& points() const { return points_; }
+  // While Run goes on: how the program is ending once its end sequence has
+  // begun (the key prompt after an error or a break waits on it); a normal
+  // ending before that and outside a run.
+  platform::Ending ending_so_far() const;
 
   // Runs the program with host as its front end, until the program ends or
   // the host stops the run (the one place a HostStop is caught).
@@ -89,6 +93,7 @@ class Session {
   std::unique_ptr<pc98::FileSystem> own_file_system_;
   std::unique_ptr<pc98::Machine> machine_;
   PointView points_;
+  const platform::Runtime* runtime_ = nullptr;  // the running frame's
   // The dumps' logs as the run writes them. Shared, so that the code
   // without host files (session.cpp) needs nothing of them to end.
   std::shared_ptr<DumpLogs> dump_logs_;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,10 @@ EM_JS(void, web_console, (const std::uint8_t* data, int size),
       { Module.kazmapPage.console(data, size); });
 EM_JS(void, web_message, (const char* line),
       { Module.kazmapPage.message(line); });
+// Tells the page that the key prompt after an error or a break waits, with
+// the English line the terminal gets for that ending.
+EM_JS(void, web_prompt, (const char* line),
+      { Module.kazmapPage.prompt(line); });
 
 using kazmap::host::PcKey;
 
@@ -148,7 +153,14 @@ class WebWindow : public kazmap::pc98::HostPort,
   // step that changed the picture draws it at once.
   WebWindow() : pacer_(*this) { pacer_.SetRefreshMs(0); }
 
+  // Called once, at the first step at which the key prompt waits.
+  void OnKeyPrompt(std::function<void()> call) { on_prompt_ = std::move(call); }
+
   void Step(kazmap::pc98::Machine& m) override {
+    if (!prompted_ && m.console.awaiting_key()) {
+      prompted_ = true;
+      if (on_prompt_) on_prompt_();
+    }
     if (!opened_) {
       if (web_has_canvas() == 0) {
         throw kazmap::host::HostStop{kazmap::host::HostStop::Reason::kNoWindow,
@@ -251,8 +263,9 @@ class WebWindow : public kazmap::pc98::HostPort,
       case kRelease:
         // Until the user moves the mouse the program's own place stands,
         // whatever the page reports (the pointer over the canvas when the
-        // run began, a click without motion).
-        if (pacer_.gate().Moved(e[8], e[9])) {
+        // run began, a click without motion). A press without a canvas
+        // size (the page's Take back) is where the pointer is.
+        if (e[6] > 0 && e[7] > 0 && pacer_.gate().Moved(e[8], e[9])) {
           MouseAt(e[1], e[2], {0, 0, e[6], e[7]}, input);
         }
         if (e[0] == kPress) input.Press(e[3]);
@@ -296,6 +309,8 @@ class WebWindow : public kazmap::pc98::HostPort,
   }
 
   kazmap::host::WindowPacer pacer_;
+  std::function<void()> on_prompt_;
+  bool prompted_ = false;
   bool opened_ = false;
   // The frame the canvas shows, and room for the next one.
   kazmap::host::KeptPicture keeper_{kazmap::host::PixelFormat::kRgba8};
@@ -338,13 +353,10 @@ std::vector<std::string> Words(std::string_view text) {
   return words;
 }
 
-// Puts the bytes where the program writes NAME.KAZ for the machine's
-// command tail, through the machine's own DOS files, so that the file is
-// found as the program finds it. Bytes that are not such a file are
-// refused before they replace anything, with the line FindContinueFile
-// would give; a name the program refuses gets nothing (the program reports
-// it itself). Returns the refusal, or "".
-std::string PlaceFileToContinue(kazmap::pc98::Machine& m,
+// Why the bytes cannot be continued as the NAME.KAZ of the machine's
+// command tail, with the line FindContinueFile would give; "" when they
+// can.
+std::string CheckFileToContinue(const kazmap::pc98::Machine& m,
                                 std::string_view bytes) {
   const std::string base = kazmap::editor::ReadCommandTail(m.dos.psp());
   if (base.empty()) return "continuing a file takes a name";
@@ -356,6 +368,21 @@ std::string PlaceFileToContinue(kazmap::pc98::Machine& m,
     return kazmap::host::Quoted(kazmap::pc98::SjisToUtf8(sjis_name)) + ":" +
            std::to_string(first.line) + ": " + first.what;
   }
+  return "";
+}
+
+// Puts the bytes where the program writes NAME.KAZ for the machine's
+// command tail, through the machine's own DOS files, so that the file is
+// found as the program finds it. Bytes that are not such a file are
+// refused before they replace anything (CheckFileToContinue); a name the
+// program refuses gets nothing (the program reports it itself). Returns
+// the refusal, or "".
+std::string PlaceFileToContinue(kazmap::pc98::Machine& m,
+                                std::string_view bytes) {
+  const std::string refusal = CheckFileToContinue(m, bytes);
+  if (!refusal.empty()) return refusal;
+  const std::string sjis_name = kazmap::editor::FlightSpaceFileName(
+      kazmap::editor::ReadCommandTail(m.dos.psp()));
   std::unique_ptr<kazmap::pc98::DosFile> file;
   if (m.files.OpenForWriting(sjis_name, &file) !=
       kazmap::pc98::DosCause::kNone) {
@@ -396,6 +423,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_run(const char* name, int mode,
   }
   pc98::Machine& machine = session->machine();
   WebWindow window;
+  window.OnKeyPrompt([&session] {
+    host::Outcome ending;
+    ending.ending = session->ending_so_far();
+    web_prompt(host::EndingLineOf(*session, ending).c_str());
+  });
   std::optional<host::PointFeed> feed;
   if (mode == kContinueUpload) {
     const std::string refusal = PlaceFileToContinue(
@@ -434,6 +466,33 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_run(const char* name, int mode,
       return outcome.ending.error;
   }
   return 0;
+}
+
+// Checks the `size` bytes at `bytes` as kazmap_run's kContinueUpload would
+// before it runs `name`, on a machine of its own so that drive A stays as
+// it is (the page checks a file a link carries before it offers it).
+// Returns 0 when they can be continued, else 1 with the refusal handed to
+// web_message.
+extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_check_file(const char* name,
+                                                      const std::uint8_t* bytes,
+                                                      int size) {
+  using namespace kazmap;
+  pc98::MemoryFileSystem scratch;
+  scratch.MakeFolders(kDriveFolder);
+  host::Settings settings;
+  settings.drives[0] = kDriveFolder;
+  std::string refusal;
+  auto session =
+      host::Session::CreateOn(scratch, settings, Words(name), &refusal);
+  if (session) {
+    refusal = CheckFileToContinue(
+        session->machine(),
+        std::string_view(reinterpret_cast<const char*>(bytes),
+                         static_cast<std::size_t>(size)));
+  }
+  if (refusal.empty()) return 0;
+  web_message(refusal.c_str());
+  return 1;
 }
 
 namespace {
