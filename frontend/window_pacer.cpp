@@ -58,6 +58,7 @@ void WindowPacer::WaitForInput(pc98::Machine& machine) {
   burst_ = false;
   while (input_.empty() && !window_.Interrupted()) {
     int timeout = -1;
+    const bool animating = window_.Animating();
     if (Pending(machine)) {
       const std::uint64_t now = window_.NowMs();
       if (now >= next_present_ms_ || exposed_) {
@@ -68,8 +69,13 @@ void WindowPacer::WaitForInput(pc98::Machine& machine) {
       // timer is for when the motion has stopped, so it gives the next
       // input a refresh interval more to come first: under continuous motion
       // the presents ride on the input's wakeups instead of waking the window
-      // again in between.
-      timeout = static_cast<int>(next_present_ms_ - now + refresh_ms_);
+      // again in between. An animation's next frame is due when it is.
+      timeout = static_cast<int>(next_present_ms_ - now +
+                                 (animating ? 0 : refresh_ms_));
+    } else if (animating) {
+      // Nothing moved since the last frame (the marker rests at a point):
+      // look again a refresh interval on.
+      timeout = static_cast<int>(refresh_ms_);
     }
     window_.Wait(timeout, input_);
   }

@@ -13,6 +13,8 @@
 //   change held back goes out with the next input after it is due, or,
 //   when none comes (the motion stopped), a refresh interval after that,
 //   so that the window wakes only for input while the mouse moves;
+// - while the window's own drawing moves by itself (an animation), the
+//   wait wakes to present it once a refresh interval, and otherwise never;
 // - a present that sent no pixels (damage that changed nothing) starts no
 //   wait.
 // It also keeps the one account of the host pointer against the program's
@@ -51,6 +53,10 @@ class PacedWindow {
   // Whether what the window draws of its own over the machine's picture
   // (the path, the underlay) has changed since the last present.
   virtual bool OwnChanges() { return false; }
+  // Whether the window's own drawing moves by itself (the preview's
+  // marker): while it does, the wait for input wakes once a refresh
+  // interval to present it, and only then.
+  virtual bool Animating() { return false; }
   // Whether the run's end has been asked for: the wait for input stops, so
   // that the step comes back to the host.
   virtual bool Interrupted() { return false; }

@@ -50,12 +50,20 @@ class ClockDisplay : public PacedWindow {
     give(queue);
   }
   bool Present(const pc98::Machine& m, bool everything) override {
-    const bool sent = !keeper_.Update(m, m.damage, everything).empty() || own;
+    const bool moved = Animating() && now_ != drawn_at_;
+    const bool sent =
+        !keeper_.Update(m, m.damage, everything).empty() || own || moved;
     own = false;
+    drawn_at_ = now_;
     presents.push_back({step, now_, sent});
     return sent;
   }
-  bool OwnChanges() override { return own; }
+  // An animation of the window's own moves on with every millisecond
+  // until `animate_until`.
+  bool OwnChanges() override {
+    return own || (Animating() && now_ != drawn_at_);
+  }
+  bool Animating() override { return now_ < animate_until; }
   bool FollowPointer(int x, int y) override {
     followed.push_back({x, y});
     return follows;
@@ -82,6 +90,7 @@ class ClockDisplay : public PacedWindow {
   std::vector<Shown> presents;
   // The window's own drawing changed (a host key showed the path).
   bool own = false;
+  std::uint64_t animate_until = 0;
   // The program's pointer moves the window was told of, and whether it
   // brings the host pointer there.
   std::vector<std::pair<int, int>> followed;
@@ -89,6 +98,7 @@ class ClockDisplay : public PacedWindow {
 
  private:
   std::uint64_t now_ = 1000;
+  std::uint64_t drawn_at_ = 0;  // when the animation was last presented
   KeptPicture keeper_;
 };
 
@@ -174,6 +184,36 @@ TEST_F(WindowPacerTest, TheWindowsOwnChangesShowWhileTheProgramIsQuiet) {
   Step();
   EXPECT_TRUE(shown_before_input);
   EXPECT_GT(display_.Sent().size(), before);
+}
+
+TEST_F(WindowPacerTest, AnAnimationWakesTheWaitOnceAFrameAndOnlyWhileItRuns) {
+  Step();
+  StepUntilIdle();
+  const std::size_t before = display_.Sent().size();
+  display_.Advance(500);
+  const std::uint64_t start = display_.NowMs();
+  // The preview plays for 200 ms of the wait; input comes 300 ms after it
+  // ends.
+  display_.animate_until = start + 200;
+  display_.input_at = start + 500;
+  display_.on_wait = [](InputQueue& q) { q.Move(5, 5); };
+  Step();
+  const auto sent = display_.Sent();
+  ASSERT_GT(sent.size(), before);
+  std::vector<std::uint64_t> frames;
+  for (std::size_t i = before; i < sent.size(); ++i) {
+    if (sent[i].ms < start + 200) frames.push_back(sent[i].ms);
+  }
+  // A frame at once, then one a refresh interval: 200 / 16 of them.
+  ASSERT_EQ(frames.size(), 13u);
+  EXPECT_EQ(frames.front(), start);
+  for (std::size_t i = 1; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i] - frames[i - 1], 16u) << "frame " << i;
+  }
+  // No wake-up between frames, and none once it has stopped: the wait for
+  // the input has no timeout.
+  EXPECT_LE(display_.timed_waits, static_cast<int>(frames.size()) + 1);
+  EXPECT_EQ(display_.NowMs(), start + 500);
 }
 
 TEST_F(WindowPacerTest, ContinuousMotionShowsAtMostOnceAFrame) {
