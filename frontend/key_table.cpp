@@ -81,7 +81,12 @@ const std::vector<WindowKeyRow>& WindowKeyTable() {
       {"Ctrl+F11",
        "show or hide the underlay (--underlay)",
        Kind::kToggleUnderlay,
-       {{PcKey::kF11, kCtrlHeld, 0}}},
+       {{PcKey::kF11, kCtrlHeld, kShiftHeld}}},
+      {"Ctrl+Shift+F11",
+       "play the path: a marker goes from point to point, again and again "
+       "(--preview-speed), until pressed again",
+       Kind::kTogglePreview,
+       {{PcKey::kF11, kCtrlHeld | kShiftHeld, 0}}},
       {"Scroll Lock",
        "save the picture as kazmap-YYYYMMDD-HHMMSS.png in the pictures folder "
        "(XDG_PICTURES_DIR, else the working one)",

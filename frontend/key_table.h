@@ -74,6 +74,7 @@ struct KeyAction {
     kScreenshot,        // Scroll Lock
     kToggleUnderlay,    // Ctrl+F11
     kTogglePath,        // Shift+F11
+    kTogglePreview,     // Ctrl+Shift+F11
   };
   Kind kind = Kind::kNone;
   pc98::Keystroke keystroke;

@@ -147,6 +147,12 @@ TEST(MapKeyDownTest, HostKeysAndKeysWithoutACounterpart) {
       {"held Scroll Lock", Down(PcKey::kScrollLock, {}, 0, true), Kind::kNone},
       {"Ctrl+F11", Down(PcKey::kF11, ctrl), Kind::kToggleUnderlay},
       {"Shift+F11", Down(PcKey::kF11, {true, false, false}), Kind::kTogglePath},
+      {"Ctrl+Shift+F11", Down(PcKey::kF11, {true, true, false}),
+       Kind::kTogglePreview},
+      {"Ctrl+Alt+F11", Down(PcKey::kF11, {false, true, true}),
+       Kind::kToggleUnderlay},
+      {"held Ctrl+Shift+F11", Down(PcKey::kF11, {true, true, false}, 0, true),
+       Kind::kNone},
       {"held Shift+F11", Down(PcKey::kF11, {true, false, false}, 0, true),
        Kind::kNone},
       // Plain characters come through the text input instead.

@@ -15,6 +15,7 @@
 #include "hostfs/png_writer.h"
 #include "hostfs/signals.h"
 #include "hostfs/user_dirs.h"
+#include "pictures/playback.h"
 #include "pictures/underlay.h"
 #include "run/window_icon.h"
 #include "session/front_end.h"
@@ -22,6 +23,11 @@
 namespace kazmap::host {
 
 namespace {
+
+// The preview's speeds as the settings take them and as the marker plays
+// them are the same.
+static_assert(kSlowestPreview == kMinPreviewSpeed &&
+              kFastestPreview == kMaxPreviewSpeed);
 
 // How long the title names a screenshot just saved.
 constexpr int kSavedTitleMs = 2000;
@@ -111,6 +117,7 @@ DesktopWindow::DesktopWindow(const Settings& s, const Image* underlay,
       underlay_opacity_(s.underlay_opacity),
       path_wanted_(s.path_shown),
       underlay_shown_(underlay != nullptr),
+      preview_speed_(s.preview_speed),
       pacer_(*this) {
   key_options_.roll_keys_swapped = s.roll_keys_swapped;
   Watch(points);
@@ -124,6 +131,14 @@ void DesktopWindow::Watch(const PointView* points) {
   points_view_ = points;
   path_shown_ = path_wanted_ && points != nullptr;
   path_changed_ = true;
+}
+
+void DesktopWindow::ShowReferences(std::vector<ReferencePath> references) {
+  if (references.size() > kMaxReferencePaths) {
+    references.resize(kMaxReferencePaths);
+  }
+  references_ = std::move(references);
+  pacer_.RedrawAll();
 }
 
 void DesktopWindow::Open(const std::string& first_title) {

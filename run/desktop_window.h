@@ -5,8 +5,9 @@
 // The module only opens the window, lends its pixels and hands over its
 // events as plain structs; what the window shows and does is decided here:
 // the picture kept from the machine's damage and scaled into the window's
-// pixels, the underlay and the path over it, the close question, the start
-// screen and the result strip, the window's own keys and the screenshot.
+// pixels, the underlay, the reference paths, the path and the preview's
+// marker over it, the close question, the start screen and the result
+// strip, the window's own keys and the screenshot.
 //
 // The window opens at the machine's first step (a program that never waits
 // for input opens none), at a whole-number scale with bars around the
@@ -17,6 +18,7 @@
 #ifndef KAZMAP_RUN_DESKTOP_WINDOW_H_
 #define KAZMAP_RUN_DESKTOP_WINDOW_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "pc98/machine.h"
 #include "pictures/host_text.h"
 #include "pictures/kept_picture.h"
+#include "pictures/reference_paths.h"
 #include "pictures/render.h"
 #include "pictures/scalers.h"
 #include "pictures/underlay.h"
@@ -62,6 +65,9 @@ class DesktopWindow : public pc98::HostPort, private PacedWindow {
   std::string Choose(StartScreen& screen);
   // The program's points from now on (null: none).
   void Watch(const PointView* points);
+  // Other files' paths, laid faintly under the path with a legend that
+  // names them (at most kMaxReferencePaths are shown).
+  void ShowReferences(std::vector<ReferencePath> references);
   // After the run: the machine's last screen with the result beneath it,
   // until a key or a close. Nothing when no window opened.
   void ShowResult(const pc98::Machine& machine, const RunResult& result);
@@ -119,6 +125,15 @@ class DesktopWindow : public pc98::HostPort, private PacedWindow {
   // PacedWindow: the pixels.
   bool Present(const pc98::Machine& m, bool everything) override;
   bool OwnChanges() override;
+  // The preview plays (and the close question is not up).
+  bool Animating() override;
+  // The centre of the preview's marker as it stands now, in window pixels;
+  // nothing while the preview is off or there are no points.
+  std::optional<WindowPoint> MarkerNow();
+  int MarkerRadius() const;
+  // The window pixels where the marker was and now is, if it moved; takes
+  // the place now as drawn.
+  std::vector<Rect> MarkerChanges();
   bool UnderlayOn() const {
     return underlay_shown_ && prepared_underlay_.width() == kGridAreaWidth;
   }
@@ -183,6 +198,15 @@ class DesktopWindow : public pc98::HostPort, private PacedWindow {
   bool path_shown_ = false;
   bool path_changed_ = false;
   std::vector<editor::Point> drawn_points_;
+  // The reference paths, drawn under the path wherever it is drawn.
+  std::vector<ReferencePath> references_;
+  // The preview: whether it plays, since when, how fast (points a
+  // second), and where its marker was last drawn.
+  double preview_speed_;
+  bool preview_playing_ = false;
+  std::uint64_t preview_start_ms_ = 0;
+  std::optional<WindowPoint> marker_drawn_;
+  std::vector<editor::Point> preview_points_;  // the points it plays
   SharpScaler sharp_;
   // The close question, up over the picture while it is asked.
   CloseQuestion question_;

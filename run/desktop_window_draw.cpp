@@ -1,10 +1,13 @@
 // The window's pixels: the kept picture scaled into the pixels the module
-// lends, with the underlay in it and the path over it, the close question
-// and the result strip, the bars around it, and the start screen; only
-// the rectangles that changed are sent.
+// lends, with the underlay in it and the reference paths, the path and the
+// preview's marker over it, the close question and the result strip, the
+// bars around it, and the start screen; only the rectangles that changed
+// are sent.
 #include <algorithm>
+#include <cmath>
 
 #include "pictures/path_overlay.h"
+#include "pictures/playback.h"
 #include "pictures/underlay.h"
 #include "run/desktop_window.h"
 
@@ -63,7 +66,8 @@ bool DesktopWindow::Present(const pc98::Machine& m, bool everything) {
       ComposeUnderlay(kept_.image(), prepared_underlay_, r, composed_);
     }
   }
-  const std::vector<Rect> path = PathChanges();
+  std::vector<Rect> path = PathChanges();
+  for (const Rect& r : MarkerChanges()) path.push_back(r);
   // The window's own drawing lies over the picture: while the question is
   // up every change draws all of it again.
   if (everything || question_.up()) {
@@ -90,7 +94,51 @@ bool DesktopWindow::Present(const pc98::Machine& m, bool everything) {
 bool DesktopWindow::OwnChanges() {
   return underlay_changed_ || path_changed_ ||
          (path_shown_ && points_view_ != nullptr &&
-          !points_view_->Shows(drawn_points_));
+          !points_view_->Shows(drawn_points_)) ||
+         MarkerNow() != marker_drawn_;
+}
+
+bool DesktopWindow::Animating() {
+  return preview_playing_ && !question_.up() && MarkerNow().has_value();
+}
+
+std::optional<WindowPoint> DesktopWindow::MarkerNow() {
+  // The marker stands still while the question is up.
+  if (question_.up()) return marker_drawn_;
+  if (!preview_playing_ || points_view_ == nullptr || picture_.width <= 0) {
+    return std::nullopt;
+  }
+  if (!points_view_->Shows(preview_points_)) {
+    preview_points_ = points_view_->Points();
+  }
+  const double seconds =
+      static_cast<double>(NowMs() - preview_start_ms_) / 1000.0;
+  const std::optional<PlaybackSpot> spot =
+      PlaybackAt(preview_points_, preview_speed_, seconds);
+  if (!spot) return std::nullopt;
+  // The middle of the plane pixel's block, as the path's lines join them.
+  return WindowPoint{
+      picture_.x +
+          static_cast<int>(std::floor((spot->x + 0.5) * picture_.width /
+                                      pc98::kGraphicsWidth)),
+      picture_.y +
+          static_cast<int>(std::floor((spot->y + 0.5) * picture_.height /
+                                      pc98::kGraphicsHeight))};
+}
+
+int DesktopWindow::MarkerRadius() const {
+  return 3 * std::max(1, picture_.width / pc98::kGraphicsWidth);
+}
+
+std::vector<Rect> DesktopWindow::MarkerChanges() {
+  const std::optional<WindowPoint> now = MarkerNow();
+  if (now == marker_drawn_) return {};
+  std::vector<Rect> boxes;
+  for (const std::optional<WindowPoint>& at : {marker_drawn_, now}) {
+    if (at) boxes.push_back(PlaybackMarkerBox(at->x, at->y, MarkerRadius()));
+  }
+  marker_drawn_ = now;
+  return boxes;
 }
 
 Rect DesktopWindow::DrawRegion(const KazmapPixels& px, const Rect& region) {
@@ -99,14 +147,36 @@ Rect DesktopWindow::DrawRegion(const KazmapPixels& px, const Rect& region) {
                                               SizeOf(px), px.pixels, px.pitch)
                          : ScaleRegion(Shown(), region, picture_, layout,
                                        SizeOf(px), px.pixels, px.pitch);
-  if (d.width > 0 && !drawn_points_.empty()) {
-    Canvas canvas;
-    canvas.pixels = px.pixels;
-    canvas.pitch = px.pitch;
-    canvas.bytes_per_pixel = 4;
-    canvas.layout = layout;
-    canvas.clip = d;
-    PathOverlay(picture_).Draw(drawn_points_, canvas);
+  if (d.width <= 0 ||
+      (drawn_points_.empty() && references_.empty() && !marker_drawn_)) {
+    return d;
+  }
+  Canvas canvas;
+  canvas.pixels = px.pixels;
+  canvas.pitch = px.pitch;
+  canvas.bytes_per_pixel = 4;
+  canvas.layout = layout;
+  canvas.clip = d;
+  const PathOverlay overlay(picture_);
+  // The other files' paths lowest, then the path, the legend, and the
+  // marker over all.
+  if (!references_.empty()) {
+    DrawReferencePaths(references_, overlay, canvas);
+    // In the corner of the grid area that the references leave freest; it
+    // stays there while the points change.
+    const Rect first = overlay.Block(0, 0);
+    const Rect last = overlay.Block(kGridAreaWidth - 1, kGridAreaHeight - 1);
+    const Rect legend =
+        PlaceLegend(references_, {}, overlay,
+                    {first.x, first.y, last.x + last.width - first.x,
+                     last.y + last.height - first.y});
+    if (Intersects(legend, d))
+      DrawLegend(references_, legend.x, legend.y, canvas);
+  }
+  if (!drawn_points_.empty()) overlay.Draw(drawn_points_, canvas);
+  if (marker_drawn_) {
+    DrawPlaybackMarker(canvas, marker_drawn_->x, marker_drawn_->y,
+                       MarkerRadius());
   }
   return d;
 }

@@ -263,6 +263,12 @@ void DesktopWindow::HandleKey(const KazmapWindowEvent& e, InputQueue& queue) {
         path_changed_ = true;
       }
       break;
+    case KeyAction::Kind::kTogglePreview:
+      if (points_view_ != nullptr) {
+        preview_playing_ = !preview_playing_;
+        preview_start_ms_ = NowMs();
+      }
+      break;
     case KeyAction::Kind::kNone:
       break;
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "editor/flight_space_format.h"
 #include "frontend/start_screen.h"
 #include "hostfs/file_read.h"
 #include "hostfs/map_folder.h"
@@ -21,6 +22,8 @@
 #include "hostfs/run_journal.h"
 #include "hostfs/signals.h"
 #include "hostfs/user_dirs.h"
+#include "pc98/sjis.h"
+#include "pictures/reference_paths.h"
 #include "run/desktop_window.h"
 #include "run/options.h"
 #include "run/script_file.h"
@@ -67,6 +70,36 @@ class EndWatch : public kazmap::pc98::HostPort {
 // The most a configuration file may hold: a few settings, with room for
 // comments.
 constexpr FileKind kConfigFile{16 * 1024, "a configuration file"};
+
+// A reference path's file: as large as the program's can be.
+constexpr FileKind kReferenceFile{kazmap::editor::kMaxFlightSpaceFileBytes,
+                                  "a flight-space file"};
+
+// The files of --reference, each read and checked as kaztool check does,
+// their names from their header lines; a file that cannot be read or does
+// not check is refused with its first fault, in one line in *error.
+bool ReadReferences(const std::vector<std::string>& files,
+                    std::vector<ReferencePath>* references,
+                    std::string* error) {
+  for (const std::string& file : files) {
+    std::string bytes, why;
+    if (ReadWholeFile(file, kReferenceFile, &bytes, &why) != 0) {
+      *error = OneLine("--reference: cannot read " + Quoted(file) + ": " + why);
+      return false;
+    }
+    const kazmap::editor::FlightSpaceContents contents =
+        kazmap::editor::ReadFlightSpaceFile(bytes);
+    if (!contents.ok()) {
+      const kazmap::editor::FormatFault& f = contents.faults.front();
+      *error = OneLine("--reference " + Escaped(file) + ":" +
+                       std::to_string(f.line) + ": " + f.what);
+      return false;
+    }
+    references->push_back(
+        {kazmap::pc98::SjisToUtf8(contents.file_name), contents.points});
+  }
+  return true;
+}
 
 // The configuration files' settings, the user's over the system's. A file
 // that is not there sets none, and neither does a path on which a file
@@ -250,6 +283,13 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // The reference paths are read and checked before the program starts,
+  // headless runs too, so that a bad one is refused wherever it is given.
+  std::vector<ReferencePath> references;
+  if (!ReadReferences(line->references, &references, &error)) {
+    std::cerr << "kazmap: " << error << "\n";
+    return 2;
+  }
   // The window's underlay is read before the program starts, so that a
   // picture that cannot be shown is refused as any setting is. Headless
   // runs show none and read none.
@@ -285,6 +325,7 @@ int main(int argc, char** argv) {
     // start screen).
     window = std::make_unique<DesktopWindow>(
         *settings, have_underlay ? &underlay : nullptr, nullptr);
+    window->ShowReferences(std::move(references));
   }
   const bool launched = line->from_launcher();
   CommandLine::Launch launch = line->launch;

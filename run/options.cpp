@@ -36,6 +36,12 @@ const CommandOption kCommandOptions[] = {
      " FILE.KAZ",
      "go on with that map (its folder is drive A), as the file manager opens "
      "it; the window stays too"},
+    {{"reference", 0, OptionSpec::Value::kRequired},
+     " OTHER.KAZ",
+     "lay OTHER.KAZ's path faintly under the picture, in a colour of its own "
+     "named in a legend, to set the path beside its neighbours (up to 8 "
+     "times; the window only); a file that does not check is refused with its "
+     "first fault"},
 };
 
 std::string_view Trim(std::string_view s) {
@@ -102,6 +108,12 @@ std::optional<CommandLine> ParseCommandLine(
     } else if (o.spec->name == "open") {
       line.launch = CommandLine::Launch::kOpen;
       line.open_path = *o.value;
+    } else if (o.spec->name == "reference") {
+      if (line.references.size() == CommandLine::kMaxReferences) {
+        *error = "--reference may be given at most 8 times";
+        return std::nullopt;
+      }
+      line.references.push_back(*o.value);
     } else {
       const SettingName* setting = FindSetting(o.spec->name);
       const std::string value = o.value.value_or("yes");

@@ -45,6 +45,10 @@ struct CommandLine {
   Launch launch = Launch::kNone;
   std::string open_path;  // kOpen: the .KAZ file
   bool from_launcher() const { return launch != Launch::kNone; }
+  // The files whose paths the window lays under the path (--reference,
+  // up to kMaxReferences times), in the order given.
+  std::vector<std::string> references;
+  static constexpr std::size_t kMaxReferences = 8;
   // The settings the options give, by variable name.
   std::map<std::string, SettingValue> settings;
   // The words after the options: the command tail.
@@ -53,7 +57,8 @@ struct CommandLine {
 
 // Reads the options at the front of the arguments (argv without the
 // program's name): --help or -h, --version, --choose[=new|last], --open
-// PATH, a long option per setting as `--name VALUE` or `--name=VALUE`, and
+// PATH, --reference FILE (again and again), a long option per setting as
+// `--name VALUE` or `--name=VALUE`, and
 // `--`, which ends the options. The first word that does not begin with
 // "-" ends them too; it and the words after it are the command tail as
 // they stand, except after --choose and --open, which take no tail:

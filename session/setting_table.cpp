@@ -5,6 +5,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -157,6 +159,27 @@ std::optional<std::string> ReadCurrentDirectory(const SettingSpec&,
   while (s->current_dir.size() > 1 && s->current_dir.back() == '\\') {
     s->current_dir.pop_back();
   }
+  return std::nullopt;
+}
+
+// Points a second, a decimal number from 0.5 to 100: slow enough to
+// follow a long path point by point, fast enough for a glance at its
+// whole course.
+std::optional<std::string> ReadPreviewSpeed(const SettingSpec&,
+                                            const VariableLookup& get,
+                                            const std::string&, Settings* s) {
+  const auto v = Get(get, "KAZMAP_PREVIEW_SPEED");
+  if (!v) return std::nullopt;
+  double speed = 0;
+  const char* end = v->data() + v->size();
+  const auto [at, ec] = std::from_chars(v->data(), end, speed);
+  if (ec != std::errc() || at != end || !std::isfinite(speed) ||
+      speed < kSlowestPreview || speed > kFastestPreview) {
+    return "KAZMAP_PREVIEW_SPEED: takes points a second, from 0.5 to 100, "
+           "not '" +
+           Quoted(*v) + "'";
+  }
+  s->preview_speed = speed;
   return std::nullopt;
 }
 
@@ -337,6 +360,11 @@ std::vector<SettingSpec> MakeSettingTable() {
           .Default("`no`")
           .Help("start with the points' path, rings and order numbers drawn "
                 "over the picture"),
+      Row("preview-speed", "KAZMAP_PREVIEW_SPEED")
+          .Custom("0.5..100", ReadPreviewSpeed)
+          .Default("`4`")
+          .Help("how many points a second the preview's marker passes "
+                "(Ctrl+Shift+F11 plays the path)"),
   };
 }
 

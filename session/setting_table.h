@@ -18,6 +18,10 @@ namespace kazmap::host {
 
 struct Settings;
 
+// The preview's speed, in points a second: what --preview-speed takes.
+inline constexpr double kSlowestPreview = 0.5;
+inline constexpr double kFastestPreview = 100;
+
 // Where the settings are read from: a variable's value, or nullptr when it
 // is not set (the environment, or the options, the environment and the
 // files as one).

@@ -59,6 +59,8 @@ struct Settings {
   std::optional<std::string> underlay;
   int underlay_opacity = 100;
   bool path_shown = false;
+  // How fast the preview's marker goes along the path: points a second.
+  double preview_speed = 4;
   // Where the line mode came from, for the line after a run-time error
   // ("KAZMAP_LINES=20", "--lines 20", "lines = 20 at FILE:LINE"); empty
   // when unset. The host fills it in; ReadSettings leaves it empty.
