@@ -5,8 +5,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -170,11 +168,23 @@ std::optional<std::string> ReadPreviewSpeed(const SettingSpec&,
                                             const std::string&, Settings* s) {
   const auto v = Get(get, "KAZMAP_PREVIEW_SPEED");
   if (!v) return std::nullopt;
-  double speed = 0;
-  const char* end = v->data() + v->size();
-  const auto [at, ec] = std::from_chars(v->data(), end, speed);
-  if (ec != std::errc() || at != end || !std::isfinite(speed) ||
-      speed < kSlowestPreview || speed > kFastestPreview) {
+  // Digits, and a point and digits after them: at most three and six, so
+  // that the value is read exactly enough and nothing overflows.
+  const std::size_t point = v->find('.');
+  const std::string whole = v->substr(0, point);
+  const std::string part =
+      point == std::string::npos ? "" : v->substr(point + 1);
+  double speed = -1;
+  if (AllDigits(whole) && whole.size() <= 3 &&
+      (point == std::string::npos || (AllDigits(part) && part.size() <= 6))) {
+    speed = std::stoi(whole);
+    double unit = 1;
+    for (char c : part) {
+      unit /= 10;
+      speed += (c - '0') * unit;
+    }
+  }
+  if (speed < kSlowestPreview || speed > kFastestPreview) {
     return "KAZMAP_PREVIEW_SPEED: takes points a second, from 0.5 to 100, "
            "not '" +
            Quoted(*v) + "'";

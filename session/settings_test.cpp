@@ -214,3 +214,29 @@ TEST(DumpSettingTest, TheFolderOrWhereItCanBeMade) {
 
 }  // namespace
 }  // namespace kazmap::host
+
+namespace kazmap::host {
+namespace {
+
+TEST(SettingsTest, ThePreviewSpeedIsADecimalFromHalfAPointToAHundred) {
+  std::string error;
+  const auto unset = Read({}, &error);
+  ASSERT_TRUE(unset.has_value()) << error;
+  EXPECT_EQ(unset->preview_speed, 4);
+  const std::pair<const char*, double> taken[] = {
+      {"0.5", 0.5}, {"4", 4}, {"2.25", 2.25}, {"100", 100}, {"007.000", 7}};
+  for (const auto& [text, speed] : taken) {
+    const auto s = Read({{"KAZMAP_PREVIEW_SPEED", text}}, &error);
+    ASSERT_TRUE(s.has_value()) << text << ": " << error;
+    EXPECT_DOUBLE_EQ(s->preview_speed, speed) << text;
+  }
+  for (const char* text : {"0.4", "100.5", "1000", "1e1", "-1", "4.", ".5", "",
+                           "fast", "2,5", "0.1234567"}) {
+    EXPECT_FALSE(Read({{"KAZMAP_PREVIEW_SPEED", text}}, &error)) << text;
+    EXPECT_EQ(error.rfind("KAZMAP_PREVIEW_SPEED: takes points a second", 0), 0u)
+        << error;
+  }
+}
+
+}  // namespace
+}  // namespace kazmap::host
