@@ -15,7 +15,7 @@
 # The floors and the probes always come from --tools (this tree's build/,
 # configured and brought up to date first unless --no-build), so that both
 # trees are measured with the same ones. PARTS, comma-separated, from
-# window,frame,web,pass,usage,journal (default all). --rounds sets the rounds
+# window,frame,web,pass,usage,journal,preview (default all). --rounds sets the rounds
 # (default 5); --quick takes 2 rounds of fewer clicks and shorter motion, a
 # couple of minutes in all.
 #
@@ -69,6 +69,12 @@
 #     $XDG_STATE_HOME (~/.local/state), the median of 200 changes a round.
 #     Floor: a plain loop of an 11-byte write and fsync on the same file
 #     system; beside it the same with fdatasync.
+#   CPU, preview playing: the CPU of kazmap's window (% of one core) over
+#     PREVIEW seconds while Ctrl+Shift+F11 plays the path of the 14 points
+#     of doc/kaztool-circuit.txt (--continue --path), its marker drawn 60
+#     times a second. Floor: bench/yardstick_dot, a plain SDL program that
+#     moves a dot over the same window 60 times a second; beside it kazmap
+#     idle with the same path shown, over as long.
 # Goals, from the issue that asked for the floors: click <= 1.3x Xlib;
 # system calls <= plain SDL; CPU per click, CPU moving, peak RSS <= 1.2x
 # plain SDL; first frame <= 1.1x plain SDL; web navigation and press <= 1.5x
@@ -92,7 +98,7 @@ usage() { # the comment above
 
 quick=no
 rounds=""
-only="window,frame,web,pass,usage,journal"
+only="window,frame,web,pass,usage,journal,preview"
 tools="$top/build"
 build_tools=yes
 positional=()
@@ -127,8 +133,8 @@ done
 [ ${#positional[@]} -le 2 ] || die "too many arguments (bench/all.sh --help)"
 for part in ${only//,/ }; do
   case $part in
-    window | frame | web | pass | usage | journal) ;;
-    *) die "unknown part '$part' (window, frame, web, pass, usage, journal)" ;;
+    window | frame | web | pass | usage | journal | preview) ;;
+    *) die "unknown part '$part' (window, frame, web, pass, usage, journal, preview)" ;;
   esac
 done
 has() { [[ ",$only," == *",$1,"* ]]; }
@@ -139,6 +145,7 @@ if [ "$quick" = yes ]; then
   clicks=8
   frames=1
   move_seconds=2
+  preview_seconds=2
   web_clicks=6
   passes_short=10000
   passes_long=60000
@@ -147,6 +154,7 @@ else
   clicks=20
   frames=2
   move_seconds=5
+  preview_seconds=5
   web_clicks=20
   passes_short=20000
   passes_long=120000
@@ -167,7 +175,7 @@ kazmap="$build/kazmap"
 
 # ---- the floors and the probes ------------------------------------------
 tool_targets=(yardstick_pass yardstick_usage yardstick_window yardstick_xlib
-              click_probe pointer_motion first_frame)
+              yardstick_dot click_probe pointer_motion first_frame)
 if [ "$build_tools" = yes ]; then
   targets=("${tool_targets[@]}")
   # The worktree's own build is brought up to date whole.
@@ -478,6 +486,72 @@ if has usage; then
   done
 fi
 
+# The preview's rounds: kazmap idle with the path shown, then playing it,
+# and the plain SDL dot, in turns, on the displays of the windows above.
+preview_round() { # who round
+  local who=$1 r=$2 pid win c0 c1 t0 t1
+  local dir="$scratch/preview-$who$r" disp="${display[k]}" title='^KAZMAP'
+  mkdir -p "$dir"
+  if [ "$who" = k ]; then
+    (cd "$dir" && KAZMAP_SCRIPT="$top/doc/kaztool-circuit.txt" \
+      "$kazmap" stage1 >/dev/null 2>&1)
+    (cd "$dir" && exec env "DISPLAY=$disp" KAZMAP_JOURNAL=no "$kazmap" \
+      --continue --path STAGE1) >"$dir/log" 2>&1 &
+  else
+    disp="${display[s]}"
+    title='^yardstick_dot$'
+    (cd "$dir" && exec env "DISPLAY=$disp" "$tools/yardstick_dot") \
+      >"$dir/log" 2>&1 &
+  fi
+  pid=$!
+  win="$(DISPLAY="$disp" timeout 10 xdotool search --sync --onlyvisible \
+    --name "$title" | head -n 1)"
+  if [ -z "$win" ]; then
+    note "preview, $who, round $r: no window ($(head -c 300 "$dir/log"))"
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    return
+  fi
+  # What the window does once it shows: settled, then measured.
+  sleep 0.5
+  if [ "$who" = k ]; then
+    c0=$(cpu_ns "$pid")
+    t0=$(now_ns)
+    sleep "$preview_seconds"
+    c1=$(cpu_ns "$pid")
+    t1=$(now_ns)
+    sample cpu_path_idle k "$r" "$(awk -v c=$((c1 - c0)) -v t=$((t1 - t0)) \
+      'BEGIN {printf "%.4f", 100 * c / t}')"
+    DISPLAY="$disp" xdotool windowfocus --sync "$win" key ctrl+shift+F11
+    sleep 0.3
+  fi
+  c0=$(cpu_ns "$pid")
+  t0=$(now_ns)
+  sleep "$preview_seconds"
+  c1=$(cpu_ns "$pid")
+  t1=$(now_ns)
+  sample cpu_preview "$who" "$r" "$(awk -v c=$((c1 - c0)) -v t=$((t1 - t0)) \
+    'BEGIN {printf "%.4f", 100 * c / t}')"
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+if has preview; then
+  for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || die "$tool is needed (scripts/deps.sh bench)"
+  done
+  # The windows' displays, when their rounds did not start them.
+  has window || has frame || start_displays
+  for r in $(seq "$rounds"); do
+    if [ $((r % 2)) -eq 1 ]; then
+      preview_round k "$r"
+      preview_round d "$r"
+    else
+      preview_round d "$r"
+      preview_round k "$r"
+    fi
+  done
+fi
+
 if has journal; then
   if [ -x "$build/bench_journal" ]; then
     state="${XDG_STATE_HOME:-${HOME:-/tmp}/.local/state}"
@@ -686,6 +760,11 @@ if has journal; then
   goal_row "journal: cost per change (append + fdatasync)" journal c \
     "write + fsync" ms 1.2 "≤ 1.2× write + fsync" \
     "$(beside journal d "write + fdatasync" ms k)"
+fi
+if has preview; then
+  row "CPU, preview playing (marker at 60 Hz)" "$(ratio_cell cpu_preview k d)" \
+    "$(figure cpu_preview k pct)" "plain SDL dot $(figure cpu_preview d pct)" \
+    "kazmap idle, path shown $(figure cpu_path_idle k pct)" - -
 fi
 echo
 if [ ${#missed[@]} -gt 0 ]; then
