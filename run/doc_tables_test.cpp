@@ -227,8 +227,9 @@ TEST(DocTablesTest, TheManualPagesKeysAreTheKeyTable) {
                                             : ", ") +
              Roff(window_keys[i].keys);
   }
+  // The sentence may be wrapped anywhere between its words.
   const std::string sentence = named + " belong to the window";
-  EXPECT_NE(Joined(keys).find(sentence), std::string::npos)
+  EXPECT_NE(Replaced(Joined(keys), "\n", " ").find(sentence), std::string::npos)
       << "KEYS should say: " << sentence;
 }
 
