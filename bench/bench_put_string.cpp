@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "editor/call_sites.h"
 #include "pc98/machine.h"
 #include "platform/frame.h"
 
@@ -25,7 +26,7 @@ double NsPerPass(long long passes, Body body) {
 
 int main(int argc, char** argv) {
   using namespace kazmap;
-  constexpr platform::CallSite kSite{platform::Routine::kCapturePoints};
+  constexpr platform::CallSite kSite = editor::kCapturePointsSite;
   const long long passes = argc > 1 ? std::atoll(argv[1]) : 20'000'000;
   pc98::Machine machine;
   platform::Frame frame(machine);

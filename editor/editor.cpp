@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "editor/call_sites.h"
 #include "editor/texts.h"
 #include "pc98/text_plane.h"
 #include "platform/file_channel.h"
@@ -17,14 +18,6 @@ constexpr int kBackgroundColor = 0;
 constexpr int kPointColor = 6;
 constexpr std::uint16_t kSolid = 0xFFFF;
 constexpr int kFileChannel = 1;
-
-// The routines whose calls can fail, for the error reports.
-using platform::CallSite;
-using platform::Routine;
-constexpr CallSite kMainFlow{Routine::kMainFlow};
-constexpr CallSite kDrawEditingScreen{Routine::kDrawEditingScreen};
-constexpr CallSite kCapturePoints{Routine::kCapturePoints};
-constexpr CallSite kWriteFlightSpaceFile{Routine::kWriteFlightSpaceFile};
 
 }  // namespace
 
@@ -84,7 +77,7 @@ void Editor::MainFlow() {
   // A name that cannot become a file is refused now, before any point is
   // placed, with the error the open after editing would give.
   Poll();
-  platform::CheckWritable(frame_, base_name_ + ".KAZ", kMainFlow);
+  platform::CheckWritable(frame_, base_name_ + ".KAZ", kMainFlowSite);
   Poll();
   DrawEditingScreen();
   Poll();
@@ -128,7 +121,7 @@ void Editor::DrawEditingScreen() {
   };
   for (const PanelText& p : panel) {
     Poll();
-    surface.LocateCursor(p.row, p.col, kDrawEditingScreen);
+    surface.LocateCursor(p.row, p.col, kDrawEditingScreenSite);
     Poll();
     print.PrintString(p.text, p.sep);
   }
@@ -140,12 +133,12 @@ void Editor::StatusRows(std::int16_t vertical, std::int16_t horizontal) {
   platform::Surface& surface = frame_.surface;
   platform::Print& print = frame_.print;
   Poll();
-  surface.LocateCursor(10, 67, kCapturePoints);
+  surface.LocateCursor(10, 67, kCapturePointsSite);
   Poll();
   print.PrintString("No.", Sep::kSemicolon);
   print.PrintSingle(points_.point_count() + 1, Sep::kLineEnd);
   Poll();
-  surface.LocateCursor(8, 67, kCapturePoints);
+  surface.LocateCursor(8, 67, kCapturePointsSite);
   Poll();
   print.PrintString("X=", Sep::kSemicolon);
   print.PrintInteger(horizontal, Sep::kSemicolon);
@@ -156,7 +149,7 @@ void Editor::StatusRows(std::int16_t vertical, std::int16_t horizontal) {
 void Editor::CapturePoints() {
   platform::Surface& surface = frame_.surface;
   Poll();
-  points_.ClearPoints(kCapturePoints);
+  points_.ClearPoints(kCapturePointsSite);
   for (;;) {
     std::int16_t v = 0, h = 0, left = 0, right = 0;
     Poll();
@@ -167,7 +160,7 @@ void Editor::CapturePoints() {
       Poll();
       // A full list refuses the point: nothing is drawn, but the click
       // still waits for the buttons' release.
-      if (points_.AppendPoint(h, v, kCapturePoints)) {
+      if (points_.AppendPoint(h, v, kCapturePointsSite)) {
         Poll();
         mouse_.MouseHide();
         Poll();
@@ -179,7 +172,7 @@ void Editor::CapturePoints() {
       WaitRelease();
     } else if (points_.point_count() > 0 && right != 0) {
       Poll();
-      const Point removed = points_.RemoveLastPoint(kCapturePoints);
+      const Point removed = points_.RemoveLastPoint(kCapturePointsSite);
       Poll();
       mouse_.MouseHide();
       Poll();
@@ -188,7 +181,7 @@ void Editor::CapturePoints() {
       const float last = points_.point_count() - 1;
       for (counter_ = 0; counter_ <= last; counter_ += 1) {
         Poll();
-        const Point p = points_.PointAt(counter_, kCapturePoints);
+        const Point p = points_.PointAt(counter_, kCapturePointsSite);
         surface.SetPixel(p.x, p.y, kPointColor);
       }
       Poll();
@@ -220,16 +213,16 @@ void Editor::WriteFlightSpaceFile() {
   base_name_ += ".KAZ";
   Poll();
   file_ = platform::FileChannel::Open(frame_, kFileChannel, base_name_,
-                                      kWriteFlightSpaceFile);
+                                      kWriteFlightSpaceFileSite);
   Poll();
   float index = 0;
   Poll();
-  print.SelectPrintFile(kFileChannel, kWriteFlightSpaceFile);
+  print.SelectPrintFile(kFileChannel, kWriteFlightSpaceFileSite);
   print.PrintString(t.file_title + base_name_ + t.file_note, Sep::kLineEnd);
   points_.Walk(
       [&](Point p) {
         Poll();
-        print.SelectPrintFile(kFileChannel, kWriteFlightSpaceFile);
+        print.SelectPrintFile(kFileChannel, kWriteFlightSpaceFileSite);
         print.PrintString(t.marker, Sep::kSemicolon);
         print.PrintString(",", Sep::kSemicolon);
         print.PrintInteger(p.x, Sep::kSemicolon);
@@ -238,7 +231,7 @@ void Editor::WriteFlightSpaceFile() {
         Poll();
         index += 1;
       },
-      kWriteFlightSpaceFile);
+      kWriteFlightSpaceFileSite);
   Poll();
   frame_.surface.ClearScreen();
   Poll();

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "editor/call_sites.h"
 #include "pc98/machine.h"
 #include "platform/frame.h"
 #include "tests/support/case_name.h"
@@ -11,7 +12,7 @@
 namespace kazmap::editor {
 namespace {
 
-constexpr platform::CallSite kSite{platform::Routine::kCapturePoints};
+constexpr platform::CallSite kSite = kCapturePointsSite;
 
 class PointListTest : public ::testing::Test {
  protected:

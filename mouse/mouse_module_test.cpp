@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "mouse/call_sites.h"
 #include "pc98/machine.h"
 #include "pc98/mouse_driver.h"
 #include "pc98/sjis.h"
@@ -386,6 +388,27 @@ TEST(MouseModuleTest, NoDriverReportsError68FromTheMouseModule) {
   EXPECT_EQ(out.substr(head.size() + 9, tail.size()), tail);
   EXPECT_EQ(out.find("line="), std::string::npos);
   EXPECT_EQ(bench.Traffic(), std::vector<std::string>{kNotFound});
+}
+
+// The module's place in the reports, the same for every build, build folder
+// and compiler, as long as a routine keeps its name.
+TEST(MouseModuleTest, EachRoutineHasItsFixedLocation) {
+  const struct {
+    platform::CallSite site;
+    const char* location;
+  } cases[] = {
+      {kMouseResetSite, "0002:3C93"},
+      {kMouseTextCursorSite, "0002:4214"},
+  };
+  for (const auto& c : cases) {
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%04X:%04X", unsigned{c.site.segment()},
+                  unsigned{c.site.offset()});
+    EXPECT_EQ(std::string(shown), c.location);
+    EXPECT_EQ(&c.site.part(), &kMouseModulePart) << c.location;
+  }
+  EXPECT_EQ(kMouseModulePart.report_name, "mouse   ");
+  EXPECT_FALSE(kMouseModulePart.reports_line);
 }
 
 TEST(MouseModuleTest, ErrorLocationNamesTheGuardedRoutine) {

@@ -25,7 +25,7 @@ using pc98::FaultFileSystem;
 using Call = FaultFileSystem::Call;
 using Names = std::set<std::string>;
 
-constexpr CallSite kSite{Routine::kWriteFlightSpaceFile};
+constexpr CallSite kSite{frame_testing::kTestProgram, "WriteFlightSpaceFile"};
 
 using frame_testing::KeyEveryStep;
 

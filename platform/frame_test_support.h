@@ -19,9 +19,11 @@
 
 namespace kazmap::platform::frame_testing {
 
-// The call site that tests hand to the operations that can fail: the
-// program's main flow.
-inline constexpr CallSite kSite{Routine::kMainFlow};
+// The part of a program the tests' call sites belong to, named and
+// numbered as the main program is, so that the reports read as its own.
+inline constexpr ProgramPart kTestProgram{"KAZMAP  ", 0x0001, true};
+// The call site that tests hand to the operations that can fail.
+inline constexpr CallSite kSite{kTestProgram, "MainFlow"};
 
 // Thrown by StepHost when a step comes and no action is left: a test that
 // would otherwise wait for ever fails instead.

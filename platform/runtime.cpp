@@ -44,12 +44,12 @@ void Runtime::RaiseError(int n, CallSite site) {
   ConsoleWrite("\r\n");
   ConsoleWrite(MessageText(n));
   ConsoleWrite("\r\n");
-  if (site.module() == Module::kMain) {
+  if (site.part().reports_line) {
     ConsoleWrite("line=");
     ConsoleWrite("[No line number]  ");
   }
   ConsoleWrite("module=");
-  ConsoleWrite(site.module() == Module::kMain ? "KAZMAP  " : "mouse   ");
+  ConsoleWrite(site.part().report_name);
   ConsoleWrite(" at address ");
   ConsoleWrite(Hex4(site.segment()) + ":" + Hex4(site.offset()));
   ConsoleWrite("\r\n");

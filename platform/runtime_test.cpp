@@ -33,7 +33,7 @@ std::string Sjis(std::string_view utf8) { return pc98::Utf8ToSjis(utf8); }
 
 // One call site of the main program for the reports below, and its
 // location as the report shows it.
-constexpr CallSite kMainSite{Routine::kDrawEditingScreen};
+constexpr CallSite kMainSite{frame_testing::kTestProgram, "DrawEditingScreen"};
 
 std::string Location(const CallSite& site) {
   char buf[16];
@@ -148,29 +148,38 @@ TEST(MessageTableTest, EveryNumberHasItsTextOrTheFallback) {
   }
 }
 
-// The module and both location values come from the routine alone: the
-// same for every build, build folder and compiler.
-TEST(CallSiteTest, EachRoutineHasItsModuleAndFixedLocation) {
-  struct Case {
-    Routine routine;
-    Module module;
-    const char* location;
-  } cases[] = {
-      {Routine::kMainFlow, Module::kMain, "0001:E914"},
-      {Routine::kDrawEditingScreen, Module::kMain, "0001:62EC"},
-      {Routine::kCapturePoints, Module::kMain, "0001:41DD"},
-      {Routine::kWriteFlightSpaceFile, Module::kMain, "0001:8EF7"},
-      {Routine::kMouseReset, Module::kMouse, "0002:3C93"},
-      {Routine::kMouseTextCursor, Module::kMouse, "0002:4214"},
-  };
-  for (const Case& c : cases) {
-    const CallSite site(c.routine);
-    SCOPED_TRACE(std::string(site.name()));
-    EXPECT_EQ(site.module(), c.module);
-    EXPECT_EQ(Location(site), c.location);
-  }
+// Both location values come from the part's number and the routine's
+// name alone: the same for every build, build folder and compiler. (The
+// program's own sites are held in editor/ and mouse/.)
+TEST(CallSiteTest, TheLocationIsThePartsNumberAndTheNamesCrc) {
   // CRC-16/CCITT with start 0xFFFF: the standard check value.
   EXPECT_EQ(Crc16("123456789"), 0x29B1);
+  static constexpr ProgramPart kPart{"TEST    ", 0x0007, false};
+  constexpr CallSite site{kPart, "123456789"};
+  EXPECT_EQ(Location(site), "0007:29B1");
+  EXPECT_EQ(&site.part(), &kPart);
+  // Two routines of one name would share a place.
+  constexpr CallSite twice[] = {{kPart, "A"}, {kPart, "B"}, {kPart, "A"}};
+  EXPECT_FALSE(DistinctLocations(twice));
+  constexpr CallSite apart[] = {{kPart, "A"}, {kPart, "B"}};
+  EXPECT_TRUE(DistinctLocations(apart));
+}
+
+// A part without the line field reports its module alone.
+TEST(CallSiteTest, APartWithoutTheLineFieldGivesNone) {
+  static constexpr ProgramPart kPart{"mouse   ", 0x0002, false};
+  Rig rig;
+  rig.f().surface.InitSurface();
+  rig.f().surface.ClearScreen();
+  const std::size_t set_up = rig.console().size();
+  rig.host.ThenKey(CharKey(' '));
+  EndingOf([&] { rig.f().runtime.RaiseError(68, CallSite{kPart, "Probe"}); });
+  const std::string shown = rig.console().substr(set_up);
+  EXPECT_EQ(shown.find("line="), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\r\nmodule=mouse    at address " +
+                       Location(CallSite{kPart, "Probe"}) + "\r\n"),
+            std::string::npos)
+      << shown;
 }
 
 // --- The end sequence -----------------------------------------------------

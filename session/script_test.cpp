@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/call_sites.h"
 #include "pc98/keyboard.h"
 #include "pc98/machine.h"
 #include "pc98/registers.h"
@@ -382,10 +383,7 @@ TEST(ScriptHostTest, ScriptEndingAtTheKeyPromptLeavesTheRun) {
   m.SetHost(&host);
   platform::Frame frame(m);
   EXPECT_TRUE(ScriptEnds([&] {
-    frame.Run([&] {
-      frame.runtime.RaiseError(
-          7, platform::CallSite(platform::Routine::kMainFlow));
-    });
+    frame.Run([&] { frame.runtime.RaiseError(7, editor::kMainFlowSite); });
   }));
   EXPECT_EQ(m.steps(), 3u);
   // The machine stands as it was: the prompt shown, nothing restored.
