@@ -26,11 +26,15 @@ std::string UpperCaseBaseName(std::string_view bytes);
 // character), ended by 0x0D or 0x00.
 std::string ReadCommandTail(const std::array<std::uint8_t, 256>& psp);
 
+// The program as a session runs it, the one way in from above: made over
+// the frame, it runs from MainFlow to its end, and while it lives
+// points() is its own point list for the host to watch.
 class Editor {
  public:
   explicit Editor(platform::Frame& frame);
 
-  // The main program: never returns.
+  // The main program: never returns; every way out ends the program
+  // through the frame.
   [[noreturn]] void MainFlow();
 
   // The editing screen: pointer limits and position, grid, side panel,
