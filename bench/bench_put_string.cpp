@@ -9,7 +9,7 @@
 
 #include "editor/call_sites.h"
 #include "pc98/machine.h"
-#include "platform/frame.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
   constexpr platform::CallSite kSite = editor::kCapturePointsSite;
   const long long passes = argc > 1 ? std::atoll(argv[1]) : 20'000'000;
   pc98::Machine machine;
-  platform::Frame frame(machine);
-  platform::Surface& surface = frame.surface;
+  platform::Services services(machine);
+  platform::Surface& surface = services.surface;
   surface.InitSurface();
   surface.ClearScreen();
   constexpr std::string_view kText = "X= 240 Y= 173 ";

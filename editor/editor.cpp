@@ -51,17 +51,17 @@ std::string ReadCommandTail(const std::array<std::uint8_t, 256>& psp) {
   return UpperCaseBaseName(bytes);
 }
 
-Editor::Editor(platform::Frame& frame)
-    : frame_(frame), mouse_(frame), points_(frame.runtime) {}
+Editor::Editor(platform::Services& services)
+    : services_(services), mouse_(services), points_(services.runtime) {}
 
 void Editor::MainFlow() {
-  platform::Print& print = frame_.print;
+  platform::Print& print = services_.print;
   Poll();
   mouse_.MouseReset();
   Poll();
-  base_name_ = ReadCommandTail(frame_.machine.dos.psp());
+  base_name_ = ReadCommandTail(services_.machine.dos.psp());
   Poll();
-  frame_.surface.ClearScreen();
+  services_.surface.ClearScreen();
   Poll();
   if (base_name_.empty()) {
     const Texts& t = GetTexts();
@@ -72,12 +72,12 @@ void Editor::MainFlow() {
     Poll();
     print.PrintString(t.usage_command, Sep::kLineEnd);
     Poll();
-    frame_.runtime.EndProgram();
+    services_.runtime.EndProgram();
   }
   // A name that cannot become a file is refused now, before any point is
   // placed, with the error the open after editing would give.
   Poll();
-  platform::CheckWritable(frame_, base_name_ + ".KAZ", kMainFlowSite);
+  platform::CheckWritable(services_, base_name_ + ".KAZ", kMainFlowSite);
   Poll();
   DrawEditingScreen();
   Poll();
@@ -87,8 +87,8 @@ void Editor::MainFlow() {
 }
 
 void Editor::DrawEditingScreen() {
-  platform::Surface& surface = frame_.surface;
-  platform::Print& print = frame_.print;
+  platform::Surface& surface = services_.surface;
+  platform::Print& print = services_.print;
   Poll();
   std::int16_t vmin = 0, hmin = 0, vmax = 383, hmax = 511;
   mouse_.MouseRange(vmin, hmin, vmax, hmax);
@@ -130,8 +130,8 @@ void Editor::DrawEditingScreen() {
 }
 
 void Editor::StatusRows(std::int16_t vertical, std::int16_t horizontal) {
-  platform::Surface& surface = frame_.surface;
-  platform::Print& print = frame_.print;
+  platform::Surface& surface = services_.surface;
+  platform::Print& print = services_.print;
   Poll();
   surface.LocateCursor(10, 67, kCapturePointsSite);
   Poll();
@@ -147,7 +147,7 @@ void Editor::StatusRows(std::int16_t vertical, std::int16_t horizontal) {
 }
 
 void Editor::CapturePoints() {
-  platform::Surface& surface = frame_.surface;
+  platform::Surface& surface = services_.surface;
   Poll();
   points_.ClearPoints(kCapturePointsSite);
   for (;;) {
@@ -190,7 +190,7 @@ void Editor::CapturePoints() {
       WaitRelease();
     }
     Poll();
-    const std::string key = frame_.keyboard.ReadKey();
+    const std::string key = services_.keyboard.ReadKey();
     Poll();
     if (key == " ") return;
   }
@@ -207,12 +207,12 @@ void Editor::WaitRelease() {
 }
 
 void Editor::WriteFlightSpaceFile() {
-  platform::Print& print = frame_.print;
+  platform::Print& print = services_.print;
   const Texts& t = GetTexts();
   Poll();
   base_name_ += ".KAZ";
   Poll();
-  file_ = platform::FileChannel::Open(frame_, kFileChannel, base_name_,
+  file_ = platform::FileChannel::Open(services_, kFileChannel, base_name_,
                                       kWriteFlightSpaceFileSite);
   Poll();
   float index = 0;
@@ -233,12 +233,12 @@ void Editor::WriteFlightSpaceFile() {
       },
       kWriteFlightSpaceFileSite);
   Poll();
-  frame_.surface.ClearScreen();
+  services_.surface.ClearScreen();
   Poll();
   print.PrintString(base_name_, Sep::kSemicolon);
   print.PrintString(t.closing, Sep::kLineEnd);
   Poll();
-  frame_.runtime.EndProgram();
+  services_.runtime.EndProgram();
 }
 
 }  // namespace kazmap::editor

@@ -24,7 +24,8 @@ std::int16_t MouseModule::MouseExists() {
 
 void MouseModule::RequireDriverFirst(platform::CallSite site) {
   if (MouseExists() == 0) {
-    frame_.runtime.RaiseError(platform::ErrorNumber::kDeviceUnavailable, site);
+    services_.runtime.RaiseError(platform::ErrorNumber::kDeviceUnavailable,
+                                 site);
   }
 }
 
@@ -113,7 +114,7 @@ void MouseModule::MouseTextCursor(std::int16_t& mode) {
     MouseReset();
     return;
   }
-  frame_.surface.ClearScreen();
+  services_.surface.ClearScreen();
   // The text pointer's screen and cursor masks.
   std::int16_t ax = 10, bx = 0, cx = 0x70FF, dx = 0x0500;
   MouseCall(ax, bx, cx, dx);

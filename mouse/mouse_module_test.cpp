@@ -12,16 +12,16 @@
 #include "pc98/machine.h"
 #include "pc98/mouse_driver.h"
 #include "pc98/sjis.h"
-#include "platform/frame.h"
-#include "platform/frame_test_support.h"
 #include "platform/runtime.h"
+#include "platform/services.h"
+#include "platform/services_test_support.h"
 
 namespace kazmap::mouse {
 namespace {
 
 using platform::Ending;
 
-using platform::frame_testing::KeyEveryStep;
+using platform::services_testing::KeyEveryStep;
 
 pc98::MachineConfig Config(bool mouse_present) {
   pc98::MachineConfig c;
@@ -32,12 +32,12 @@ pc98::MachineConfig Config(bool mouse_present) {
 // One machine with the module over it, the register traffic logged.
 struct Bench {
   explicit Bench(bool mouse_present)
-      : machine(Config(mouse_present)), frame(machine), mouse(frame) {
+      : machine(Config(mouse_present)), services(machine), mouse(services) {
     machine.SetHost(&host);
     machine.mouse.EnableLog(true);
   }
 
-  Ending Run(const std::function<void()>& flow) { return frame.Run(flow); }
+  Ending Run(const std::function<void()>& flow) { return services.Run(flow); }
 
   std::vector<std::string> Traffic() const {
     std::vector<std::string> lines;
@@ -49,7 +49,7 @@ struct Bench {
 
   KeyEveryStep host;
   pc98::Machine machine;
-  platform::Frame frame;
+  platform::Services services;
   MouseModule mouse;
 };
 

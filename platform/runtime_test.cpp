@@ -14,26 +14,27 @@
 #include "pc98/sjis.h"
 #include "platform/call_site.h"
 #include "platform/channel.h"
-#include "platform/frame.h"
-#include "platform/frame_test_support.h"
+#include "platform/services.h"
+#include "platform/services_test_support.h"
 #include "tests/support/case_name.h"
 
 namespace kazmap::platform {
 namespace {
 
-using frame_testing::BreakEnding;
-using frame_testing::CharKey;
-using frame_testing::EndingOf;
-using frame_testing::ErrorEnding;
-using frame_testing::kSite;
-using frame_testing::NamedKey;
-using frame_testing::Rig;
+using services_testing::BreakEnding;
+using services_testing::CharKey;
+using services_testing::EndingOf;
+using services_testing::ErrorEnding;
+using services_testing::kSite;
+using services_testing::NamedKey;
+using services_testing::Rig;
 
 std::string Sjis(std::string_view utf8) { return pc98::Utf8ToSjis(utf8); }
 
 // One call site of the main program for the reports below, and its
 // location as the report shows it.
-constexpr CallSite kMainSite{frame_testing::kTestProgram, "DrawEditingScreen"};
+constexpr CallSite kMainSite{services_testing::kTestProgram,
+                             "DrawEditingScreen"};
 
 std::string Location(const CallSite& site) {
   char buf[16];
@@ -51,7 +52,7 @@ const std::string kUndefined = Sjis(
     "未定義のエラーが発生しました(ERR=?"
     "?)");
 
-// A frame set up and its screen cleared, with a key for the key prompt.
+// The services set up and the screen cleared, with a key for the key prompt.
 class RuntimeTest : public ::testing::Test {
  protected:
   RuntimeTest() {
@@ -288,10 +289,10 @@ TEST_F(RuntimeTest, BreakWritesItsMarkAtTheCursorWithoutLineEnds) {
   rig_.f().surface.PutString("ABCDE");
   rig_.host.ThenKey(CharKey(' '));
   EXPECT_EQ(EndingOf([&] { runtime().Break(); }), BreakEnding());
-  EXPECT_EQ(frame_testing::CellRow(rig_.m().text, 22),
-            frame_testing::Padded("ABCDE*Break*", 60));
-  EXPECT_EQ(frame_testing::CellRow(rig_.m().text, 23),
-            frame_testing::Padded(Sjis("何かキーを押してください")));
+  EXPECT_EQ(services_testing::CellRow(rig_.m().text, 22),
+            services_testing::Padded("ABCDE*Break*", 60));
+  EXPECT_EQ(services_testing::CellRow(rig_.m().text, 23),
+            services_testing::Padded(Sjis("何かキーを押してください")));
   EXPECT_EQ(ConsoleSinceSetUp(), "*Break*" + kPrompt + "\x1b[24;01H\x1b[>1l");
 }
 
@@ -402,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{6, 20, true, ""}),
     ::kazmap::testing::NamedAfterValue());
 
-TEST(FrameRunTest, MainFlowReturningEndsNormallyAndRestoresEverything) {
+TEST(ServicesRunTest, MainFlowReturningEndsNormallyAndRestoresEverything) {
   Rig rig;
   rig.m().dos.break_check = true;
   bool break_check_during_run = true;
@@ -418,7 +419,7 @@ TEST(FrameRunTest, MainFlowReturningEndsNormallyAndRestoresEverything) {
   EXPECT_FALSE(rig.m().graphics.display_on());
 }
 
-TEST(FrameRunTest, ErrorInTheMainFlowGivesItsEnding) {
+TEST(ServicesRunTest, ErrorInTheMainFlowGivesItsEnding) {
   Rig rig;
   rig.host.ThenKey(CharKey(' '));
   const Ending e =
@@ -428,7 +429,7 @@ TEST(FrameRunTest, ErrorInTheMainFlowGivesItsEnding) {
               ::testing::HasSubstr("module=KAZMAP   at address 0001:"));
 }
 
-TEST(FrameRunTest, BreakCheckIsPutBackAfterABreakToo) {
+TEST(ServicesRunTest, BreakCheckIsPutBackAfterABreakToo) {
   Rig rig;
   rig.m().dos.break_check = true;
   rig.host.ThenKey(CharKey(' '));

@@ -12,8 +12,8 @@
 #include "pc98/machine.h"
 #include "pc98/registers.h"
 #include "pc98/sjis.h"
-#include "platform/frame.h"
 #include "platform/runtime.h"
+#include "platform/services.h"
 #include "session/front_end.h"
 #include "session/script_host.h"
 #include "tests/support/case_name.h"
@@ -349,20 +349,20 @@ TEST(ScriptHostTest, CloseIsStopOrTheKeystrokeOfTheKeyPrompt) {
   EXPECT_EQ(m.keyboard.size(), 1u);
 }
 
-// The script host in front of the frame: pauses and the key prompt take
-// their steps from the script too.
+// The script host in front of the run-time services: pauses and the key prompt
+// take their steps from the script too.
 TEST(ScriptHostTest, PauseAndBreakAndKeyPromptAllTakeSteps) {
   pc98::Machine m;
   ScriptHost host(Script("key ctrl+s\nwait 3\nkey ins\nclose\nclose\n"));
   m.SetHost(&host);
-  platform::Frame frame(m);
+  platform::Services services(m);
   bool paused_reading = false;
-  const platform::Ending e = frame.Run([&] {
-    frame.surface.ClearScreen();
-    frame.keyboard.PollBreak();
+  const platform::Ending e = services.Run([&] {
+    services.surface.ClearScreen();
+    services.keyboard.PollBreak();
     ReadMouse(m);  // CTRL+S arrives
     paused_reading = true;
-    frame.keyboard.PollBreak();  // paused: wait 3, INS, then STOP breaks
+    services.keyboard.PollBreak();  // paused: wait 3, INS, then STOP breaks
     paused_reading = false;
   });
   EXPECT_EQ(e, (platform::Ending{platform::Ending::Kind::kBreak, 0}));
@@ -381,9 +381,10 @@ TEST(ScriptHostTest, ScriptEndingAtTheKeyPromptLeavesTheRun) {
   pc98::Machine m;
   ScriptHost host(Script("wait 2\n"));
   m.SetHost(&host);
-  platform::Frame frame(m);
+  platform::Services services(m);
   EXPECT_TRUE(ScriptEnds([&] {
-    frame.Run([&] { frame.runtime.RaiseError(7, editor::kMainFlowSite); });
+    services.Run(
+        [&] { services.runtime.RaiseError(7, editor::kMainFlowSite); });
   }));
   EXPECT_EQ(m.steps(), 3u);
   // The machine stands as it was: the prompt shown, nothing restored.

@@ -56,7 +56,7 @@ std::unique_ptr<Session> Session::CreateOn(
 
 Outcome Session::Run(pc98::HostPort& host) {
   const HostBinding binding(*machine_, host);
-  platform::Frame frame(*machine_);
+  platform::Services services(*machine_);
   Outcome outcome;
   // The editor of the main flow, made here so that the host may watch its
   // point list while it lives.
@@ -65,8 +65,8 @@ Outcome Session::Run(pc98::HostPort& host) {
     ~Watching() { view.Watch(nullptr); }
   };
   try {
-    outcome.ending = frame.Run([this, &frame] {
-      editor::Editor editor(frame);
+    outcome.ending = services.Run([this, &services] {
+      editor::Editor editor(services);
       const Watching watching{points_};
       points_.Watch(&editor.points());
       editor.MainFlow();

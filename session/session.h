@@ -11,7 +11,7 @@
 
 #include "drives/file_system.h"
 #include "pc98/machine.h"
-#include "platform/frame.h"
+#include "platform/services.h"
 #include "session/front_end.h"
 #include "session/point_view.h"
 #include "session/settings.h"
