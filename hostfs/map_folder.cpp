@@ -32,7 +32,8 @@ FoundMap FindMap(const std::string& folder, std::string_view utf8_name) {
   PosixFileSystem fs;
   pc98::DosFiles files(fs);
   files.SetDrive('A', folder);
-  const ContinueFile file = FindContinueFile(files, BaseNameFor(utf8_name));
+  const ContinueFile file =
+      FindContinueFile(files, TargetNameFor({std::string(utf8_name)}));
   map.found = file.found;
   map.points = static_cast<int>(file.points.size());
   map.trouble = file.refusal;

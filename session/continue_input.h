@@ -1,15 +1,16 @@
-// Going on with a saved file: its points read back and handed to the
-// program as the user would place them, before any other input, so that
-// the program's own list holds them when the user takes over.
+// Going on with a saved file: NAME.KAZ found on its drive with the
+// program's own name rules and read and checked as the program writes such
+// files. The session hands its points to the program as the user would
+// place them, before any other input (Session::Continue).
 #ifndef KAZMAP_SESSION_CONTINUE_INPUT_H_
 #define KAZMAP_SESSION_CONTINUE_INPUT_H_
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "editor/point_list.h"
-#include "pc98/machine.h"
+#include "pc98/dos_files.h"
+#include "session/command_tail.h"
 
 namespace kazmap::host {
 
@@ -24,34 +25,17 @@ struct ContinueFile {
   // The program refuses the name itself (a name it cannot take, a link
   // that leads out of the drive) and says why when it runs.
   bool left_to_program = false;
+
+  // A name the program can write whose file is not there yet: the program
+  // starts with no points.
+  bool starts_new() const {
+    return !found && !left_to_program && !name.empty() && name != ".KAZ";
+  }
 };
 
-// Looks for the file the program would write for the machine's command
-// tail (the base name with ".KAZ", found on its drive with the program's
-// own name rules) and reads and checks it as the program writes such files.
-ContinueFile FindContinueFile(const pc98::Machine& machine);
-// The same for a base name (Shift-JIS, as the program reads it from its
-// tail) on these drives.
+// Looks for the file the program writes for the name on these drives.
 ContinueFile FindContinueFile(const pc98::DosFiles& files,
-                              const std::string& base);
-
-// A front end that first places the points, one after the other: at one
-// step the pointer moves to the point with the left button down, at the
-// next the button comes up; after the last point every step goes to `then`.
-class PointFeed : public pc98::HostPort {
- public:
-  PointFeed(std::vector<editor::Point> points, pc98::HostPort& then)
-      : points_(std::move(points)), then_(then) {}
-
-  void Step(pc98::Machine& m) override;
-  bool done() const { return next_ == points_.size() && !pressed_; }
-
- private:
-  std::vector<editor::Point> points_;
-  pc98::HostPort& then_;
-  std::size_t next_ = 0;
-  bool pressed_ = false;
-};
+                              const TargetName& target);
 
 }  // namespace kazmap::host
 

@@ -1,5 +1,7 @@
 #include "session/session.h"
 
+#include <cstdint>
+
 #include "editor/editor.h"
 #include "editor/flight_space_format.h"
 #include "pc98/sjis.h"
@@ -7,6 +9,66 @@
 #include "session/ending_text.h"
 
 namespace kazmap::host {
+
+namespace {
+
+// The saved points placed first, one after the other: at one step the
+// pointer moves to the point with the left button down, at the next the
+// button comes up; after the last point every step goes to `then`.
+class PointFeed : public pc98::HostPort {
+ public:
+  PointFeed(const std::vector<editor::Point>& points, pc98::HostPort& then)
+      : points_(points), then_(then) {}
+
+  void Step(pc98::Machine& m) override {
+    if (pressed_) {
+      Deliver(InputEvent::Release(0), m);
+      pressed_ = false;
+      return;
+    }
+    if (next_ == points_.size()) {
+      then_.Step(m);
+      return;
+    }
+    const editor::Point p = points_[next_++];
+    Deliver(InputEvent::Move(p.x, p.y), m);
+    Deliver(InputEvent::Press(0), m);
+    pressed_ = true;
+  }
+
+ private:
+  const std::vector<editor::Point>& points_;
+  pc98::HostPort& then_;
+  std::size_t next_ = 0;
+  bool pressed_ = false;
+};
+
+// The machine's steps as the run takes them: whether the host asks for
+// the end, before and after each step of the feed.
+class RunSteps : public pc98::HostPort {
+ public:
+  RunSteps(pc98::HostPort& feed, const std::function<int()>& end_asked)
+      : feed_(feed), end_asked_(end_asked) {}
+
+  void Step(pc98::Machine& m) override {
+    StopIfAsked();
+    feed_.Step(m);
+    StopIfAsked();
+  }
+
+ private:
+  void StopIfAsked() const {
+    if (!end_asked_) return;
+    if (const int signal = end_asked_()) {
+      throw HostStop{HostStop::Reason::kEnded, "", signal};
+    }
+  }
+
+  pc98::HostPort& feed_;
+  const std::function<int()>& end_asked_;
+};
+
+}  // namespace
 
 Session::Session(const Settings& settings, pc98::FileSystem& file_system)
     : settings_(settings) {
@@ -30,6 +92,7 @@ std::unique_ptr<Session> Session::CreateOn(
     const std::vector<std::string>& words, std::string* error) {
   std::unique_ptr<Session> s(new Session(settings, file_system));
   s->words_ = words;
+  s->target_ = TargetNameFor(words);
   pc98::Machine& m = *s->machine_;
   m.dos.SetCommandTail(FormCommandTail(words));
   for (int d = 0; d < 26; ++d) {
@@ -54,8 +117,42 @@ std::unique_ptr<Session> Session::CreateOn(
   return s;
 }
 
-Outcome Session::Run(pc98::HostPort& host) {
-  const HostBinding binding(*machine_, host);
+const ContinueFile& Session::Continue() {
+  if (settings_.continue_file) continued_ = FindSavedFile();
+  return continued_;
+}
+
+ContinueFile Session::FindSavedFile() const {
+  return FindContinueFile(machine_->files, target_);
+}
+
+std::string Session::PlaceSavedFile(std::string_view bytes) {
+  if (target_.base.empty()) return "continuing a file takes a name";
+  const editor::FlightSpaceContents contents =
+      editor::ReadFlightSpaceFile(bytes);
+  if (!contents.ok()) {
+    const editor::FormatFault& first = contents.faults.front();
+    return Quoted(target_.file) + ":" + std::to_string(first.line) + ": " +
+           first.what;
+  }
+  std::unique_ptr<pc98::DosFile> file;
+  if (machine_->files.OpenForWriting(target_.sjis_file, &file) !=
+      pc98::DosCause::kNone) {
+    return "";
+  }
+  if (file->Write(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                  bytes.size()) != pc98::DosCause::kNone ||
+      file->Commit() != pc98::DosCause::kNone) {
+    return "the file cannot be put on drive A";
+  }
+  return "";
+}
+
+Outcome Session::Run(pc98::HostPort& front_end,
+                     const std::function<int()>& end_asked) {
+  PointFeed feed(continued_.points, front_end);
+  RunSteps steps(feed, end_asked);
+  const HostBinding binding(*machine_, steps);
   platform::Services services(*machine_);
   Outcome outcome;
   // The editor of the main flow, made here so that the host may watch its
@@ -97,15 +194,17 @@ std::string EndingName(const Outcome& outcome) {
   return "normal";
 }
 
-std::string EndingLineOf(const Session& session, const Outcome& outcome) {
-  const pc98::Machine& m = session.machine();
-  const std::string base = editor::ReadCommandTail(m.dos.psp());
+std::string Session::EndingLineOf(const Outcome& outcome) const {
   EndingContext context;
-  context.file_name = pc98::SjisToUtf8(editor::FlightSpaceFileName(base));
-  context.mouse_present = m.mouse.present();
-  context.words = session.words();
-  context.lines_from = session.settings().lines_from;
+  context.file_name = target_.file;
+  context.mouse_present = machine_->mouse.present();
+  context.words = words_;
+  context.lines_from = settings_.lines_from;
   return EndingLine(outcome.ending, context);
+}
+
+std::string Session::EndMessage(const Outcome& outcome) const {
+  return outcome.stop ? outcome.stop->message : EndingLineOf(outcome);
 }
 
 }  // namespace kazmap::host
