@@ -289,5 +289,34 @@ TEST(EndingNameTest, Names) {
   EXPECT_EQ(EndingName(o), "signal 15");
 }
 
+// What a front end says after the run: why the run was stopped, the
+// English line after an error or a break, nothing after a normal end.
+TEST_F(SessionTest, TheEndMessageIsTheStopOrTheEndingLine) {
+  const struct {
+    int lines;
+    const char* script;
+    const char* begins;
+  } cases[] = {
+      {25, "key space\n", ""},
+      {25, "wait 1\n", "the input script has ended"},
+      {25, "key stop\nkey return\n", "the program was stopped"},
+      {20, "key return\n", "the program ended with run-time error 5: "},
+  };
+  for (const auto& c : cases) {
+    Settings s = Base();
+    s.lines = c.lines;
+    std::string error;
+    auto session = Session::Create(s, {"MAP"}, &error);
+    ASSERT_NE(session, nullptr) << error;
+    ScriptHost host(*ParseScript(c.script, &error));
+    const std::string message = session->EndMessage(session->Run(host));
+    if (c.begins[0] == '\0') {
+      EXPECT_EQ(message, "") << c.script;
+    } else {
+      EXPECT_EQ(message.rfind(c.begins, 0), 0u) << message;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kazmap::host
