@@ -11,7 +11,7 @@
 
 #include "hostfs/posix_file_system.h"
 #include "pc98/dos_files.h"
-#include "session/continue_input.h"
+#include "session/continue_file.h"
 #include "session/settings.h"
 
 namespace kazmap::host {

@@ -33,7 +33,7 @@ pc98::MachineConfig Config(bool mouse_present) {
 struct Bench {
   explicit Bench(bool mouse_present)
       : machine(Config(mouse_present)), services(machine), mouse(services) {
-    machine.SetHost(&host);
+    machine.SetFrontEnd(&host);
     machine.mouse.EnableLog(true);
   }
 

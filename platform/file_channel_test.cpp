@@ -34,7 +34,7 @@ class FileChannelTest : public ::testing::Test {
  protected:
   FileChannelTest() {
     disk_.MakeFolders("/a");
-    machine_.SetHost(&host_);
+    machine_.SetFrontEnd(&host_);
     machine_.files.SetDrive('A', "/a");
     services_.surface.InitSurface();
   }

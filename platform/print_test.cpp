@@ -43,7 +43,7 @@ class MemoryChannel : public OutputChannel {
 class PrintTest : public ::testing::Test {
  protected:
   PrintTest() {
-    machine_.SetHost(&host_);
+    machine_.SetFrontEnd(&host_);
     services_.surface.InitSurface();
     services_.surface.ClearScreen();
   }
@@ -227,7 +227,7 @@ TEST_F(PrintTest, SelectingAFileThatCannotTakePrintEndsTheRun) {
   for (const Case c : {Case{2, 52}, Case{0, 52}, Case{16, 52}, Case{4, 54}}) {
     pc98::Machine machine;
     KeyEveryStep host;
-    machine.SetHost(&host);
+    machine.SetFrontEnd(&host);
     Services services(machine);
     MemoryChannel output;
     MemoryChannel input(ChannelMode::kInput);

@@ -25,12 +25,12 @@ inline constexpr ProgramPart kTestProgram{"KAZMAP  ", 0x0001, true};
 // The call site that tests hand to the operations that can fail.
 inline constexpr CallSite kSite{kTestProgram, "MainFlow"};
 
-// Thrown by StepHost when a step comes and no action is left: a test that
+// Thrown by StepFrontEnd when a step comes and no action is left: a test that
 // would otherwise wait for ever fails instead.
 struct OutOfSteps {};
 
 // Plays one queued action at each step of the machine.
-class StepHost : public pc98::HostPort {
+class StepFrontEnd : public pc98::FrontEnd {
  public:
   using Action = std::function<void(pc98::Machine&)>;
 
@@ -60,7 +60,7 @@ class StepHost : public pc98::HostPort {
 
 // Keystrokes as the keyboard delivers them.
 // A keystroke at every step, so that the key prompt after an error ends.
-class KeyEveryStep : public pc98::HostPort {
+class KeyEveryStep : public pc98::FrontEnd {
  public:
   void Step(pc98::Machine& m) override {
     m.keyboard.Arrive(pc98::Keystroke::Char(' '));
@@ -80,15 +80,15 @@ inline pc98::Keystroke CtrlKey(char letter) {
   return CharKey(static_cast<std::uint8_t>(letter & 0x1F), pc98::kCtrl);
 }
 
-// A machine with the services over it and a StepHost, built fresh for each
+// A machine with the services over it and a StepFrontEnd, built fresh for each
 // test.
 struct Rig {
   explicit Rig(const pc98::MachineConfig& config = {})
       : machine(std::make_unique<pc98::Machine>(config)),
         services(std::make_unique<Services>(*machine)) {
-    machine->SetHost(&host);
+    machine->SetFrontEnd(&host);
   }
-  StepHost host;
+  StepFrontEnd host;
   std::unique_ptr<pc98::Machine> machine;
   std::unique_ptr<Services> services;
 

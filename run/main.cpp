@@ -22,9 +22,9 @@
 #include "run/options.h"
 #include "run/script_file.h"
 #include "run/window_module.h"
-#include "session/continue_input.h"
+#include "session/continue_file.h"
 #include "session/script.h"
-#include "session/script_host.h"
+#include "session/script_front_end.h"
 #include "session/session.h"
 #include "session/settings.h"
 
@@ -346,10 +346,10 @@ int main(int argc, char** argv) {
     }
     break;
   }
-  std::unique_ptr<kazmap::pc98::HostPort> script_host;
-  kazmap::pc98::HostPort* front_end = window.get();
+  std::unique_ptr<kazmap::pc98::FrontEnd> script_host;
+  kazmap::pc98::FrontEnd* front_end = window.get();
   if (script) {
-    script_host = std::make_unique<ScriptHost>(*script);
+    script_host = std::make_unique<ScriptFrontEnd>(*script);
     front_end = script_host.get();
   } else {
     window->Watch(&session->points());

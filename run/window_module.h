@@ -1,4 +1,4 @@
-// The window front end as the program sees it: a HostPort that loads the
+// The window front end as the program sees it: a FrontEnd that loads the
 // window module (kazmap-window.so, which alone links SDL) at the first step
 // that needs a window, so that headless runs and a program that ends before
 // it waits for input (the usage text) never map SDL or its libraries. The
@@ -68,7 +68,7 @@ inline constexpr const char* kWindowModuleFile = "kazmap-window.so";
 std::vector<std::string> WindowModulePaths(const std::string& executable,
                                            const std::string& install_dir);
 
-class WindowFrontEnd : public pc98::HostPort {
+class WindowFrontEnd : public pc98::FrontEnd {
  public:
   // Takes the window settings, the underlay's picture (or null) and the
   // program's points (or null), which must outlive it; loads and opens

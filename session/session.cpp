@@ -15,9 +15,9 @@ namespace {
 // The saved points placed first, one after the other: at one step the
 // pointer moves to the point with the left button down, at the next the
 // button comes up; after the last point every step goes to `then`.
-class PointFeed : public pc98::HostPort {
+class PointFeed : public pc98::FrontEnd {
  public:
-  PointFeed(const std::vector<editor::Point>& points, pc98::HostPort& then)
+  PointFeed(const std::vector<editor::Point>& points, pc98::FrontEnd& then)
       : points_(points), then_(then) {}
 
   void Step(pc98::Machine& m) override {
@@ -38,16 +38,16 @@ class PointFeed : public pc98::HostPort {
 
  private:
   const std::vector<editor::Point>& points_;
-  pc98::HostPort& then_;
+  pc98::FrontEnd& then_;
   std::size_t next_ = 0;
   bool pressed_ = false;
 };
 
 // The machine's steps as the run takes them: whether the host asks for
 // the end, before and after each step of the feed.
-class RunSteps : public pc98::HostPort {
+class RunSteps : public pc98::FrontEnd {
  public:
-  RunSteps(pc98::HostPort& feed, const std::function<int()>& end_asked)
+  RunSteps(pc98::FrontEnd& feed, const std::function<int()>& end_asked)
       : feed_(feed), end_asked_(end_asked) {}
 
   void Step(pc98::Machine& m) override {
@@ -64,8 +64,24 @@ class RunSteps : public pc98::HostPort {
     }
   }
 
-  pc98::HostPort& feed_;
+  pc98::FrontEnd& feed_;
   const std::function<int()>& end_asked_;
+};
+
+// Makes the front end the machine's for as long as it lives; the machine
+// has none again afterwards, however the run ended.
+class FrontEndBinding {
+ public:
+  FrontEndBinding(pc98::Machine& machine, pc98::FrontEnd& front_end)
+      : machine_(machine) {
+    machine_.SetFrontEnd(&front_end);
+  }
+  ~FrontEndBinding() { machine_.SetFrontEnd(nullptr); }
+  FrontEndBinding(const FrontEndBinding&) = delete;
+  FrontEndBinding& operator=(const FrontEndBinding&) = delete;
+
+ private:
+  pc98::Machine& machine_;
 };
 
 }  // namespace
@@ -148,11 +164,11 @@ std::string Session::PlaceSavedFile(std::string_view bytes) {
   return "";
 }
 
-Outcome Session::Run(pc98::HostPort& front_end,
+Outcome Session::Run(pc98::FrontEnd& front_end,
                      const std::function<int()>& end_asked) {
   PointFeed feed(continued_.points, front_end);
   RunSteps steps(feed, end_asked);
-  const HostBinding binding(*machine_, steps);
+  const FrontEndBinding binding(*machine_, steps);
   platform::Services services(*machine_);
   Outcome outcome;
   // The editor of the main flow, made here so that the host may watch its

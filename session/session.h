@@ -17,7 +17,7 @@
 #include "pc98/machine.h"
 #include "platform/services.h"
 #include "session/command_tail.h"
-#include "session/continue_input.h"
+#include "session/continue_file.h"
 #include "session/front_end.h"
 #include "session/point_view.h"
 #include "session/settings.h"
@@ -49,7 +49,7 @@ class Session {
   // redirections, printer. The drives are folders of `file_system` (it
   // must outlive the session), or of the host's own folders when none is
   // given. A host file that cannot be used gives nothing and a message in
-  // *error. (In run/session_host.cpp, with the host's file system.)
+  // *error. (In run/session_host_io.cpp, with the host's file system.)
   static std::unique_ptr<Session> Create(
       const Settings& settings, const std::vector<std::string>& words,
       std::string* error, pc98::FileSystem* file_system = nullptr);
@@ -97,7 +97,7 @@ class Session {
   // end_asked is given it is asked before and after each step of the
   // front end (the continued points' steps too): a signal's number it
   // gives ends the run there (HostStop kEnded), 0 lets it go on.
-  Outcome Run(pc98::HostPort& front_end,
+  Outcome Run(pc98::FrontEnd& front_end,
               const std::function<int()>& end_asked = {});
 
   // What a front end says of the run's end beside the screen: why the run
@@ -113,7 +113,7 @@ class Session {
   // read or a dump could not be written (with a message on standard error),
   // 128 + N after signal N asked for the end (the dumps alone, as the
   // machine stands). The screen printed to a standard output that is
-  // closed is dropped. (In run/session_host.cpp.)
+  // closed is dropped. (In run/session_host_io.cpp.)
   int Finish(const Outcome& outcome);
 
  private:

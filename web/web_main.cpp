@@ -24,7 +24,7 @@
 #include "pictures/render.h"
 #include "pictures/window_frame.h"
 #include "pictures/window_geometry.h"
-#include "session/continue_input.h"
+#include "session/continue_file.h"
 #include "session/front_end.h"
 #include "session/session.h"
 #include "session/settings.h"
@@ -137,7 +137,7 @@ bool IsOneCharacter(std::string_view key) {
 // The canvas as the window's display: the page's events go into the input
 // queue the window's pacer hands the machine, the pacer's waits wait for
 // the page, and its presents draw the changed parts of the frame.
-class WebWindow : public kazmap::pc98::HostPort,
+class WebWindow : public kazmap::pc98::FrontEnd,
                   public kazmap::host::WindowBackend {
  public:
   // The browser shows the canvas at its own next frame and a present sends

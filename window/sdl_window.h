@@ -18,7 +18,7 @@
 
 namespace kazmap::host {
 
-class SdlWindow : public pc98::HostPort {
+class SdlWindow : public pc98::FrontEnd {
  public:
   // Takes the window settings (scale, full screen, aspect, filter, keys,
   // underlay and path), the underlay's picture and the program's points

@@ -1,7 +1,7 @@
 // Going on with a saved file: found and checked as the program writes it,
 // its points placed before any other input, so that a save writes them
 // again with whatever the user added.
-#include "session/continue_input.h"
+#include "session/continue_file.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "editor/flight_space_format.h"
 #include "pc98/sjis.h"
 #include "session/script.h"
-#include "session/script_host.h"
+#include "session/script_front_end.h"
 #include "session/session.h"
 
 namespace kazmap::host {
@@ -46,7 +46,7 @@ class ContinueTest : public ::testing::Test {
     std::string error;
     auto commands = ParseScript(script, &error);
     EXPECT_TRUE(commands) << error;
-    ScriptHost then(std::move(*commands));
+    ScriptFrontEnd then(std::move(*commands));
     return session.Run(then);
   }
 
@@ -173,7 +173,7 @@ TEST_F(ContinueTest, AnEndAskedForStopsTheRunWhileThePointsArePlaced) {
   ASSERT_EQ(session->Continue().points.size(), 50u);
   int asked = 0;
   const auto end_asked = [&asked] { return ++asked == 21 ? 15 : 0; };
-  struct Counting : pc98::HostPort {
+  struct Counting : pc98::FrontEnd {
     int steps = 0;
     void Step(pc98::Machine&) override { ++steps; }
   } front_end;

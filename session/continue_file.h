@@ -2,8 +2,8 @@
 // program's own name rules and read and checked as the program writes such
 // files. The session hands its points to the program as the user would
 // place them, before any other input (Session::Continue).
-#ifndef KAZMAP_SESSION_CONTINUE_INPUT_H_
-#define KAZMAP_SESSION_CONTINUE_INPUT_H_
+#ifndef KAZMAP_SESSION_CONTINUE_FILE_H_
+#define KAZMAP_SESSION_CONTINUE_FILE_H_
 
 #include <string>
 #include <vector>
@@ -39,4 +39,4 @@ ContinueFile FindContinueFile(const pc98::DosFiles& files,
 
 }  // namespace kazmap::host
 
-#endif  // KAZMAP_SESSION_CONTINUE_INPUT_H_
+#endif  // KAZMAP_SESSION_CONTINUE_FILE_H_

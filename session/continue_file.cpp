@@ -1,4 +1,4 @@
-#include "session/continue_input.h"
+#include "session/continue_file.h"
 
 #include "editor/flight_space_format.h"
 #include "session/settings.h"
