@@ -346,11 +346,11 @@ int main(int argc, char** argv) {
     }
     break;
   }
-  std::unique_ptr<kazmap::pc98::FrontEnd> script_host;
+  std::unique_ptr<kazmap::pc98::FrontEnd> script_front_end;
   kazmap::pc98::FrontEnd* front_end = window.get();
   if (script) {
-    script_host = std::make_unique<ScriptFrontEnd>(*script);
-    front_end = script_host.get();
+    script_front_end = std::make_unique<ScriptFrontEnd>(*script);
+    front_end = script_front_end.get();
   } else {
     window->Watch(&session->points());
   }
