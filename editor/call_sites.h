@@ -10,18 +10,18 @@ namespace kazmap::editor {
 
 inline constexpr platform::ProgramPart kMainProgram{"KAZMAP  ", 0x0001, true};
 
-inline constexpr platform::CallSite kMainFlowSite{kMainProgram, "MainFlow"};
-inline constexpr platform::CallSite kDrawEditingScreenSite{kMainProgram,
-                                                           "DrawEditingScreen"};
-inline constexpr platform::CallSite kCapturePointsSite{kMainProgram,
-                                                       "CapturePoints"};
-inline constexpr platform::CallSite kWriteFlightSpaceFileSite{
+inline constexpr platform::Routine kMainFlowSite{kMainProgram, "MainFlow"};
+inline constexpr platform::Routine kDrawEditingScreenSite{kMainProgram,
+                                                          "DrawEditingScreen"};
+inline constexpr platform::Routine kCapturePointsSite{kMainProgram,
+                                                      "CapturePoints"};
+inline constexpr platform::Routine kWriteFlightSpaceFileSite{
     kMainProgram, "WriteFlightSpaceFile"};
 
-inline constexpr platform::CallSite kCallSites[] = {
+inline constexpr platform::Routine kRoutines[] = {
     kMainFlowSite, kDrawEditingScreenSite, kCapturePointsSite,
     kWriteFlightSpaceFileSite};
-static_assert(platform::DistinctLocations(kCallSites));
+static_assert(platform::DistinctLocations(kRoutines));
 
 }  // namespace kazmap::editor
 

@@ -11,30 +11,30 @@ namespace kazmap::mouse {
 inline constexpr platform::ProgramPart kMouseModulePart{"mouse   ", 0x0002,
                                                         false};
 
-inline constexpr platform::CallSite kMouseResetSite{kMouseModulePart,
-                                                    "MouseReset"};
-inline constexpr platform::CallSite kMouseShowSite{kMouseModulePart,
-                                                   "MouseShow"};
-inline constexpr platform::CallSite kMouseHideSite{kMouseModulePart,
-                                                   "MouseHide"};
-inline constexpr platform::CallSite kMouseStatusSite{kMouseModulePart,
-                                                     "MouseStatus"};
-inline constexpr platform::CallSite kMouseSetPosSite{kMouseModulePart,
-                                                     "MouseSetPos"};
-inline constexpr platform::CallSite kMouseRangeSite{kMouseModulePart,
-                                                    "MouseRange"};
-inline constexpr platform::CallSite kMousePressInfoSite{kMouseModulePart,
-                                                        "MousePressInfo"};
-inline constexpr platform::CallSite kMouseReleaseInfoSite{kMouseModulePart,
-                                                          "MouseReleaseInfo"};
-inline constexpr platform::CallSite kMouseTextCursorSite{kMouseModulePart,
-                                                         "MouseTextCursor"};
+inline constexpr platform::Routine kMouseResetSite{kMouseModulePart,
+                                                   "MouseReset"};
+inline constexpr platform::Routine kMouseShowSite{kMouseModulePart,
+                                                  "MouseShow"};
+inline constexpr platform::Routine kMouseHideSite{kMouseModulePart,
+                                                  "MouseHide"};
+inline constexpr platform::Routine kMouseStatusSite{kMouseModulePart,
+                                                    "MouseStatus"};
+inline constexpr platform::Routine kMouseSetPosSite{kMouseModulePart,
+                                                    "MouseSetPos"};
+inline constexpr platform::Routine kMouseRangeSite{kMouseModulePart,
+                                                   "MouseRange"};
+inline constexpr platform::Routine kMousePressInfoSite{kMouseModulePart,
+                                                       "MousePressInfo"};
+inline constexpr platform::Routine kMouseReleaseInfoSite{kMouseModulePart,
+                                                         "MouseReleaseInfo"};
+inline constexpr platform::Routine kMouseTextCursorSite{kMouseModulePart,
+                                                        "MouseTextCursor"};
 
-inline constexpr platform::CallSite kCallSites[] = {
+inline constexpr platform::Routine kRoutines[] = {
     kMouseResetSite,     kMouseShowSite,        kMouseHideSite,
     kMouseStatusSite,    kMouseSetPosSite,      kMouseRangeSite,
     kMousePressInfoSite, kMouseReleaseInfoSite, kMouseTextCursorSite};
-static_assert(platform::DistinctLocations(kCallSites));
+static_assert(platform::DistinctLocations(kRoutines));
 
 }  // namespace kazmap::mouse
 

@@ -42,31 +42,39 @@ constexpr std::uint16_t Crc16(std::string_view bytes) {
   return crc;
 }
 
-class CallSite {
- public:
-  // The routine `routine` of `part`, which must outlive the site (a
-  // constant of the part's layer).
-  constexpr CallSite(const ProgramPart& part, std::string_view routine)
-      : part_(&part), offset_(Crc16(routine)) {}
-
-  constexpr const ProgramPart& part() const { return *part_; }
-  // The two location values of an error report.
-  constexpr std::uint16_t segment() const { return part_->number; }
-  constexpr std::uint16_t offset() const { return offset_; }
-
- private:
-  const ProgramPart* part_;
-  std::uint16_t offset_;
+// A routine of a part and its place in the reports: a constant of the
+// part's layer, which outlives every CallSite made of it.
+struct Routine {
+  constexpr Routine(const ProgramPart& of, std::string_view name)
+      : part(of), offset(Crc16(name)) {}
+  const ProgramPart& part;
+  std::uint16_t offset;  // the second location value
 };
 
-// Whether no two of the sites have the same location: a part's routines
-// each keep a place of their own.
+// The routine an operation was called from, as small as a pointer: the
+// capture loop hands one to each operation of every pass.
+class CallSite {
+ public:
+  // Implicit: a routine is its call site.
+  constexpr CallSite(const Routine& routine) : routine_(&routine) {}
+
+  constexpr const ProgramPart& part() const { return routine_->part; }
+  // The two location values of an error report.
+  constexpr std::uint16_t segment() const { return routine_->part.number; }
+  constexpr std::uint16_t offset() const { return routine_->offset; }
+
+ private:
+  const Routine* routine_;
+};
+
+// Whether no two of the routines have the same place: a part's routines
+// each keep one of their own.
 template <std::size_t N>
-constexpr bool DistinctLocations(const CallSite (&sites)[N]) {
+constexpr bool DistinctLocations(const Routine (&routines)[N]) {
   for (std::size_t i = 0; i < N; ++i) {
     for (std::size_t j = i + 1; j < N; ++j) {
-      if (sites[i].segment() == sites[j].segment() &&
-          sites[i].offset() == sites[j].offset()) {
+      if (routines[i].part.number == routines[j].part.number &&
+          routines[i].offset == routines[j].offset) {
         return false;
       }
     }

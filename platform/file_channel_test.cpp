@@ -25,8 +25,9 @@ using services_testing::ErrorEnding;
 using Call = FaultFileSystem::Call;
 using Names = std::set<std::string>;
 
-constexpr CallSite kSite{services_testing::kTestProgram,
-                         "WriteFlightSpaceFile"};
+constexpr Routine kWriting{services_testing::kTestProgram,
+                           "WriteFlightSpaceFile"};
+constexpr CallSite kSite{kWriting};
 
 using services_testing::KeyEveryStep;
 

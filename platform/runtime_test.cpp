@@ -33,8 +33,8 @@ std::string Sjis(std::string_view utf8) { return pc98::Utf8ToSjis(utf8); }
 
 // One call site of the main program for the reports below, and its
 // location as the report shows it.
-constexpr CallSite kMainSite{services_testing::kTestProgram,
-                             "DrawEditingScreen"};
+constexpr Routine kDrawing{services_testing::kTestProgram, "DrawEditingScreen"};
+constexpr CallSite kMainSite{kDrawing};
 
 std::string Location(const CallSite& site) {
   char buf[16];
@@ -156,30 +156,32 @@ TEST(CallSiteTest, TheLocationIsThePartsNumberAndTheNamesCrc) {
   // CRC-16/CCITT with start 0xFFFF: the standard check value.
   EXPECT_EQ(Crc16("123456789"), 0x29B1);
   static constexpr ProgramPart kPart{"TEST    ", 0x0007, false};
-  constexpr CallSite site{kPart, "123456789"};
+  static constexpr Routine kCheck{kPart, "123456789"};
+  constexpr CallSite site{kCheck};
   EXPECT_EQ(Location(site), "0007:29B1");
   EXPECT_EQ(&site.part(), &kPart);
   // Two routines of one name would share a place.
-  constexpr CallSite twice[] = {{kPart, "A"}, {kPart, "B"}, {kPart, "A"}};
+  constexpr Routine twice[] = {{kPart, "A"}, {kPart, "B"}, {kPart, "A"}};
   EXPECT_FALSE(DistinctLocations(twice));
-  constexpr CallSite apart[] = {{kPart, "A"}, {kPart, "B"}};
+  constexpr Routine apart[] = {{kPart, "A"}, {kPart, "B"}};
   EXPECT_TRUE(DistinctLocations(apart));
 }
 
 // A part without the line field reports its module alone.
 TEST(CallSiteTest, APartWithoutTheLineFieldGivesNone) {
   static constexpr ProgramPart kPart{"mouse   ", 0x0002, false};
+  static constexpr Routine kProbe{kPart, "Probe"};
   Rig rig;
   rig.f().surface.InitSurface();
   rig.f().surface.ClearScreen();
   const std::size_t set_up = rig.console().size();
   rig.host.ThenKey(CharKey(' '));
-  EndingOf([&] { rig.f().runtime.RaiseError(68, CallSite{kPart, "Probe"}); });
+  EndingOf([&] { rig.f().runtime.RaiseError(68, kProbe); });
   const std::string shown = rig.console().substr(set_up);
   EXPECT_EQ(shown.find("line="), std::string::npos) << shown;
-  EXPECT_NE(shown.find("\r\nmodule=mouse    at address " +
-                       Location(CallSite{kPart, "Probe"}) + "\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      shown.find("\r\nmodule=mouse    at address " + Location(kProbe) + "\r\n"),
+      std::string::npos)
       << shown;
 }
 

@@ -23,7 +23,8 @@ namespace kazmap::platform::services_testing {
 // numbered as the main program is, so that the reports read as its own.
 inline constexpr ProgramPart kTestProgram{"KAZMAP  ", 0x0001, true};
 // The call site that tests hand to the operations that can fail.
-inline constexpr CallSite kSite{kTestProgram, "MainFlow"};
+inline constexpr Routine kTestRoutine{kTestProgram, "MainFlow"};
+inline constexpr CallSite kSite{kTestRoutine};
 
 // Thrown by StepFrontEnd when a step comes and no action is left: a test that
 // would otherwise wait for ever fails instead.

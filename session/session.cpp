@@ -166,9 +166,15 @@ std::string Session::PlaceSavedFile(std::string_view bytes) {
 
 Outcome Session::Run(pc98::FrontEnd& front_end,
                      const std::function<int()>& end_asked) {
+  // Only what the run needs stands between the machine and the front end:
+  // the capture loop takes a step at every pass.
   PointFeed feed(continued_.points, front_end);
-  RunSteps steps(feed, end_asked);
-  const FrontEndBinding binding(*machine_, steps);
+  pc98::FrontEnd& fed = continued_.points.empty()
+                            ? front_end
+                            : static_cast<pc98::FrontEnd&>(feed);
+  RunSteps steps(fed, end_asked);
+  const FrontEndBinding binding(
+      *machine_, end_asked ? static_cast<pc98::FrontEnd&>(steps) : fed);
   platform::Services services(*machine_);
   Outcome outcome;
   // The editor of the main flow, made here so that the host may watch its
