@@ -14,6 +14,7 @@
 #include "kaztool/output_name.h"
 #include "kaztool/picture.h"
 #include "kaztool/points_text.h"
+#include "kaztool/transform.h"
 #include "pc98/sjis.h"
 #include "run/option_parser.h"
 #include "run/options.h"
@@ -49,10 +50,28 @@ const char kHelpText[] =
     "  import POINTS.csv|POINTS.json -o NAME.KAZ [--format csv|json]\n"
     "      Write the file kazmap would write for these points under that\n"
     "      name; NAME must be a name kazmap takes (at most 8 bytes).\n"
+    "  transform FILE -o NAME.KAZ|- [OPERATION...] [--clamp]\n"
+    "      Write the file kazmap would write for FILE's points changed by the\n"
+    "      operations, in the order given:\n"
+    "        --reverse         the points in the opposite order\n"
+    "        --mirror x|y      x to 511 - x, or y to 383 - y\n"
+    "        --move DX,DY      DX added to every x, DY to every y\n"
+    "        --scale F[,G]     x scaled by F, y by G (G is F unless given),\n"
+    "          [--about X,Y]   about X,Y, else (255.5, 191.5), the middle\n"
+    "        --resample N      N points evenly spaced along the path\n"
+    "        --simplify EPS    Ramer-Douglas-Peucker: a point is dropped when\n"
+    "                          it lies within EPS pixels of the simpler path\n"
+    "        --smooth N        N points evenly spaced along a centripetal\n"
+    "                          Catmull-Rom curve through the points\n"
+    "        --join OTHER.KAZ  OTHER's points after these\n"
+    "      Each result is rounded to whole numbers, halves away from zero. A\n"
+    "      point that ends outside 0-511 x 0-383 is refused with its number,\n"
+    "      or with --clamp put on the nearest edge; more than 500 are\n"
+    "      refused. -o - writes to standard output, under FILE's own name.\n"
     "\n"
-    "A FILE, POINTS or PICTURE of - is standard input. Options may stand\n"
-    "before or after the operands, as --name VALUE or --name=VALUE; --\n"
-    "ends them.\n"
+    "A FILE, POINTS, PICTURE or OTHER of - is standard input (one of them).\n"
+    "Options may stand before or after the operands, as --name VALUE or\n"
+    "--name=VALUE; -- ends them.\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this help and end\n"
@@ -90,6 +109,8 @@ struct Words {
   std::vector<std::string> operands;
   std::map<std::string, std::string> values;  // by long name
   std::set<std::string> flags;
+  // Every option in the order given, by long name, with its value or "".
+  std::vector<std::pair<std::string, std::string>> in_order;
 };
 
 // The options each command takes, besides --help (-h) and --version;
@@ -112,6 +133,20 @@ const std::vector<host::OptionSpec> kShowOptions = {
 const std::vector<host::OptionSpec> kExportOptions = {kHelp, kVersion, kFormat};
 const std::vector<host::OptionSpec> kImportOptions = {kHelp, kVersion, kOutput,
                                                       kFormat};
+const std::vector<host::OptionSpec> kTransformOptions = {
+    kHelp,
+    kVersion,
+    kOutput,
+    {"reverse"},
+    {"mirror", 0, Value::kRequired},
+    {"move", 0, Value::kRequired},
+    {"scale", 0, Value::kRequired},
+    {"about", 0, Value::kRequired},
+    {"resample", 0, Value::kRequired},
+    {"simplify", 0, Value::kRequired},
+    {"smooth", 0, Value::kRequired},
+    {"join", 0, Value::kRequired},
+    {"clamp"}};
 
 // The words of one command as the parser gave them: the operands, the
 // latest value of each option, --help or --version.
@@ -130,6 +165,7 @@ std::optional<Words> SplitWords(std::span<const std::string> args,
   words.operands = parsed->operands;
   for (const host::GivenOption& o : parsed->options) {
     const std::string name(o.spec->name);
+    words.in_order.emplace_back(name, o.value.value_or(""));
     if (o.value) {
       words.values[name] = *o.value;
     } else {
@@ -165,15 +201,18 @@ void PrintFaults(std::ostream& os, const std::string& file,
   }
 }
 
-// Reads and checks a file for show and export; the status when it fails.
+// Reads and checks a file for show, export and transform; the status when
+// it fails, with every fault or (first_only) the first on standard error.
 std::optional<int> LoadChecked(const std::string& file, std::ostream& err,
-                               editor::FlightSpaceContents* contents) {
+                               editor::FlightSpaceContents* contents,
+                               bool first_only = false) {
   std::string bytes, error;
   if (!ReadInput(file, kFlightSpaceInput, &bytes, &error)) {
     return Message(err, error, kUsage);
   }
   *contents = editor::ReadFlightSpaceFile(bytes);
   if (!contents->ok()) {
+    if (first_only) contents->faults.resize(1);
     PrintFaults(err, file, *contents);
     return kRefused;
   }
@@ -350,6 +389,78 @@ int Import(const Words& words, std::ostream& err) {
   return kOk;
 }
 
+int Transform(const Words& words, std::ostream& out, std::ostream& err) {
+  if (words.operands.size() != 1) return Usage(err, "transform takes one FILE");
+  const auto output = words.values.find("output");
+  if (output == words.values.end()) {
+    return Usage(err, "transform needs -o NAME.KAZ (or -o -)");
+  }
+  // The operations in the order given; --about belongs to the --scale just
+  // before it.
+  std::vector<Operation> ops;
+  std::vector<std::string> inputs = {words.operands[0]};
+  bool scale_open = false;
+  for (const auto& [name, value] : words.in_order) {
+    if (name == "output" || name == "clamp") continue;
+    std::string error;
+    if (name == "about") {
+      if (!scale_open) {
+        return Usage(err, "--about must follow the --scale it is for");
+      }
+      if (!ParseAbout(value, &ops.back(), &error)) return Usage(err, error);
+      scale_open = false;
+      continue;
+    }
+    std::optional<Operation> op = ParseOperation(name, value, &error);
+    if (!op) return Usage(err, error);
+    if (op->kind == Operation::Kind::kJoin) inputs.push_back(value);
+    scale_open = op->kind == Operation::Kind::kScale;
+    ops.push_back(std::move(*op));
+  }
+  if (auto status = StandardInputOnce(err, inputs)) return *status;
+
+  editor::FlightSpaceContents contents;
+  if (auto status = LoadChecked(inputs[0], err, &contents, true)) {
+    return *status;
+  }
+  std::size_t next_input = 1;
+  for (Operation& op : ops) {
+    if (op.kind != Operation::Kind::kJoin) continue;
+    editor::FlightSpaceContents other;
+    if (auto status = LoadChecked(inputs[next_input++], err, &other, true)) {
+      return *status;
+    }
+    op.other = PathOf(other.points);
+  }
+  std::string refusal;
+  const std::optional<Path> path =
+      Apply(PathOf(contents.points), ops, &refusal);
+  if (!path) return Message(err, refusal, kRefused);
+  const std::optional<std::vector<editor::Point>> points =
+      FilePoints(*path, words.flags.count("clamp") != 0, &refusal);
+  if (!points) return Message(err, refusal, kRefused);
+
+  // On standard output the file keeps the name its header gave it.
+  const std::string& out_path = output->second;
+  std::string file_name = contents.file_name;
+  if (out_path != "-") {
+    const OutputName name = HeaderNameForPath(out_path);
+    if (!name.fault.empty()) {
+      return Message(err, host::Quoted(out_path) + ": " + name.fault, kRefused);
+    }
+    file_name = name.file_name;
+  }
+  const std::string bytes = editor::ComposeFlightSpaceFile(file_name, *points);
+  if (out_path == "-") {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return kOk;
+  }
+  std::string error;
+  return WriteFileAtomically(out_path, bytes, &error)
+             ? kOk
+             : Message(err, error, kUsage);
+}
+
 }  // namespace
 
 int RunKaztool(const std::vector<std::string>& args, std::ostream& out,
@@ -365,6 +476,7 @@ int RunKaztool(const std::vector<std::string>& args, std::ostream& out,
   if (command == "show") specs = &kShowOptions;
   if (command == "export") specs = &kExportOptions;
   if (command == "import") specs = &kImportOptions;
+  if (command == "transform") specs = &kTransformOptions;
   std::string error;
   const std::optional<Words> words = SplitWords(rest, *specs, &error);
   if (!words) return Usage(err, error);
@@ -381,6 +493,7 @@ int RunKaztool(const std::vector<std::string>& args, std::ostream& out,
   if (command == "show") return Show(*words, out, err);
   if (command == "export") return Export(*words, out, err);
   if (command == "import") return Import(*words, err);
+  if (command == "transform") return Transform(*words, out, err);
   return Usage(err, "unknown command '" + host::Quoted(command) + "'");
 }
 

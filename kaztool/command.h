@@ -1,5 +1,5 @@
-// The kaztool command line: check, show, export and import of flight-space
-// files. main() only hands the words over.
+// The kaztool command line: check, show, export, import and transform of
+// flight-space files. main() only hands the words over.
 #ifndef KAZMAP_KAZTOOL_COMMAND_H_
 #define KAZMAP_KAZTOOL_COMMAND_H_
 

@@ -101,7 +101,8 @@ TEST_F(KaztoolBinaryTest, HelpAndVersion) {
        {std::vector<std::string>{"--help"},
         {"-h"},
         {"check", "--help"},
-        {"import", "x.csv", "-h"}}) {
+        {"import", "x.csv", "-h"},
+        {"transform", "--help"}}) {
     const RunResult r = Kaztool(args);
     EXPECT_EQ(r.status, 0) << args[0];
     EXPECT_TRUE(r.out.starts_with("Usage: kaztool COMMAND ARGUMENTS...\n"))
@@ -204,7 +205,36 @@ INSTANTIATE_TEST_SUITE_P(
                   "cannot tell the format of p.txt: name it .csv or .json, "
                   "or give --format"},
         UsageCase{{"import", "p.csv", "-o", "A.KAZ", "--format", "tsv"},
-                  "--format takes csv or json, not 'tsv'"}),
+                  "--format takes csv or json, not 'tsv'"},
+        // transform's words are all read before any file is.
+        UsageCase{{"transform", "-o", "B.KAZ"}, "transform takes one FILE"},
+        UsageCase{{"transform", "A.KAZ", "C.KAZ", "-o", "B.KAZ"},
+                  "transform takes one FILE"},
+        UsageCase{{"transform", "A.KAZ", "--reverse"},
+                  "transform needs -o NAME.KAZ (or -o -)"},
+        UsageCase{{"transform", "A.KAZ", "-o", "B.KAZ", "--mirror", "z"},
+                  "--mirror takes x or y, not 'z'"},
+        UsageCase{
+            {"transform", "A.KAZ", "-o", "B.KAZ", "--reverse", "--move=1,x"},
+            "--move takes DX,DY, two whole numbers from -1000000 to "
+            "1000000, not '1,x'"},
+        UsageCase{{"transform", "A.KAZ", "-o", "B.KAZ", "--smooth", "501"},
+                  "--smooth takes a whole number from 2 to 500, not '501'"},
+        UsageCase{{"transform", "A.KAZ", "-o", "B.KAZ", "--about", "1,1",
+                   "--scale", "2"},
+                  "--about must follow the --scale it is for"},
+        UsageCase{{"transform", "A.KAZ", "-o", "B.KAZ", "--scale", "2",
+                   "--reverse", "--about", "1,1"},
+                  "--about must follow the --scale it is for"},
+        UsageCase{{"transform", "A.KAZ", "-o", "B.KAZ", "--scale", "2",
+                   "--about", "1,1", "--about", "2,2"},
+                  "--about must follow the --scale it is for"},
+        UsageCase{{"transform", "A.KAZ", "-o", "B.KAZ", "--clamp=yes"},
+                  "--clamp takes no value"},
+        UsageCase{{"transform", "A.KAZ", "-o", "B.KAZ", "--join"},
+                  "--join takes a value"},
+        UsageCase{{"transform", "-", "-o", "B.KAZ", "--join", "-"},
+                  "standard input (-) can be read only once"}),
     ::kazmap::testing::NamedAfterValue());
 
 TEST_F(KaztoolBinaryTest, CheckPrintsEachFaultAndTellsByItsStatus) {
@@ -463,6 +493,7 @@ TEST_F(KaztoolBinaryTest, AFileSizeLimitLeavesTheOldFilesWhole) {
       {{"show", "STAGE1.KAZ", "-o", "OLD.png", "--scale", "2"}, "OLD.png"},
       {{"show", "STAGE1.KAZ", "-o", "OLD.svg"}, "OLD.svg"},
       {{"import", "p.csv", "-o", "OLD.KAZ"}, "OLD.KAZ"},
+      {{"transform", "STAGE1.KAZ", "--reverse", "-o", "OLD.KAZ"}, "OLD.KAZ"},
   };
   for (const Write& w : writes) {
     SCOPED_TRACE(w.target);
@@ -578,6 +609,264 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"stage1", "STAGE1.KAZ", kThree},
                       RoundTrip{"ヂa", "ヂA.KAZ", {{1, 2}, {3, 4}}},
                       RoundTrip{"full", "FULL.KAZ", Spread(500)}),
+    ::kazmap::testing::NamedAfterValue());
+
+using Points = std::vector<std::pair<int, int>>;
+
+struct TransformCase {
+  const char* label;
+  Points in;
+  std::vector<std::string> ops;
+  Points want;
+  Points other = {};  // OTHER.KAZ, for --join
+};
+void PrintTo(const TransformCase& c, std::ostream* os) { *os << c.label; }
+
+class TransformTableTest : public KaztoolBinaryTest,
+                           public ::testing::WithParamInterface<TransformCase> {
+};
+
+// The file written is the one kazmap writes when the points worked out by
+// hand are placed with the mouse and saved under the output's name.
+TEST_P(TransformTableTest, WritesTheFileKazmapWritesForTheResult) {
+  const TransformCase& c = GetParam();
+  const std::string want = Kazmap("out", c.want, "OUT.KAZ");
+  fs::remove(dir_ / "OUT.KAZ");
+  Kazmap("in", c.in, "IN.KAZ");
+  if (!c.other.empty()) Kazmap("other", c.other, "OTHER.KAZ");
+  std::vector<std::string> args = {"transform", "IN.KAZ", "-o", "OUT.KAZ"};
+  args.insert(args.end(), c.ops.begin(), c.ops.end());
+  const RunResult r = Kaztool(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_EQ(ReadAll(dir_ / "OUT.KAZ"), want);
+}
+
+const Points kPath = {{100, 100}, {200, 150}, {300, 120}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Transforms, TransformTableTest,
+    ::testing::Values(
+        TransformCase{"nothing but the new name", kThree, {}, kThree},
+        TransformCase{
+            "reverse", kThree, {"--reverse"}, {{511, 383}, {0, 0}, {240, 173}}},
+        TransformCase{"mirror both ways",
+                      kThree,
+                      {"--mirror", "x", "--mirror=y"},
+                      {{271, 210}, {511, 383}, {0, 0}}},
+        TransformCase{"mirror then move",
+                      kPath,
+                      {"--mirror", "x", "--move", "10,0"},
+                      {{421, 100}, {321, 150}, {221, 120}}},
+        TransformCase{"move then mirror",
+                      kPath,
+                      {"--move", "10,0", "--mirror", "x"},
+                      {{401, 100}, {301, 150}, {201, 120}}},
+        TransformCase{"move then reverse",
+                      kPath,
+                      {"--move", "10,-3", "--reverse"},
+                      {{310, 117}, {210, 147}, {110, 97}}},
+        TransformCase{"out of the area and back",
+                      kThree,
+                      {"--move", "-600,0", "--move", "600,0"},
+                      kThree},
+        TransformCase{"scale about the middle",
+                      kPath,
+                      {"--scale", "0.5"},
+                      {{178, 146}, {228, 171}, {278, 156}}},
+        TransformCase{"scale about a point",
+                      kPath,
+                      {"--scale", "2", "--about", "100,100"},
+                      {{100, 100}, {300, 200}, {500, 140}}},
+        TransformCase{"scale rounds halves up",
+                      {{1, 3}, {5, 7}},
+                      {"--scale", "1.5", "--about=0,0"},
+                      {{2, 5}, {8, 11}}},
+        TransformCase{"clamp onto the edge",
+                      kThree,
+                      {"--move", "-300,0", "--clamp"},
+                      {{0, 173}, {0, 0}, {211, 383}}},
+        TransformCase{"resample",
+                      {{0, 0}, {30, 0}, {30, 40}},
+                      {"--resample", "8"},
+                      {{0, 0},
+                       {10, 0},
+                       {20, 0},
+                       {30, 0},
+                       {30, 10},
+                       {30, 20},
+                       {30, 30},
+                       {30, 40}}},
+        TransformCase{"simplify",
+                      {{0, 0}, {10, 2}, {20, 0}, {30, 8}, {40, 0}},
+                      {"--simplify", "3"},
+                      {{0, 0}, {20, 0}, {30, 8}, {40, 0}}},
+        TransformCase{"smooth a straight path",
+                      {{0, 0}, {100, 0}, {200, 0}},
+                      {"--smooth", "5"},
+                      {{0, 0}, {50, 0}, {100, 0}, {150, 0}, {200, 0}}},
+        TransformCase{"smooth through a peak",
+                      {{0, 0}, {100, 100}, {200, 0}},
+                      {"--smooth", "3"},
+                      {{0, 0}, {100, 100}, {200, 0}}},
+        TransformCase{"join",
+                      kThree,
+                      {"--join", "OTHER.KAZ"},
+                      {{240, 173},
+                       {0, 0},
+                       {511, 383},
+                       {100, 100},
+                       {200, 150},
+                       {300, 120}},
+                      kPath},
+        TransformCase{"join then reverse",
+                      {{1, 1}},
+                      {"--join", "OTHER.KAZ", "--reverse"},
+                      {{300, 120}, {200, 150}, {100, 100}, {1, 1}},
+                      kPath}),
+    ::kazmap::testing::NamedAfterValue());
+
+// Each of these twice gives the file back byte for byte, through files and
+// through standard input and output.
+TEST_F(KaztoolBinaryTest, TransformRoundTripsGiveTheSameBytes) {
+  const std::string file = Kazmap("stage1", Spread(500), "STAGE1.KAZ");
+  fs::create_directory(dir_ / "copy");
+  for (const char* axis : {"", "x", "y"}) {
+    SCOPED_TRACE(axis);
+    const std::vector<std::string> op =
+        *axis == 0 ? std::vector<std::string>{"--reverse"}
+                   : std::vector<std::string>{"--mirror", axis};
+    std::vector<std::string> args = {"transform", "STAGE1.KAZ", "-o",
+                                     "copy/STAGE1.KAZ"};
+    args.insert(args.end(), op.begin(), op.end());
+    args.insert(args.end(), op.begin(), op.end());
+    RunResult r = Kaztool(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadAll(dir_ / "copy/STAGE1.KAZ"), file);
+
+    // Once into a file and once more from it, which the first changed.
+    args = {"transform", "STAGE1.KAZ", "-o", "copy/STAGE1.KAZ"};
+    args.insert(args.end(), op.begin(), op.end());
+    ASSERT_EQ(Kaztool(args).status, 0);
+    EXPECT_NE(ReadAll(dir_ / "copy/STAGE1.KAZ"), file);
+    args[1] = "copy/STAGE1.KAZ";
+    ASSERT_EQ(Kaztool(args).status, 0);
+    EXPECT_EQ(ReadAll(dir_ / "copy/STAGE1.KAZ"), file);
+  }
+}
+
+// "-" reads FILE or OTHER from standard input; -o - writes the file to
+// standard output under the name FILE's header gives.
+TEST_F(KaztoolBinaryTest, TransformReadsAndWritesADash) {
+  const std::string file = Kazmap("stage1", kThree, "STAGE1.KAZ");
+  const std::string path = (dir_ / "STAGE1.KAZ").string();
+  const auto from_file = [path] {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0) ::_exit(126);
+  };
+  RunResult r = RunBinary(
+      KAZTOOL_BINARY, {"transform", "-", "-o", "-", "--reverse", "--reverse"},
+      {}, dir_, from_file);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, file);
+  EXPECT_EQ(r.err, "");
+
+  const std::string joined = Kazmap(
+      "ab", {{240, 173}, {0, 0}, {511, 383}, {240, 173}, {0, 0}, {511, 383}},
+      "AB.KAZ");
+  fs::remove(dir_ / "AB.KAZ");
+  r = RunBinary(KAZTOOL_BINARY,
+                {"transform", "STAGE1.KAZ", "--join", "-", "-o", "AB.KAZ"}, {},
+                dir_, from_file);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadAll(dir_ / "AB.KAZ"), joined);
+  // On standard output the name stays the input's own.
+  r = Kaztool({"transform", "AB.KAZ", "-o", "-", "--simplify", "1000"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, Kazmap("ab", {{240, 173}, {511, 383}}, "AB.KAZ"));
+}
+
+struct TransformRefusal {
+  std::vector<std::string> args;
+  int status;
+  std::string err;
+};
+void PrintTo(const TransformRefusal& c, std::ostream* os) { *os << c.err; }
+
+class TransformRefusalTest
+    : public KaztoolBinaryTest,
+      public ::testing::WithParamInterface<TransformRefusal> {};
+
+TEST_P(TransformRefusalTest, IsOneLineAndTheOldFileStays) {
+  const TransformRefusal& c = GetParam();
+  const std::string good = Kazmap("good", kThree, "GOOD.KAZ");
+  Kazmap("full", Spread(500), "FULL.KAZ");
+  Kazmap("empty", {}, "EMPTY.KAZ");
+  WriteAll(dir_ / "EOF.KAZ", good + "\x1A");
+  std::string two = good;
+  two.replace(two.find(" 240 "), 5, " 600 ");
+  two.replace(two.rfind("\r\n"), 2, "\n");
+  WriteAll(dir_ / "TWO.KAZ", two);
+  WriteAll(dir_ / "OLD.KAZ", "old bytes");
+  const std::vector<std::string> before = Entries();
+  std::vector<std::string> args = {"transform"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const RunResult r = Kaztool(args);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(Entries(), before);
+  EXPECT_EQ(ReadAll(dir_ / "OLD.KAZ"), "old bytes");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, TransformRefusalTest,
+    ::testing::Values(
+        TransformRefusal{{"GOOD.KAZ", "--move", "0,-100", "-o", "OLD.KAZ"},
+                         1,
+                         "kaztool: point 2 at (0, -100) is outside 0-511 x "
+                         "0-383 (--clamp puts it on the edge)\n"},
+        TransformRefusal{{"GOOD.KAZ", "--scale", "2", "-o", "OLD.KAZ"},
+                         1,
+                         "kaztool: point 2 at (-256, -192) is outside 0-511 "
+                         "x 0-383 (--clamp puts it on the edge)\n"},
+        TransformRefusal{{"FULL.KAZ", "--join", "GOOD.KAZ", "-o", "OLD.KAZ"},
+                         1,
+                         "kaztool: the result has 503 points; a file holds "
+                         "at most 500\n"},
+        TransformRefusal{{"GOOD.KAZ", "--move", "1000000,0", "--move",
+                          "1000000,0", "-o", "OLD.KAZ"},
+                         1,
+                         "kaztool: --move 1000000,0 puts point 1 more than "
+                         "1000000 pixels away\n"},
+        TransformRefusal{{"EMPTY.KAZ", "--smooth", "9", "-o", "OLD.KAZ"},
+                         1,
+                         "kaztool: --smooth 9: the path has no points\n"},
+        // A file that does not check: its first fault alone.
+        TransformRefusal{{"TWO.KAZ", "--reverse", "-o", "OLD.KAZ"},
+                         1,
+                         "TWO.KAZ:2: x 600 is outside 0 to 511\n"},
+        TransformRefusal{{"GOOD.KAZ", "--join", "EOF.KAZ", "-o", "OLD.KAZ"},
+                         1,
+                         "EOF.KAZ:5: an end-of-file byte (0x1A) after the "
+                         "last line\n"},
+        TransformRefusal{{"GOOD.KAZ", "-o", "TOOLONGNAME.KAZ"},
+                         1,
+                         "kaztool: TOOLONGNAME.KAZ: the name before .KAZ has "
+                         "11 bytes in Shift-JIS; the program takes at most "
+                         "8\n"},
+        TransformRefusal{{"NONE.KAZ", "-o", "OLD.KAZ"},
+                         2,
+                         "kaztool: cannot read NONE.KAZ: No such file or "
+                         "directory\n"},
+        TransformRefusal{{"GOOD.KAZ", "--join", "NONE.KAZ", "-o", "OLD.KAZ"},
+                         2,
+                         "kaztool: cannot read NONE.KAZ: No such file or "
+                         "directory\n"},
+        TransformRefusal{{"GOOD.KAZ", "-o", "none/OLD.KAZ"},
+                         2,
+                         "kaztool: cannot write none/OLD.KAZ: No such file "
+                         "or directory\n"}),
     ::kazmap::testing::NamedAfterValue());
 
 }  // namespace
