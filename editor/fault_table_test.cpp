@@ -5,7 +5,7 @@
 // its run-time error, report it on the console, keep the previous file byte
 // for byte (or make none where there was none) and leave no temporary
 // file, on a disk with unnamed files and on one with named temporaries
-// alike. The table is printed as it ran.
+// alike. The table is printed as it ran; doc/saving.md shows it.
 #include <gtest/gtest.h>
 
 #include <cerrno>

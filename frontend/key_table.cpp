@@ -23,82 +23,109 @@ KeyAction Stroke(Key key, const PcMods& mods) {
 
 }  // namespace
 
+const std::vector<PcKeyRow>& PcKeyTable() {
+  static const std::vector<PcKeyRow> table = [] {
+    std::vector<std::pair<PcKey, Key>> function_keys;
+    for (int n = 0; n < 10; ++n) {
+      function_keys.emplace_back(
+          static_cast<PcKey>(static_cast<int>(PcKey::kF1) + n),
+          static_cast<Key>(static_cast<int>(Key::kF1) + n));
+    }
+    return std::vector<PcKeyRow>{
+        {"Pause (also Ctrl+Break), F12",
+         "STOP",
+         {{PcKey::kPause, Key::kStop}, {PcKey::kF12, Key::kStop}}},
+        {"PrintScreen", "COPY", {{PcKey::kPrintScreen, Key::kCopy}}},
+        {"Home", "HOME/CLR", {{PcKey::kHome, Key::kHome}}},
+        {"End", "HELP", {{PcKey::kEnd, Key::kHelp}}},
+        {"Page Up / Page Down",
+         "ROLL UP / ROLL DOWN",
+         {{PcKey::kPageUp, Key::kRollUp}, {PcKey::kPageDown, Key::kRollDown}}},
+        {"Insert / Delete",
+         "INS / DEL",
+         {{PcKey::kInsert, Key::kIns}, {PcKey::kDelete, Key::kDel}}},
+        {"arrow keys",
+         "arrow keys",
+         {{PcKey::kUp, Key::kUp},
+          {PcKey::kDown, Key::kDown},
+          {PcKey::kLeft, Key::kLeft},
+          {PcKey::kRight, Key::kRight}}},
+        {"F1 … F10", "f1 … f10", function_keys},
+        {"Return, keypad Enter",
+         "RETURN",
+         {{PcKey::kReturn, Key::kReturn}, {PcKey::kKeypadEnter, Key::kReturn}}},
+        {"Escape, Tab, Backspace",
+         "ESC, TAB, BS",
+         {{PcKey::kEscape, Key::kEsc},
+          {PcKey::kTab, Key::kTab},
+          {PcKey::kBackspace, Key::kBs}}},
+        {"Shift, Ctrl, Alt", "SHIFT, CTRL, GRPH", {}},
+    };
+  }();
+  return table;
+}
+
+const std::vector<WindowKeyRow>& WindowKeyTable() {
+  using Kind = KeyAction::Kind;
+  static const std::vector<WindowKeyRow> table = {
+      {"F11, Alt+Enter",
+       "full screen on and off",
+       Kind::kToggleFullscreen,
+       {{PcKey::kF11, 0, kCtrlHeld | kShiftHeld},
+        {PcKey::kReturn, kAltHeld, 0},
+        {PcKey::kKeypadEnter, kAltHeld, 0}}},
+      {"Shift+F11",
+       "show or hide the path (--path)",
+       Kind::kTogglePath,
+       {{PcKey::kF11, kShiftHeld, kCtrlHeld}}},
+      {"Ctrl+F11",
+       "show or hide the underlay (--underlay)",
+       Kind::kToggleUnderlay,
+       {{PcKey::kF11, kCtrlHeld, 0}}},
+      {"Scroll Lock",
+       "save the picture as kazmap-YYYYMMDD-HHMMSS.png in the pictures folder "
+       "(XDG_PICTURES_DIR, else the working one)",
+       Kind::kScreenshot,
+       {{PcKey::kScrollLock, 0, 0}}},
+  };
+  return table;
+}
+
 KeyAction MapKeyDown(const PcKeyDown& down, const KeyOptions& options) {
   const PcMods& mods = down.mods;
-  switch (down.key) {
-    case PcKey::kReturn:
-    case PcKey::kKeypadEnter:
-      if (mods.alt) {
+  const std::uint8_t held = static_cast<std::uint8_t>(
+      (mods.shift ? kShiftHeld : 0) | (mods.ctrl ? kCtrlHeld : 0) |
+      (mods.alt ? kAltHeld : 0));
+  for (const WindowKeyRow& row : WindowKeyTable()) {
+    for (const KeyChord& chord : row.chords) {
+      if (chord.key == down.key && (held & chord.held) == chord.held &&
+          (held & chord.not_held) == 0) {
         if (down.repeat) return {};
-        return {KeyAction::Kind::kToggleFullscreen, {}};
+        return {row.action, {}};
       }
-      return Stroke(Key::kReturn, mods);
-    case PcKey::kF11:
-      if (down.repeat) return {};
-      if (mods.ctrl) return {KeyAction::Kind::kToggleUnderlay, {}};
-      if (mods.shift) return {KeyAction::Kind::kTogglePath, {}};
-      return {KeyAction::Kind::kToggleFullscreen, {}};
-    case PcKey::kScrollLock:
-      if (down.repeat) return {};
-      return {KeyAction::Kind::kScreenshot, {}};
-    case PcKey::kPause:
-    case PcKey::kF12:
-      return Stroke(Key::kStop, mods);
-    case PcKey::kPrintScreen:
-      return Stroke(Key::kCopy, mods);
-    case PcKey::kEscape:
-      return Stroke(Key::kEsc, mods);
-    case PcKey::kTab:
-      return Stroke(Key::kTab, mods);
-    case PcKey::kBackspace:
-      return Stroke(Key::kBs, mods);
-    case PcKey::kInsert:
-      return Stroke(Key::kIns, mods);
-    case PcKey::kDelete:
-      return Stroke(Key::kDel, mods);
-    case PcKey::kHome:
-      return Stroke(Key::kHome, mods);
-    case PcKey::kEnd:
-      return Stroke(Key::kHelp, mods);
-    case PcKey::kPageUp:
-      return Stroke(options.roll_keys_swapped ? Key::kRollDown : Key::kRollUp,
-                    mods);
-    case PcKey::kPageDown:
-      return Stroke(options.roll_keys_swapped ? Key::kRollUp : Key::kRollDown,
-                    mods);
-    case PcKey::kUp:
-      return Stroke(Key::kUp, mods);
-    case PcKey::kDown:
-      return Stroke(Key::kDown, mods);
-    case PcKey::kLeft:
-      return Stroke(Key::kLeft, mods);
-    case PcKey::kRight:
-      return Stroke(Key::kRight, mods);
-    case PcKey::kF1:
-    case PcKey::kF2:
-    case PcKey::kF3:
-    case PcKey::kF4:
-    case PcKey::kF5:
-    case PcKey::kF6:
-    case PcKey::kF7:
-    case PcKey::kF8:
-    case PcKey::kF9:
-    case PcKey::kF10: {
-      const int n = static_cast<int>(down.key) - static_cast<int>(PcKey::kF1);
-      return Stroke(static_cast<Key>(static_cast<int>(Key::kF1) + n), mods);
     }
-    case PcKey::kCharacter: {
-      // Without Ctrl or Alt the text input brings the character.
-      if (!mods.ctrl && !mods.alt) return {};
-      if (down.character < 0x20 || down.character > 0x7E) return {};
-      auto c = static_cast<std::uint8_t>(down.character);
-      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-      if (mods.shift && c >= 'a' && c <= 'z') c -= 0x20;
-      if (mods.ctrl && letter) c &= 0x1F;
-      return {KeyAction::Kind::kKeystroke, Keystroke::Char(c, Mods(mods))};
+  }
+  if (down.key == PcKey::kCharacter) {
+    // Without Ctrl or Alt the text input brings the character.
+    if (!mods.ctrl && !mods.alt) return {};
+    if (down.character < 0x20 || down.character > 0x7E) return {};
+    auto c = static_cast<std::uint8_t>(down.character);
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (mods.shift && c >= 'a' && c <= 'z') c -= 0x20;
+    if (mods.ctrl && letter) c &= 0x1F;
+    return {KeyAction::Kind::kKeystroke, Keystroke::Char(c, Mods(mods))};
+  }
+  for (const PcKeyRow& row : PcKeyTable()) {
+    for (const auto& [pc_key, key] : row.keys) {
+      if (pc_key != down.key) continue;
+      if (options.roll_keys_swapped && key == Key::kRollUp) {
+        return Stroke(Key::kRollDown, mods);
+      }
+      if (options.roll_keys_swapped && key == Key::kRollDown) {
+        return Stroke(Key::kRollUp, mods);
+      }
+      return Stroke(key, mods);
     }
-    case PcKey::kOther:
-      return {};
   }
   return {};
 }

@@ -1,10 +1,13 @@
-// The window's key table: which PC keys reach which PC-98 keys, and how
-// the system's text input becomes keystrokes.
+// The window's key table, declared once: which PC keys reach which PC-98
+// keys, and the window's own keys. MapKeyDown and --help come from it; a
+// test holds the key tables of the docs and the manual page to it. Also
+// how the system's text input becomes keystrokes.
 #ifndef KAZMAP_FRONTEND_KEY_TABLE_H_
 #define KAZMAP_FRONTEND_KEY_TABLE_H_
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pc98/keyboard.h"
@@ -82,25 +85,47 @@ struct KeyOptions {
   bool roll_keys_swapped = false;
 };
 
-// The key table, PC key to PC-98 key (Shift stays SHIFT, Ctrl is CTRL and
-// Alt is GRPH):
-//   Pause (also Ctrl+Break), F12   STOP
-//   PrintScreen                   COPY
-//   Home                          HOME/CLR
-//   End                           HELP
-//   PageUp, PageDown              ROLL UP, ROLL DOWN (swapped: the other
-//                                 way round)
-//   Insert, Delete                INS, DEL
-//   arrows                        arrows
-//   F1 .. F10                     f1 .. f10
-//   Return, keypad Enter          RETURN
-//   Escape, Tab, Backspace        ESC, TAB, BS
-// Character keys type through the system's text input; only with Ctrl or
-// Alt held does the key press itself give the keystroke (Ctrl+C is 0x03).
-// The window's own keys, none of which a PC-98 has: F11 and Alt+Enter
-// switch full screen, Scroll Lock saves a screenshot, Ctrl+F11 shows or
-// hides the underlay and Shift+F11 the path; key repeat does not repeat
-// those. Every other key is ignored.
+// A row of the key table: PC keys and the PC-98 keys they give, as the
+// docs name them, and each PC key's PC-98 key. Shift stays SHIFT, Ctrl is
+// CTRL and Alt is GRPH (a row of its own, with no keys: the modifiers go
+// with every keystroke); Page Up and Page Down give the other ROLL key when
+// the roll keys are swapped.
+struct PcKeyRow {
+  std::string_view pc_keys;    // "Page Up / Page Down"
+  std::string_view pc98_keys;  // "ROLL UP / ROLL DOWN"
+  std::vector<std::pair<PcKey, pc98::Key>> keys;
+};
+const std::vector<PcKeyRow>& PcKeyTable();
+
+// The modifiers a chord needs held, or needs not held.
+enum HeldModifier : std::uint8_t {
+  kShiftHeld = 1,
+  kCtrlHeld = 2,
+  kAltHeld = 4,
+};
+
+// A key pressed with some modifiers held (others may be too) and some not.
+struct KeyChord {
+  PcKey key = PcKey::kOther;
+  std::uint8_t held = 0;
+  std::uint8_t not_held = 0;
+};
+
+// A row of the window's own keys, none of which a PC-98 has and none of
+// which reaches the program: the keys and what they do, in --help's words,
+// and the chords that do it. Key repeat does not repeat them.
+struct WindowKeyRow {
+  std::string_view keys;  // "F11, Alt+Enter"
+  std::string_view does;  // "full screen on and off"
+  KeyAction::Kind action = KeyAction::Kind::kNone;
+  std::vector<KeyChord> chords;
+};
+const std::vector<WindowKeyRow>& WindowKeyTable();
+
+// What a key press means: a chord of the window's own keys, else the key
+// table's PC-98 key with the modifiers. Character keys type through the
+// system's text input; only with Ctrl or Alt held does the key press
+// itself give the keystroke (Ctrl+C is 0x03). Every other key is ignored.
 KeyAction MapKeyDown(const PcKeyDown& down, const KeyOptions& options = {});
 
 // Text from the system's text input (UTF-8): one keystroke per character,

@@ -2,7 +2,9 @@
 
 #include <cctype>
 
+#include "frontend/key_table.h"
 #include "run/option_parser.h"
+#include "session/setting_table.h"
 #include "session/settings.h"
 
 #ifndef KAZMAP_VERSION
@@ -13,51 +15,28 @@ namespace kazmap::host {
 
 namespace {
 
-std::vector<OptionName> MakeOptionNames() {
-  std::vector<OptionName> names = {
-      {"script", "KAZMAP_SCRIPT"},
-      {"dump", "KAZMAP_DUMP"},
-      {"lines", "KAZMAP_LINES"},
-      {"colors", "KAZMAP_COLORS"},
-      {"mouse", "KAZMAP_MOUSE"},
-      {"dos-version", "KAZMAP_DOS_VERSION"},
-      {"curdir", "KAZMAP_CURDIR"},
-      {"stdin", "KAZMAP_STDIN"},
-      {"stdout", "KAZMAP_STDOUT"},
-      {"printer", "KAZMAP_PRINTER"},
-      {"exit-status", "KAZMAP_EXIT"},
-      {"continue", "KAZMAP_CONTINUE", true},
-      {"scale", "KAZMAP_SCALE"},
-      {"fullscreen", "KAZMAP_FULLSCREEN", true},
-      {"aspect", "KAZMAP_ASPECT"},
-      {"filter", "KAZMAP_FILTER"},
-      {"roll-keys", "KAZMAP_ROLL_KEYS"},
-      {"underlay", "KAZMAP_UNDERLAY"},
-      {"underlay-opacity", "KAZMAP_UNDERLAY_OPACITY"},
-      {"path", "KAZMAP_PATH", true},
-  };
-  // One option a drive: --drive-a ... --drive-z. The names live as long
-  // as the table.
-  static const std::vector<std::string> kDrives = [] {
-    std::vector<std::string> v;
-    for (char d = 'a'; d <= 'z'; ++d) {
-      v.push_back(std::string("drive-") + d);
-      v.push_back(std::string("KAZMAP_DRIVE_") + static_cast<char>(d - 32));
-    }
-    return v;
-  }();
-  for (std::size_t d = 0; d < kDrives.size(); d += 2) {
-    names.push_back({kDrives[d], kDrives[d + 1]});
-  }
-  return names;
-}
-
-const OptionName* FindOption(std::string_view name) {
-  for (const OptionName& o : OptionNames()) {
-    if (o.option == name || o.setting == name) return &o;
-  }
-  return nullptr;
-}
+// The command's own options, which set no setting, with their words in
+// --help.
+struct CommandOption {
+  OptionSpec spec;
+  std::string_view value_name;  // as --help writes it after the name
+  std::string_view help;
+};
+const CommandOption kCommandOptions[] = {
+    {{"help", 'h'}, "", "print this help and end"},
+    {{"version"}, "", "print the version and end"},
+    {{"choose", 0, OptionSpec::Value::kOptional},
+     "[=new|last]",
+     "the start screen (the desktop entry's): the maps of a folder, newest "
+     "first, to go on with, and a new name; =new starts at the name, =last "
+     "goes on with the last map at once; --choose FILE.KAZ is --open "
+     "FILE.KAZ. After the end the window shows what happened until a key is "
+     "pressed"},
+    {{"open", 0, OptionSpec::Value::kRequired},
+     " FILE.KAZ",
+     "go on with that map (its folder is drive A), as the file manager opens "
+     "it; the window stays too"},
+};
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
@@ -72,24 +51,17 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
-const std::vector<OptionName>& OptionNames() {
-  static const std::vector<OptionName> names = MakeOptionNames();
-  return names;
-}
-
 std::optional<CommandLine> ParseCommandLine(
     const std::vector<std::string>& args, std::string* error) {
-  // The options: --help (-h), --version, and one a setting, a switch
-  // taking its value only as --name=VALUE. The parser is kaztool's too.
+  // The options: the command's own, and one a setting, a switch taking
+  // its value only as --name=VALUE. The parser is kaztool's too.
   static const std::vector<OptionSpec> specs = [] {
-    std::vector<OptionSpec> v = {{"help", 'h'},
-                                 {"version"},
-                                 {"choose", 0, OptionSpec::Value::kOptional},
-                                 {"open", 0, OptionSpec::Value::kRequired}};
-    for (const OptionName& o : OptionNames()) {
-      v.push_back({o.option, 0,
-                   o.flag ? OptionSpec::Value::kOptional
-                          : OptionSpec::Value::kRequired});
+    std::vector<OptionSpec> v;
+    for (const CommandOption& o : kCommandOptions) v.push_back(o.spec);
+    for (const SettingName& n : SettingNames()) {
+      v.push_back({n.option, 0,
+                   n.spec->is_switch ? OptionSpec::Value::kOptional
+                                     : OptionSpec::Value::kRequired});
     }
     return v;
   }();
@@ -131,13 +103,13 @@ std::optional<CommandLine> ParseCommandLine(
       line.launch = CommandLine::Launch::kOpen;
       line.open_path = *o.value;
     } else {
-      const OptionName* option = FindOption(o.spec->name);
+      const SettingName* setting = FindSetting(o.spec->name);
       const std::string value = o.value.value_or("yes");
-      if (auto bad = RefuseSettingValue(option->setting, value)) {
+      if (auto bad = RefuseSettingValue(setting->variable, value)) {
         *error = OneLine(o.given + bad->substr(bad->find(':')));
         return std::nullopt;
       }
-      line.settings[std::string(option->setting)] = {
+      line.settings[setting->variable] = {
           value, {SettingSource::Kind::kOption, o.given}};
     }
   }
@@ -173,10 +145,10 @@ std::optional<std::map<std::string, SettingValue>> ParseConfigFile(
     if (line.empty() || line[0] == '#') continue;
     const std::string where = Quoted(file) + ":" + std::to_string(number);
     const std::size_t eq = line.find('=');
-    const OptionName* option = eq == std::string_view::npos
-                                   ? nullptr
-                                   : FindOption(Trim(line.substr(0, eq)));
-    if (option == nullptr) {
+    const SettingName* setting = eq == std::string_view::npos
+                                     ? nullptr
+                                     : FindSetting(Trim(line.substr(0, eq)));
+    if (setting == nullptr) {
       *error = OneLine(where + ": " +
                        (eq == std::string_view::npos
                             ? "not a 'name = value' line"
@@ -186,18 +158,17 @@ std::optional<std::map<std::string, SettingValue>> ParseConfigFile(
       return std::nullopt;
     }
     const std::string value(Trim(line.substr(eq + 1)));
-    if (auto refusal = RefuseSettingValue(option->setting, value)) {
-      *error = OneLine(where + ": " + std::string(option->option) +
+    if (auto refusal = RefuseSettingValue(setting->variable, value)) {
+      *error = OneLine(where + ": " + setting->option +
                        refusal->substr(refusal->find(':')));
       return std::nullopt;
     }
-    settings[std::string(option->setting)] = {
-        value, {SettingSource::Kind::kFile, where}};
+    settings[setting->variable] = {value, {SettingSource::Kind::kFile, where}};
   }
   return settings;
 }
 
-std::string ConfigFilePath(
+std::string UserConfigFilePath(
     const std::function<const char*(const char*)>& getenv_fn) {
   const char* config = getenv_fn("XDG_CONFIG_HOME");
   if (config != nullptr && config[0] == '/') {
@@ -212,10 +183,10 @@ std::string ConfigFilePath(
 
 bool CheckEnvironment(const std::function<const char*(const char*)>& getenv_fn,
                       std::string* error) {
-  for (const OptionName& o : OptionNames()) {
-    const char* value = getenv_fn(std::string(o.setting).c_str());
+  for (const SettingName& n : SettingNames()) {
+    const char* value = getenv_fn(n.variable.c_str());
     if (value == nullptr) continue;
-    if (auto refusal = RefuseSettingValue(o.setting, value)) {
+    if (auto refusal = RefuseSettingValue(n.variable, value)) {
       *error = OneLine(*refusal);
       return false;
     }
@@ -240,7 +211,7 @@ std::vector<std::string> ConfigFilePaths(
   for (auto f = folders.rbegin(); f != folders.rend(); ++f) {
     paths.push_back(*f + "/kazmap/kazmap.conf");
   }
-  if (std::string home = ConfigFilePath(getenv_fn); !home.empty()) {
+  if (std::string home = UserConfigFilePath(getenv_fn); !home.empty()) {
     paths.push_back(std::move(home));
   }
   return paths;
@@ -270,8 +241,8 @@ SettingSource SettingLookup::SourceOf(const std::string& name) const {
 
 std::string SettingLookup::Describe(const std::string& name) const {
   const char* value = Get(name.c_str());
-  const OptionName* option = FindOption(name);
-  if (value == nullptr || option == nullptr) return "";
+  const SettingName* setting = FindSetting(name);
+  if (value == nullptr || setting == nullptr) return "";
   const SettingSource source = SourceOf(name);
   switch (source.kind) {
     case SettingSource::Kind::kEnvironment:
@@ -279,8 +250,7 @@ std::string SettingLookup::Describe(const std::string& name) const {
     case SettingSource::Kind::kOption:
       return source.where + " " + value;
     case SettingSource::Kind::kFile:
-      return std::string(option->option) + " = " + value + " at " +
-             source.where;
+      return setting->option + " = " + value + " at " + source.where;
   }
   return "";
 }
@@ -292,16 +262,15 @@ std::string SettingLookup::Explain(const std::string& refusal) const {
   }
   const std::string name = refusal.substr(0, colon);
   const SettingSource source = SourceOf(name);
-  const OptionName* option = FindOption(name);
-  if (option == nullptr) return refusal;
+  const SettingName* setting = FindSetting(name);
+  if (setting == nullptr) return refusal;
   switch (source.kind) {
     case SettingSource::Kind::kEnvironment:
       return refusal;
     case SettingSource::Kind::kOption:
       return source.where + refusal.substr(colon);
     case SettingSource::Kind::kFile:
-      return source.where + ": " + std::string(option->option) +
-             refusal.substr(colon);
+      return source.where + ": " + setting->option + refusal.substr(colon);
   }
   return refusal;
 }
@@ -320,8 +289,51 @@ std::string VersionText(std::string_view program, std::string_view version) {
 
 std::string VersionText() { return VersionText("kazmap", KAZMAP_VERSION); }
 
+namespace {
+
+// --help's lines are at most this long.
+constexpr std::size_t kHelpWidth = 76;
+
+// One entry of --help: `lead` (a key, an option), then `words` from
+// `column` on, wrapped at kHelpWidth; a lead that leaves no room starts
+// the words on a line of their own.
+void AppendHelpEntry(std::string* out, std::string_view lead,
+                     std::size_t column, std::string_view words) {
+  *out += lead;
+  if (lead.size() < column) {
+    out->append(column - lead.size(), ' ');
+  } else {
+    *out += '\n';
+    out->append(column, ' ');
+  }
+  std::size_t length = column;
+  bool first = true;
+  while (!words.empty()) {
+    const std::size_t blank = words.find(' ');
+    const std::string_view word = words.substr(0, blank);
+    words.remove_prefix(blank == std::string_view::npos ? words.size()
+                                                        : blank + 1);
+    if (!first && length + 1 + word.size() > kHelpWidth) {
+      *out += '\n';
+      out->append(column, ' ');
+      length = column;
+      first = true;
+    }
+    if (!first) {
+      *out += ' ';
+      ++length;
+    }
+    *out += word;
+    length += word.size();
+    first = false;
+  }
+  *out += '\n';
+}
+
+}  // namespace
+
 std::string HelpText() {
-  return R"(Usage: kazmap [OPTION]... [--] NAME
+  std::string help = R"(Usage: kazmap [OPTION]... [--] NAME
        kazmap [OPTION]... --choose[=new|last] [FILE.KAZ]
        kazmap [OPTION]... --open FILE.KAZ
        kazmap [OPTION]...
@@ -338,65 +350,34 @@ The program itself:
   Ctrl+S           pause until the next key
 
 The window's own keys:
-  F11, Alt+Enter   full screen on and off
-  Shift+F11        show or hide the path (--path)
-  Ctrl+F11         show or hide the underlay (--underlay)
-  Scroll Lock      save the picture as kazmap-YYYYMMDD-HHMMSS.png in the
-                   pictures folder (XDG_PICTURES_DIR, else the working one)
-  closing          asks, in the window, before it breaks while the program
-                   edits
-
+)";
+  constexpr std::size_t kKeyColumn = 19;
+  for (const WindowKeyRow& row : WindowKeyTable()) {
+    AppendHelpEntry(&help, "  " + std::string(row.keys), kKeyColumn, row.does);
+  }
+  AppendHelpEntry(&help, "  closing", kKeyColumn,
+                  "asks, in the window, before it breaks while the program "
+                  "edits");
+  help += R"(
 Options (each sets the setting beside it; an option wins over the
 environment, the environment over the configuration file):
-  -h, --help               print this help and end
-      --version            print the version and end
-      --choose[=new|last]  the start screen (the desktop entry's): the maps
-                           of a folder, newest first, to go on with, and a
-                           new name; =new starts at the name, =last goes on
-                           with the last map at once; --choose FILE.KAZ is
-                           --open FILE.KAZ. After the end the window shows
-                           what happened until a key is pressed
-      --open FILE.KAZ      go on with that map (its folder is drive A), as
-                           the file manager opens it; the window stays too
-      --script FILE        KAZMAP_SCRIPT: run headless, input from FILE
-      --dump DIR           KAZMAP_DUMP: write screen.txt, graphics.png,
-                           display.png, console.bin, int33.log and state.txt
-                           into DIR when the run ends
-      --lines 25|20        KAZMAP_LINES: the console's line mode
-      --colors 16|8        KAZMAP_COLORS: the graphics colour depth
-      --mouse present|none KAZMAP_MOUSE: whether a mouse driver answers
-      --dos-version X.Y    KAZMAP_DOS_VERSION: the system version (3.30)
-      --drive-a FOLDER ... --drive-z FOLDER
-                           KAZMAP_DRIVE_A ... _Z: the host folder of a drive
-                           (drive A is the working folder unless set)
-      --curdir D:\DIR      KAZMAP_CURDIR: the current drive and directory
-      --stdin FILE         KAZMAP_STDIN: standard input from FILE
-      --stdout FILE        KAZMAP_STDOUT: console output to FILE
-      --printer FILE       KAZMAP_PRINTER: the printer of the echo
-      --exit-status plain|detailed
-                           KAZMAP_EXIT: detailed gives 0 after a normal end,
-                           1 after a run-time error, 130 after a break
-                           (plain, the default: 0 for every end)
-      --continue           KAZMAP_CONTINUE=yes: start with the points of
-                           NAME.KAZ when it exists
-      --scale 1..8         KAZMAP_SCALE: the window's scale
-      --fullscreen[=yes|no]
-                           KAZMAP_FULLSCREEN: start in full screen
-      --aspect square|4:3  KAZMAP_ASPECT: square pixels or a 4:3 picture
-      --filter nearest|sharp
-                           KAZMAP_FILTER: whole pixels, or the largest whole
-                           scale smoothed to fill (full screen: sharp unless
-                           set)
-      --roll-keys normal|swap
-                           KAZMAP_ROLL_KEYS: Page Up is ROLL UP and Page
-                           Down ROLL DOWN, or the other way round (swap)
-      --underlay PICTURE   KAZMAP_UNDERLAY: a PNG shown beneath the grid
-                           where the screen is black (window only)
-      --underlay-opacity 0..100
-                           KAZMAP_UNDERLAY_OPACITY: how strongly (100)
-      --path               KAZMAP_PATH=yes: start with the points' path,
-                           rings and order numbers drawn over the picture
-  --                       ends the options: kazmap -- --help edits --HELP.KAZ
+)";
+  constexpr std::size_t kOptionColumn = 27;
+  for (const CommandOption& o : kCommandOptions) {
+    const std::string name = "--" + std::string(o.spec.name);
+    AppendHelpEntry(
+        &help,
+        (o.spec.short_name != 0 ? std::string("  -") + o.spec.short_name + ", "
+                                : std::string("      ")) +
+            name + std::string(o.value_name),
+        kOptionColumn, o.help);
+  }
+  for (const SettingSpec& spec : SettingTable()) {
+    AppendHelpEntry(&help, "      " + spec.Synopsis(), kOptionColumn,
+                    spec.HelpLead() + std::string(spec.help));
+  }
+  help +=
+      R"(  --                       ends the options: kazmap -- --help edits --HELP.KAZ
 
 Configuration file: $XDG_CONFIG_HOME/kazmap/kazmap.conf (by default
 ~/.config/kazmap/kazmap.conf), over the system's in $XDG_CONFIG_DIRS (by
@@ -416,6 +397,7 @@ the input script ran out, 128 + N after signal N.
 
 The window's keys, the settings in full and the files: man kazmap.
 )";
+  return help;
 }
 
 }  // namespace kazmap::host

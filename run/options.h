@@ -1,8 +1,9 @@
 // The host's command line and configuration file: host options before the
-// program's words, each long option standing for one setting, and
-// `name = value` lines in $XDG_CONFIG_HOME/kazmap/kazmap.conf for the same
-// settings. An option wins over the environment, the environment over the
-// file; ReadSettings sees the three as one lookup.
+// program's words, each long option standing for one setting of
+// session/setting_table.h, and `name = value` lines in
+// $XDG_CONFIG_HOME/kazmap/kazmap.conf for the same settings. An option wins
+// over the environment, the environment over the file; ReadSettings sees the
+// three as one lookup.
 #ifndef KAZMAP_RUN_OPTIONS_H_
 #define KAZMAP_RUN_OPTIONS_H_
 
@@ -26,15 +27,6 @@ struct SettingValue {
   std::string value;
   SettingSource source;
 };
-
-// The setting names (KAZMAP_...) and the long option of each.
-struct OptionName {
-  std::string_view option;   // "lines"
-  std::string_view setting;  // "KAZMAP_LINES"
-  // Takes no value: the option alone sets the setting to "yes".
-  bool flag = false;
-};
-const std::vector<OptionName>& OptionNames();
 
 struct CommandLine {
   bool help = false;
@@ -89,13 +81,13 @@ bool CheckEnvironment(const std::function<const char*(const char*)>& getenv_fn,
 
 // The configuration file's path: $XDG_CONFIG_HOME/kazmap/kazmap.conf, or
 // $HOME/.config/kazmap/kazmap.conf; empty when neither is set.
-std::string ConfigFilePath(
+std::string UserConfigFilePath(
     const std::function<const char*(const char*)>& getenv_fn);
 
 // Every configuration file, as the base-directory convention orders them,
 // the least important first: kazmap/kazmap.conf in each folder of
 // $XDG_CONFIG_DIRS (by default /etc/xdg), its last folder first, then the
-// user's (ConfigFilePath). A setting in a later file wins over an earlier
+// user's (UserConfigFilePath). A setting in a later file wins over an earlier
 // one; relative folders are passed over.
 std::vector<std::string> ConfigFilePaths(
     const std::function<const char*(const char*)>& getenv_fn);
@@ -130,7 +122,8 @@ class SettingLookup {
   std::map<std::string, SettingValue> file_;
 };
 
-// The English summary that --help prints.
+// The English summary that --help prints: the window's keys from the key
+// table, the options from the setting table.
 std::string HelpText();
 // What --version prints, as GNU tools print it: "PROGRAM VERSION", the
 // copyright line and the licence (no line end after the last line).

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "frontend/key_table.h"
+#include "session/setting_table.h"
+
 namespace kazmap::host {
 namespace {
 
@@ -228,14 +231,15 @@ TEST(ConfigFilePathTest, XdgConfigHomeElseHome) {
       return it == vars.end() ? nullptr : it->second.c_str();
     };
   };
-  EXPECT_EQ(ConfigFilePath(env({{"XDG_CONFIG_HOME", "/c"}, {"HOME", "/h"}})),
-            "/c/kazmap/kazmap.conf");
-  EXPECT_EQ(ConfigFilePath(env({{"HOME", "/h"}})),
+  EXPECT_EQ(
+      UserConfigFilePath(env({{"XDG_CONFIG_HOME", "/c"}, {"HOME", "/h"}})),
+      "/c/kazmap/kazmap.conf");
+  EXPECT_EQ(UserConfigFilePath(env({{"HOME", "/h"}})),
             "/h/.config/kazmap/kazmap.conf");
   // A relative XDG_CONFIG_HOME is to be ignored.
-  EXPECT_EQ(ConfigFilePath(env({{"XDG_CONFIG_HOME", "c"}, {"HOME", "/h"}})),
+  EXPECT_EQ(UserConfigFilePath(env({{"XDG_CONFIG_HOME", "c"}, {"HOME", "/h"}})),
             "/h/.config/kazmap/kazmap.conf");
-  EXPECT_EQ(ConfigFilePath(env({})), "");
+  EXPECT_EQ(UserConfigFilePath(env({})), "");
 }
 
 TEST(ConfigFilePathTest, TheSystemsFoldersFirstTheUsersLast) {
@@ -296,14 +300,17 @@ TEST(SettingLookupTest, OptionsOverEnvironmentOverFile) {
   EXPECT_EQ(lookup.Describe("KAZMAP_DUMP"), "");
 }
 
-TEST(HelpTextTest, NamesEveryOption) {
+TEST(HelpTextTest, NamesEveryOptionAndWindowKey) {
   const std::string help = HelpText();
-  for (const OptionName& o : OptionNames()) {
-    if (std::string(o.option).rfind("drive-", 0) == 0) continue;
-    EXPECT_NE(help.find("--" + std::string(o.option)), std::string::npos)
-        << o.option;
-    EXPECT_NE(help.find(std::string(o.setting)), std::string::npos)
-        << o.setting;
+  for (const SettingName& n : SettingNames()) {
+    if (n.spec->per_drive) continue;
+    EXPECT_NE(help.find("--" + n.option), std::string::npos) << n.option;
+    EXPECT_NE(help.find(n.variable), std::string::npos) << n.variable;
+  }
+  for (const WindowKeyRow& row : WindowKeyTable()) {
+    EXPECT_NE(help.find("\n  " + std::string(row.keys) + "  "),
+              std::string::npos)
+        << row.keys;
   }
   EXPECT_NE(help.find("--drive-a"), std::string::npos);
   EXPECT_NE(help.find("--choose[=new|last]"), std::string::npos);

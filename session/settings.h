@@ -1,5 +1,6 @@
-// The host's settings, read from the environment. A value outside its list
-// is refused before the program starts.
+// The host's settings, as session/setting_table.h declares them, read
+// from the environment (or from any lookup of the same names). A value
+// outside its list is refused before the program starts.
 #ifndef KAZMAP_SESSION_SETTINGS_H_
 #define KAZMAP_SESSION_SETTINGS_H_
 
@@ -9,6 +10,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+// The refusals' quoting, which the readers of the settings use too.
+#include "session/quoted_text.h"
+#include "session/setting_table.h"
 
 namespace kazmap::host {
 
@@ -56,12 +61,13 @@ struct Settings {
   std::string lines_from;
 };
 
-// Reads the settings through getenv (a function so that tests can supply
-// their own environment). On a refused value returns nothing and sets
-// *error to one line naming the variable and the values it takes.
-std::optional<Settings> ReadSettings(
-    const std::function<const char*(const char*)>& getenv_fn,
-    const std::string& working_folder, std::string* error);
+// Reads every setting through `lookup` (the environment, or the options,
+// the environment and the files as one; tests supply their own). On a
+// refused value returns nothing and sets *error to one line naming the
+// variable and the values it takes.
+std::optional<Settings> ReadSettings(const VariableLookup& lookup,
+                                     const std::string& working_folder,
+                                     std::string* error);
 
 // Whether a value has the form its setting takes, wherever it stands, as
 // when a higher source overrides it: the refusal ReadSettings would give
@@ -70,21 +76,6 @@ std::optional<Settings> ReadSettings(
 // run's to check, for the value in force.
 std::optional<std::string> RefuseSettingValue(std::string_view setting,
                                               const std::string& value);
-
-// The message as one line on a terminal: a control byte of a refused value
-// (a line feed, an escape) is shown as \xNN instead.
-std::string OneLine(const std::string& message);
-
-// Input quoted in a message: control bytes (ESC, C1 controls) and bytes
-// that are no UTF-8 shown as \xNN, a byte-order mark (U+FEFF, which no
-// terminal shows) as "<byte-order mark>", and cut after kQuotedCharacters
-// characters with "...". Every piece of outside text a refusal of either
-// command quotes goes through it.
-inline constexpr std::size_t kQuotedCharacters = 80;
-std::string Quoted(std::string_view input);
-// The same escapes without the cut: for a name given on the command line
-// that a listing shows whole (kaztool check's fault lines).
-std::string Escaped(std::string_view input);
 
 }  // namespace kazmap::host
 

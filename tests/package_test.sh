@@ -246,7 +246,7 @@ for elf in usr/bin/kazmap usr/bin/kaztool \
 done
 
 # lintian, pedantic, with its informational and experimental tags: no
-# finding at all (the README names what would be left and why).
+# finding at all (doc/package.md names what would be left and why).
 lintian --pedantic --display-info --display-experimental "$deb" \
   >"$scratch/lintian.log" 2>&1
 grep -E '^[A-Z]: ' "$scratch/lintian.log" >"$scratch/lintian.tags"
