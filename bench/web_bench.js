@@ -4,7 +4,7 @@
 //   - the sizes of the page's files, plain and gzipped
 //   - time from the start of navigation to the first frame of the editing
 //     screen, start() called at load (one navigation a round each)
-//   - click to changed pixels: from the mouse press event to the first
+//   - click to changed pixels: from the pointer press event to the first
 //     putImageData after it, and to the next frame after that (CLICKS a
 //     round each, each at rest on a new place; the press and the release
 //     sent one after the other)
@@ -97,9 +97,17 @@ function rendererCpu(profile) {
   return total;
 }
 
-async function firstFrame(browser, url) {
+// A page that loads its files from the server each time: past the HTTP
+// cache and the page's service worker.
+async function freshPage(browser) {
   const page = await browser.newPage();
   await page.setViewport({ width: 800, height: 600 });
+  await page.setBypassServiceWorker(true);
+  return page;
+}
+
+async function firstFrame(browser, url) {
+  const page = await freshPage(browser);
   await page.setCacheEnabled(false);
   await page.evaluateOnNewDocument(() => {
     window.addEventListener('load', () => window.kazmap.start('STAGE1'));
@@ -139,10 +147,10 @@ async function cpuPercent(browser, page, moving) {
 function watchClicks() {
   const clicks = [];
   let pending = null;
-  window.addEventListener('mousedown', (e) => {
+  window.addEventListener('pointerdown', (e) => {
     pending = { pressed: e.timeStamp, released: 0, drawn: 0, shown: 0 };
   }, true);
-  window.addEventListener('mouseup', (e) => {
+  window.addEventListener('pointerup', (e) => {
     if (pending) pending.released = e.timeStamp;
   }, true);
   const put = CanvasRenderingContext2D.prototype.putImageData;
@@ -164,8 +172,7 @@ function watchClicks() {
 }
 
 async function clickLatency(browser, url, count) {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 800, height: 600 });
+  const page = await freshPage(browser);
   await page.evaluateOnNewDocument(watchClicks);
   await page.evaluateOnNewDocument(() => {
     window.addEventListener('load', () => window.kazmap.start('STAGE1'));
@@ -214,14 +221,22 @@ async function main() {
   };
 
   if (o.only.has('sizes')) {
+    let total = 0;
+    let totalGz = 0;
     for (const name of ['index.html', 'kazmap.js', 'kazmap.wasm']) {
       const bytes = fs.readFileSync(path.join(o.folder, name));
       const gz = zlib.gzipSync(bytes, { level: 9 }).length;
+      total += bytes.length;
+      totalGz += gz;
       if (o.samples) {
         console.log(`size ${name} ${bytes.length} ${gz}`);
       } else {
         console.log(`${name}: ${bytes.length} bytes, ${gz} gzipped`);
       }
+    }
+    if (!o.samples) {
+      console.log(`the transfer (page, script, WebAssembly): ${total} ` +
+                  `bytes, ${totalGz} gzipped`);
     }
   }
   if (!o.only.has('first') && !o.only.has('click') && !o.only.has('cpu')) {

@@ -1,10 +1,16 @@
 // The host's folders and files as the machine sees them: the one seam
-// between the DOS file layer and whatever holds the drives. The host hands a
-// FileSystem to the machine when it builds it; the machine makes no host
+// between the DOS file layer and whatever holds the drives. The host hands
+// a FileSystem to the machine when it builds it; the machine makes no host
 // call of its own. The host's implementation works on the host's folders
-// (hostfs/posix_file_system.h); MemoryFileSystem keeps a tree in memory; and
-// FileSystemWrapper forwards every call to another file system, so that a
-// test overrides just the call it wants to fail.
+// (hostfs/posix_file_system.h); MemoryFileSystem keeps a tree in memory;
+// FileSystemWrapper (drives/file_system_wrapper.h) forwards every call to
+// another file system, so that a test overrides just the call it wants.
+//
+// These are the file calls alone. What a save needs of the process that
+// makes it (who it runs as, holding its end off, the temporary files an end
+// removes) is the HostProcess each file system hands out
+// (drives/host_process.h); how a save puts new content under a name, never
+// showing a torn file, is drives/file_save.h, over both.
 //
 // Every call returns 0 on success or an errno value (ENOENT, EACCES, ...),
 // the vocabulary the DOS file layer translates into its causes
@@ -17,7 +23,7 @@
 // held shared: a hold that every process sees, so that two saves of one
 // file never write it at the same moment, nothing reads a file while it is
 // written, and a temporary file whose handle is open is known to be in use
-// (RemoveUnused).
+// (RemoveIfUnheld).
 #ifndef KAZMAP_DRIVES_FILE_SYSTEM_H_
 #define KAZMAP_DRIVES_FILE_SYSTEM_H_
 
@@ -27,6 +33,8 @@
 #include <vector>
 
 namespace kazmap::pc98 {
+
+class HostProcess;
 
 // The names of a path between its slashes, in order; empty ones (of a
 // leading, trailing or doubled slash) are left out.
@@ -62,20 +70,22 @@ struct EntryInfo {
   std::uint64_t inode = 0;
 };
 
-// The user the process runs as, and the process itself.
-struct Identity {
-  std::int64_t process = 0;
-  std::uint32_t uid = 0;
-  std::uint32_t gid = 0;
-};
-
 // What Access asks for.
 inline constexpr int kMaySearch = 1;  // a folder may be entered
 inline constexpr int kMayWrite = 2;
 
+// What a failed call was doing: looking up or opening an existing file,
+// creating one, or writing one out (write, flush, naming, rename). An
+// errno value means something else for each (ENOSPC: a full folder when
+// creating, a full disk when writing).
+enum class HostOp : std::uint8_t { kOpen, kCreate, kWrite };
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+
+  // The process these calls are made for.
+  virtual HostProcess& process() = 0;
 
   // ---- Folders.
 
@@ -124,7 +134,7 @@ class FileSystem {
   virtual int Read(FsHandle file, std::uint8_t* data, std::size_t size,
                    std::size_t* got) = 0;
   // Makes a new file `name` in the folder for writing, held; EEXIST when
-  // the name is taken (or another process's RemoveUnused took the file
+  // the name is taken (or another process's RemoveIfUnheld took the file
   // just made in the moment before it was held). The mode is narrowed by
   // the host's usual mask.
   virtual int CreateExclusive(FsHandle folder, const std::string& name,
@@ -150,135 +160,16 @@ class FileSystem {
   virtual int Rename(FsHandle from_folder, const std::string& from,
                      FsHandle to_folder, const std::string& to) = 0;
   virtual int Remove(FsHandle folder, const std::string& name) = 0;
+  // Removes the regular file `name` of the folder if no handle of any
+  // process holds it (a temporary file left by a process that ended
+  // without removing it): 0 when removed, EBUSY when held, another errno
+  // value when it cannot tell (it may not be opened, is no regular file).
+  virtual int RemoveIfUnheld(FsHandle folder, const std::string& name) = 0;
   // Flushes a folder's entries to the disk; a file system that cannot
   // flush folders reports success.
   virtual int SyncFolder(FsHandle folder) = 0;
   // Gives a handle back; the handle is gone even when this fails.
   virtual int Close(FsHandle handle) = 0;
-
-  // ---- The process.
-
-  virtual Identity Who() = 0;
-  // A number for the name of a temporary file, different at each call
-  // (random on the host, so that names left by another process, even one
-  // with the same process number, are not met again).
-  virtual std::uint64_t NameNumber() = 0;
-  // Removes the regular file `name` of the folder if no handle of any
-  // process holds it (a temporary file left by a process that ended
-  // without removing it): 0 when removed, EBUSY when held, another errno
-  // value when it cannot tell (it may not be opened, is no regular file).
-  virtual int RemoveUnused(FsHandle folder, const std::string& name) = 0;
-
-  // ---- Ends the host may impose.
-
-  // Between HoldEnd and the matching ReleaseEnd, a request of the host's to
-  // end the process at once (a termination signal) waits until the release
-  // and is carried out then, so that the calls between happen whole or not
-  // at all. Holds nest.
-  virtual void HoldEnd() = 0;
-  virtual void ReleaseEnd() = 0;
-  // Marks the file `name` of the folder as a temporary file: while marked,
-  // an end of the process at once removes it. Unmark it when the name is
-  // gone or given away. Fails (ENOMEM) when the host cannot keep the mark.
-  virtual int MarkTemporary(FsHandle folder, const std::string& name) = 0;
-  virtual void UnmarkTemporary(FsHandle folder, const std::string& name) = 0;
-};
-
-// Forwards every call to another file system.
-class FileSystemWrapper : public FileSystem {
- public:
-  explicit FileSystemWrapper(FileSystem& target) : target_(target) {}
-  FileSystem& target() { return target_; }
-
-  int OpenRoot(const std::string& host_path, FsHandle* folder) override {
-    return target_.OpenRoot(host_path, folder);
-  }
-  int OpenBeneath(FsHandle root, const std::string& path,
-                  FsHandle* folder) override {
-    return target_.OpenBeneath(root, path, folder);
-  }
-  int ResolveFile(FsHandle root, const std::string& path, FsHandle* folder,
-                  std::string* name) override {
-    return target_.ResolveFile(root, path, folder, name);
-  }
-  int List(FsHandle folder, std::vector<std::string>* names) override {
-    return target_.List(folder, names);
-  }
-  int Lookup(FsHandle folder, const std::string& name,
-             EntryInfo* info) override {
-    return target_.Lookup(folder, name, info);
-  }
-  int Access(FsHandle folder, const std::string& name, int how) override {
-    return target_.Access(folder, name, how);
-  }
-  int OpenExisting(FsHandle folder, const std::string& name,
-                   FsHandle* file) override {
-    return target_.OpenExisting(folder, name, file);
-  }
-  int OpenForReading(FsHandle folder, const std::string& name,
-                     FsHandle* file) override {
-    return target_.OpenForReading(folder, name, file);
-  }
-  int Read(FsHandle file, std::uint8_t* data, std::size_t size,
-           std::size_t* got) override {
-    return target_.Read(file, data, size, got);
-  }
-  int CreateExclusive(FsHandle folder, const std::string& name,
-                      std::uint32_t mode, FsHandle* file) override {
-    return target_.CreateExclusive(folder, name, mode, file);
-  }
-  int CreateUnnamed(FsHandle folder, std::uint32_t mode,
-                    FsHandle* file) override {
-    return target_.CreateUnnamed(folder, mode, file);
-  }
-  int Write(FsHandle file, const std::uint8_t* data, std::size_t size,
-            std::size_t* written) override {
-    return target_.Write(file, data, size, written);
-  }
-  int Truncate(FsHandle file, std::uint64_t size) override {
-    return target_.Truncate(file, size);
-  }
-  int Sync(FsHandle file) override { return target_.Sync(file); }
-  int FileInfo(FsHandle file, EntryInfo* info) override {
-    return target_.FileInfo(file, info);
-  }
-  int ChangeMode(FsHandle file, std::uint32_t mode) override {
-    return target_.ChangeMode(file, mode);
-  }
-  int ChangeOwner(FsHandle file, std::uint32_t uid,
-                  std::uint32_t gid) override {
-    return target_.ChangeOwner(file, uid, gid);
-  }
-  int Link(FsHandle file, FsHandle folder, const std::string& name) override {
-    return target_.Link(file, folder, name);
-  }
-  int Rename(FsHandle from_folder, const std::string& from, FsHandle to_folder,
-             const std::string& to) override {
-    return target_.Rename(from_folder, from, to_folder, to);
-  }
-  int Remove(FsHandle folder, const std::string& name) override {
-    return target_.Remove(folder, name);
-  }
-  int SyncFolder(FsHandle folder) override {
-    return target_.SyncFolder(folder);
-  }
-  int Close(FsHandle handle) override { return target_.Close(handle); }
-  Identity Who() override { return target_.Who(); }
-  std::uint64_t NameNumber() override { return target_.NameNumber(); }
-  int RemoveUnused(FsHandle folder, const std::string& name) override {
-    return target_.RemoveUnused(folder, name);
-  }
-  void HoldEnd() override { target_.HoldEnd(); }
-  void ReleaseEnd() override { target_.ReleaseEnd(); }
-  int MarkTemporary(FsHandle folder, const std::string& name) override {
-    return target_.MarkTemporary(folder, name);
-  }
-  void UnmarkTemporary(FsHandle folder, const std::string& name) override {
-    target_.UnmarkTemporary(folder, name);
-  }
-
- private:
-  FileSystem& target_;
 };
 
 // Closes a handle when it goes out of scope, unless released.
@@ -319,18 +210,6 @@ class HandleGuard {
  private:
   FileSystem* fs_ = nullptr;
   FsHandle handle_ = kNoFsHandle;
-};
-
-// Holds the end of the process back while it lives (FileSystem::HoldEnd).
-class EndHold {
- public:
-  explicit EndHold(FileSystem& fs) : fs_(fs) { fs_.HoldEnd(); }
-  ~EndHold() { fs_.ReleaseEnd(); }
-  EndHold(const EndHold&) = delete;
-  EndHold& operator=(const EndHold&) = delete;
-
- private:
-  FileSystem& fs_;
 };
 
 }  // namespace kazmap::pc98

@@ -170,9 +170,9 @@ void MemoryFileSystem::Unlink(Node& folder, const std::string& name) {
   folder.entries.erase(it);
 }
 
-FsHandle MemoryFileSystem::Give(NodePtr node, bool writing) {
+FsHandle MemoryFileSystem::NewHandle(NodePtr node, bool writing) {
   const FsHandle h = next_handle_++;
-  handles_[h] = Open{std::move(node), 0, writing};
+  handles_[h] = HandleState{std::move(node), 0, writing};
   return h;
 }
 
@@ -203,7 +203,8 @@ MemoryFileSystem::Node* MemoryFileSystem::FolderOf(FsHandle handle) const {
   return it->second.node.get();
 }
 
-MemoryFileSystem::Node* MemoryFileSystem::FileOf(FsHandle handle, Open** open) {
+MemoryFileSystem::Node* MemoryFileSystem::FileOf(FsHandle handle,
+                                                 HandleState** open) {
   const auto it = handles_.find(handle);
   if (it == handles_.end() || it->second.node->folder) return nullptr;
   if (open != nullptr) *open = &it->second;
@@ -226,7 +227,7 @@ int MemoryFileSystem::OpenRoot(const std::string& host_path, FsHandle* folder) {
   NodePtr node = Find(host_path);
   if (node == nullptr) return ENOENT;
   if (!node->folder) return ENOTDIR;
-  *folder = Give(node);
+  *folder = NewHandle(node);
   return 0;
 }
 
@@ -248,7 +249,7 @@ int MemoryFileSystem::OpenBeneath(FsHandle root, const std::string& path,
     if (!it->second->folder) return ENOTDIR;
     trail.push_back(it->second);
   }
-  *folder = Give(trail.back());
+  *folder = NewHandle(trail.back());
   return 0;
 }
 
@@ -312,7 +313,7 @@ int MemoryFileSystem::OpenExisting(FsHandle folder, const std::string& name,
   if (it->second->folder) return EISDIR;
   if (!MayUse(*it->second, kMayWrite)) return EACCES;
   if (HeldElsewhere(it->second.get(), false)) return EAGAIN;
-  *file = Give(it->second, true);
+  *file = NewHandle(it->second, true);
   return 0;
 }
 
@@ -325,13 +326,13 @@ int MemoryFileSystem::OpenForReading(FsHandle folder, const std::string& name,
   if (it->second->folder) return EISDIR;
   if (who_.uid != 0 && (it->second->mode & 0444) == 0) return EACCES;
   if (HeldElsewhere(it->second.get(), true)) return EAGAIN;
-  *file = Give(it->second);
+  *file = NewHandle(it->second);
   return 0;
 }
 
 int MemoryFileSystem::Read(FsHandle file, std::uint8_t* data, std::size_t size,
                            std::size_t* got) {
-  Open* open = nullptr;
+  HandleState* open = nullptr;
   Node* node = FileOf(file, &open);
   *got = 0;
   if (node == nullptr) return EBADF;
@@ -355,7 +356,7 @@ int MemoryFileSystem::CreateExclusive(FsHandle folder, const std::string& name,
   NodePtr created = MakeNode(false, mode & 0755);
   created->links = 1;
   node->entries[name] = created;
-  *file = Give(created, true);
+  *file = NewHandle(created, true);
   return 0;
 }
 
@@ -366,13 +367,13 @@ int MemoryFileSystem::CreateUnnamed(FsHandle folder, std::uint32_t mode,
   if (!unnamed_files_) return EOPNOTSUPP;
   if (!MayUse(*node, kMayWrite | kMaySearch)) return EACCES;
   if (file_limit_ && counters_->files >= *file_limit_) return ENOSPC;
-  *file = Give(MakeNode(false, mode & 0755), true);
+  *file = NewHandle(MakeNode(false, mode & 0755), true);
   return 0;
 }
 
 int MemoryFileSystem::Write(FsHandle file, const std::uint8_t* data,
                             std::size_t size, std::size_t* written) {
-  Open* open = nullptr;
+  HandleState* open = nullptr;
   Node* node = FileOf(file, &open);
   *written = 0;
   if (node == nullptr) return EBADF;
@@ -497,7 +498,7 @@ int MemoryFileSystem::Remove(FsHandle folder, const std::string& name) {
   return 0;
 }
 
-int MemoryFileSystem::RemoveUnused(FsHandle folder, const std::string& name) {
+int MemoryFileSystem::RemoveIfUnheld(FsHandle folder, const std::string& name) {
   Node* node = FolderOf(folder);
   if (node == nullptr) return EBADF;
   const auto it = node->entries.find(name);
@@ -541,14 +542,6 @@ std::set<std::string> MemoryFileSystem::Marked(const std::string& path) const {
     if (folder != nullptr && m.folder.lock() == folder) names.insert(m.name);
   }
   return names;
-}
-
-void MemoryFileSystem::EndProcess() {
-  for (const Mark& m : marks_) {
-    if (const NodePtr folder = m.folder.lock()) Unlink(*folder, m.name);
-  }
-  marks_.clear();
-  handles_.clear();
 }
 
 int MemoryFileSystem::Close(FsHandle handle) {

@@ -3,9 +3,11 @@
 // number of files. It does what a host's folders do for the DOS file layer
 // (no symbolic links), deterministically, so that a machine can run
 // without touching the host and tests can set up any state of the disk.
-// Its own handles never wait for each other, as a process's never do on a
-// host; a test makes another process's hold on a file with HoldElsewhere.
-// Paths given to the helpers below are absolute, "/"-separated.
+// It plays the process its calls are made for too (who it runs as, its
+// end holds and temporary marks), which a test sets and looks at. Its own
+// handles never wait for each other, as a process's never do on a host; a
+// test makes another process's hold on a file with HoldElsewhere. Paths
+// given to the helpers below are absolute, "/"-separated.
 #ifndef KAZMAP_DRIVES_MEMORY_FILE_SYSTEM_H_
 #define KAZMAP_DRIVES_MEMORY_FILE_SYSTEM_H_
 
@@ -18,10 +20,11 @@
 #include <vector>
 
 #include "drives/file_system.h"
+#include "drives/host_process.h"
 
 namespace kazmap::pc98 {
 
-class MemoryFileSystem : public FileSystem {
+class MemoryFileSystem : public FileSystem, public HostProcess {
  public:
   MemoryFileSystem();
   ~MemoryFileSystem() override;
@@ -63,15 +66,15 @@ class MemoryFileSystem : public FileSystem {
   // Handles not yet closed (a test checks that nothing leaks).
   std::size_t open_handles() const { return handles_.size(); }
 
-  // The ends of the process: how many holds are in force, the names marked
-  // as temporary files in the folder, and what an end at once does here
-  // (every marked file goes).
+  // The ends of the process: how many holds are in force, and the names
+  // marked as temporary files in the folder (an end at once would remove
+  // them).
   int end_holds() const { return end_holds_; }
   std::set<std::string> Marked(const std::string& folder) const;
-  void EndProcess();
 
   // ---- FileSystem.
 
+  HostProcess& process() override { return *this; }
   int OpenRoot(const std::string& host_path, FsHandle* folder) override;
   int OpenBeneath(FsHandle root, const std::string& path,
                   FsHandle* folder) override;
@@ -102,11 +105,14 @@ class MemoryFileSystem : public FileSystem {
   int Rename(FsHandle from_folder, const std::string& from, FsHandle to_folder,
              const std::string& to) override;
   int Remove(FsHandle folder, const std::string& name) override;
+  int RemoveIfUnheld(FsHandle folder, const std::string& name) override;
   int SyncFolder(FsHandle folder) override;
   int Close(FsHandle handle) override;
+
+  // ---- HostProcess.
+
   Identity Who() override { return who_; }
   std::uint64_t NameNumber() override { return ++name_number_; }
-  int RemoveUnused(FsHandle folder, const std::string& name) override;
   void HoldEnd() override { ++end_holds_; }
   void ReleaseEnd() override { --end_holds_; }
   int MarkTemporary(FsHandle folder, const std::string& name) override;
@@ -121,7 +127,7 @@ class MemoryFileSystem : public FileSystem {
     std::uint64_t bytes = 0;
   };
   using NodePtr = std::shared_ptr<Node>;
-  struct Open {
+  struct HandleState {
     NodePtr node;
     std::uint64_t position = 0;
     bool writing = false;
@@ -131,19 +137,19 @@ class MemoryFileSystem : public FileSystem {
   NodePtr Find(const std::string& path) const;
   NodePtr FindFolder(const std::string& path) const;
   NodePtr MakeNode(bool folder, std::uint32_t mode);
-  FsHandle Give(NodePtr node, bool writing = false);
+  FsHandle NewHandle(NodePtr node, bool writing = false);
   // Whether another process holds the node (for writing only, or at all).
   bool HeldElsewhere(const Node* node, bool for_writing_only) const;
   Node* FolderOf(FsHandle handle) const;
   // The entry of that name in the folder, or the folder itself for an
   // empty name: 0, or EBADF or ENOENT.
   int EntryOf(FsHandle folder, const std::string& name, Node** entry) const;
-  Node* FileOf(FsHandle handle, Open** open = nullptr);
+  Node* FileOf(FsHandle handle, HandleState** open = nullptr);
   bool MayUse(const Node& node, int how) const;
   void Unlink(Node& folder, const std::string& name);
 
   NodePtr root_;
-  std::map<FsHandle, Open> handles_;
+  std::map<FsHandle, HandleState> handles_;
   FsHandle next_handle_ = 3;
   std::uint64_t next_inode_ = 1;
   std::uint64_t name_number_ = 0;

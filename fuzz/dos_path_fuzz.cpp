@@ -310,10 +310,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       RequireTableError(cause, "write");
       // Only the folder flush, and the close of an unnamed file, fail
       // after the name has put the file in place.
-      committed =
-          faulty && host.failed() &&
-          (call == Call::kSyncFolder ||
-           (call == Call::kClose && file->way() == DosFile::Way::kUnnamed));
+      committed = faulty && host.failed() &&
+                  (call == Call::kSyncFolder ||
+                   (call == Call::kClose &&
+                    file->way() == kazmap::pc98::FileSave::Way::kUnnamed));
     }
   }
   file.reset();

@@ -171,7 +171,7 @@ int PosixFileSystem::Hold(int fd, bool exclusive, bool wait) {
   }
 }
 
-void PosixFileSystem::Forget(int fd) { holding_.erase(fd); }
+void PosixFileSystem::ForgetHold(int fd) { holding_.erase(fd); }
 
 int PosixFileSystem::OpenBeneath(FsHandle root, const std::string& path,
                                  FsHandle* folder) {
@@ -432,7 +432,7 @@ int PosixFileSystem::CreateExclusive(FsHandle folder, const std::string& name,
   if (Hold(fd, true, false) != 0 || ::fstat(fd, &made) != 0 ||
       ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
       made.st_dev != named.st_dev || made.st_ino != named.st_ino) {
-    Forget(fd);
+    ForgetHold(fd);
     ::close(fd);
     return EEXIST;
   }
@@ -513,7 +513,7 @@ int PosixFileSystem::SyncFolder(FsHandle folder) {
   return err;
 }
 
-int PosixFileSystem::RemoveUnused(FsHandle folder, const std::string& name) {
+int PosixFileSystem::RemoveIfUnheld(FsHandle folder, const std::string& name) {
   const int fd =
       ::openat(folder, name.c_str(),
                O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -544,16 +544,16 @@ int PosixFileSystem::RemoveUnused(FsHandle folder, const std::string& name) {
 }
 
 int PosixFileSystem::Close(FsHandle handle) {
-  Forget(handle);
+  ForgetHold(handle);
   // On Linux the descriptor is gone even when close is interrupted.
   return ::close(handle) == 0 || errno == EINTR ? 0 : errno;
 }
 
-pc98::Identity PosixFileSystem::Who() {
+pc98::Identity PosixProcess::Who() {
   return {::getpid(), ::geteuid(), ::getegid()};
 }
 
-std::uint64_t PosixFileSystem::NameNumber() {
+std::uint64_t PosixProcess::NameNumber() {
   std::uint64_t number = 0;
   if (::getrandom(&number, sizeof number, GRND_NONBLOCK) ==
       static_cast<ssize_t>(sizeof number)) {
@@ -567,16 +567,16 @@ std::uint64_t PosixFileSystem::NameNumber() {
          ++count;
 }
 
-void PosixFileSystem::HoldEnd() { host::HoldEnd(); }
+void PosixProcess::HoldEnd() { host::HoldEnd(); }
 
-void PosixFileSystem::ReleaseEnd() { host::ReleaseEnd(); }
+void PosixProcess::ReleaseEnd() { host::ReleaseEnd(); }
 
-int PosixFileSystem::MarkTemporary(FsHandle folder, const std::string& name) {
+int PosixProcess::MarkTemporary(FsHandle folder, const std::string& name) {
   return MarkTemporaryFile(folder, name.c_str());
 }
 
-void PosixFileSystem::UnmarkTemporary(FsHandle /*folder*/,
-                                      const std::string& name) {
+void PosixProcess::UnmarkTemporary(FsHandle /*folder*/,
+                                   const std::string& name) {
   UnmarkTemporaryFile(name.c_str());
 }
 

@@ -9,7 +9,8 @@
 // redirects nothing. A file's hold is an open file description lock
 // (F_OFD_SETLK), which every process on the host (and over NFS) sees,
 // whatever its PID namespace; a process's own descriptors never wait for
-// each other. Holds of the end and temporary marks are the process's own
+// each other. The process the calls are made for is PosixProcess: holds
+// of the end and temporary marks are the signal handling's
 // (hostfs/signals.h).
 #ifndef KAZMAP_HOSTFS_POSIX_FILE_SYSTEM_H_
 #define KAZMAP_HOSTFS_POSIX_FILE_SYSTEM_H_
@@ -21,8 +22,21 @@
 #include <vector>
 
 #include "drives/file_system.h"
+#include "drives/host_process.h"
 
 namespace kazmap::host {
+
+// This process: its identity, random numbers from the kernel, and the ends
+// and temporary files of hostfs/signals.h.
+class PosixProcess : public pc98::HostProcess {
+ public:
+  pc98::Identity Who() override;
+  std::uint64_t NameNumber() override;
+  void HoldEnd() override;
+  void ReleaseEnd() override;
+  int MarkTemporary(pc98::FsHandle folder, const std::string& name) override;
+  void UnmarkTemporary(pc98::FsHandle folder, const std::string& name) override;
+};
 
 class PosixFileSystem : public pc98::FileSystem {
  public:
@@ -44,6 +58,7 @@ class PosixFileSystem : public pc98::FileSystem {
   // a test sets.
   void SetHoldWait(int milliseconds) { hold_wait_ms_ = milliseconds; }
 
+  pc98::HostProcess& process() override { return process_; }
   int OpenRoot(const std::string& host_path, pc98::FsHandle* folder) override;
   int OpenBeneath(pc98::FsHandle root, const std::string& path,
                   pc98::FsHandle* folder) override;
@@ -76,15 +91,9 @@ class PosixFileSystem : public pc98::FileSystem {
   int Rename(pc98::FsHandle from_folder, const std::string& from,
              pc98::FsHandle to_folder, const std::string& to) override;
   int Remove(pc98::FsHandle folder, const std::string& name) override;
+  int RemoveIfUnheld(pc98::FsHandle folder, const std::string& name) override;
   int SyncFolder(pc98::FsHandle folder) override;
   int Close(pc98::FsHandle handle) override;
-  pc98::Identity Who() override;
-  std::uint64_t NameNumber() override;
-  int RemoveUnused(pc98::FsHandle folder, const std::string& name) override;
-  void HoldEnd() override;
-  void ReleaseEnd() override;
-  int MarkTemporary(pc98::FsHandle folder, const std::string& name) override;
-  void UnmarkTemporary(pc98::FsHandle folder, const std::string& name) override;
 
  private:
   int Walk(int root, const std::string& path, int* folder);
@@ -93,10 +102,11 @@ class PosixFileSystem : public pc98::FileSystem {
   // process has already is no obstacle. 0 or EAGAIN; on a file system
   // without such locks, 0 (nothing can be held there).
   int Hold(int fd, bool exclusive, bool wait);
-  void Forget(int fd);
+  void ForgetHold(int fd);
   // The real path of an open folder, for links that name it absolutely.
   static int RealPathOf(int fd, std::string* path);
 
+  PosixProcess process_;
   Resolution resolution_;
   int hold_wait_ms_ = 5000;
   // The drive folders by host path: the descriptor, or the open's errno.

@@ -23,6 +23,7 @@
 #include <set>
 #include <string>
 
+#include "drives/file_system_wrapper.h"
 #include "pc98/dos_files.h"
 #include "tests/support/files.h"
 
@@ -33,7 +34,7 @@ namespace fs = std::filesystem;
 using pc98::DosCause;
 using pc98::DosFile;
 using pc98::DosFiles;
-using Way = pc98::DosFile::Way;
+using Way = pc98::FileSave::Way;
 using testing::FileSizeLimit;
 using testing::Names;
 using testing::ReadAll;
@@ -308,22 +309,22 @@ TEST_P(PosixFilesTest, OnlyAFileNoProcessHoldsIsRemovedAsUnused) {
   ASSERT_TRUE(theirs_process.ok());
   pc98::FsHandle folder = pc98::kNoFsHandle;
   ASSERT_EQ(posix_.OpenRoot(a_.string(), &folder), 0);
-  EXPECT_EQ(posix_.RemoveUnused(folder, name), EBUSY);
+  EXPECT_EQ(posix_.RemoveIfUnheld(folder, name), EBUSY);
   EXPECT_TRUE(fs::exists(a_ / name));
   theirs_process.End();
-  EXPECT_EQ(posix_.RemoveUnused(folder, name), 0);
+  EXPECT_EQ(posix_.RemoveIfUnheld(folder, name), 0);
   EXPECT_FALSE(fs::exists(a_ / name));
   // This process's own file held for writing counts as held, as another's.
   pc98::FsHandle file = pc98::kNoFsHandle;
   ASSERT_EQ(posix_.CreateExclusive(folder, name, 0600, &file), 0);
-  EXPECT_EQ(posix_.RemoveUnused(folder, name), EBUSY);
+  EXPECT_EQ(posix_.RemoveIfUnheld(folder, name), EBUSY);
   posix_.Close(file);
-  EXPECT_EQ(posix_.RemoveUnused(folder, name), 0);
+  EXPECT_EQ(posix_.RemoveIfUnheld(folder, name), 0);
   ASSERT_EQ(::mkfifo((a_ / name).c_str(), 0600), 0);
-  EXPECT_EQ(posix_.RemoveUnused(folder, name), ENODEV);
+  EXPECT_EQ(posix_.RemoveIfUnheld(folder, name), ENODEV);
   fs::remove(a_ / name);
   fs::create_symlink("STAGE1.KAZ", a_ / name);
-  EXPECT_NE(posix_.RemoveUnused(folder, name), 0);
+  EXPECT_NE(posix_.RemoveIfUnheld(folder, name), 0);
   EXPECT_TRUE(fs::is_symlink(a_ / name));
   posix_.Close(folder);
 }

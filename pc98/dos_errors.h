@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "drives/file_system.h"
+
 namespace kazmap::pc98 {
 
 // Why a file operation failed, in the terms of the DOS file system.
@@ -35,12 +37,8 @@ enum class DosCause : std::uint8_t {
 // A short English name of the cause, for messages and test output.
 std::string_view CauseName(DosCause cause);
 
-// What a host call was doing when it failed: looking up or opening an
-// existing file, creating one, or writing one out (write, flush, rename).
-enum class HostOp : std::uint8_t { kOpen, kCreate, kWrite };
-
 // The one translation of host errors: the errno value of a failed host call
-// of that kind to its DOS cause.
+// of that kind (drives/file_system.h) to its DOS cause.
 DosCause CauseFromErrno(HostOp op, int err);
 
 }  // namespace kazmap::pc98

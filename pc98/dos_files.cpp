@@ -203,6 +203,7 @@ DosCause DosFiles::Locate(std::string_view sjis_name, Target* target) const {
     EntryInfo info;
     found = fs_->Lookup(folder.get(), host_name, &info) == 0;
   }
+  SaveTarget& file = target->file;
   if (found) {
     // Through a symbolic link to the file it names, if that is on the
     // drive.
@@ -212,17 +213,17 @@ DosCause DosFiles::Locate(std::string_view sjis_name, Target* target) const {
                            &real_folder, &real_name);
     if (err == EXDEV) return DosCause::kAccessDenied;
     if (err != 0) return CauseFromErrno(HostOp::kOpen, err);
-    target->folder = HandleGuard(*fs_, real_folder);
-    target->name = std::move(real_name);
-    err = fs_->Lookup(target->folder.get(), target->name, &target->info);
+    file.folder = HandleGuard(*fs_, real_folder);
+    file.name = std::move(real_name);
+    err = fs_->Lookup(file.folder.get(), file.name, &file.info);
     if (err != 0) return CauseFromErrno(HostOp::kOpen, err);
-    target->exists = true;
+    file.exists = true;
   } else {
-    target->exists = false;
-    target->folder = std::move(folder);
-    target->name = std::move(host_name);
+    file.exists = false;
+    file.folder = std::move(folder);
+    file.name = std::move(host_name);
   }
-  err = fs_->Lookup(target->folder.get(), "", &target->folder_info);
+  err = fs_->Lookup(file.folder.get(), "", &target->folder_info);
   if (err != 0) return CauseFromErrno(HostOp::kOpen, err);
   return DosCause::kNone;
 }
@@ -234,21 +235,22 @@ DosCause DosFiles::Locate(std::string_view sjis_name, Target* target) const {
 // a user whom the host would let through (root).
 DosCause DosFiles::Admit(Target* target) const {
   constexpr std::uint32_t kAnyWrite = 0222;
-  const FsHandle folder = target->folder.get();
+  SaveTarget& file = target->file;
+  const FsHandle folder = file.folder.get();
   const bool folder_marked = (target->folder_info.mode & kAnyWrite) != 0;
-  if (target->exists) {
-    if (target->info.type != EntryType::kFile) return DosCause::kAccessDenied;
-    if ((target->info.mode & kAnyWrite) == 0) return DosCause::kReadOnly;
-    const int err = fs_->Access(folder, target->name, kMayWrite);
+  if (file.exists) {
+    if (file.info.type != EntryType::kFile) return DosCause::kAccessDenied;
+    if ((file.info.mode & kAnyWrite) == 0) return DosCause::kReadOnly;
+    const int err = fs_->Access(folder, file.name, kMayWrite);
     if (err != 0) return CauseFromErrno(HostOp::kOpen, err);
-    target->folder_writable =
+    file.folder_writable =
         folder_marked && fs_->Access(folder, "", kMayWrite | kMaySearch) == 0;
     return DosCause::kNone;
   }
   if (!folder_marked) return DosCause::kCreateRefused;
   const int err = fs_->Access(folder, "", kMayWrite | kMaySearch);
   if (err != 0) return CauseFromErrno(HostOp::kCreate, err);
-  target->folder_writable = true;
+  file.folder_writable = true;
   return DosCause::kNone;
 }
 
@@ -265,17 +267,18 @@ DosCause DosFiles::ReadFile(std::string_view sjis_name, std::size_t limit,
   bytes->clear();
   Target target;
   const DosCause cause = Locate(sjis_name, &target);
-  if (cause != DosCause::kNone || !target.exists) return cause;
+  const SaveTarget& file = target.file;
+  if (cause != DosCause::kNone || !file.exists) return cause;
   *found = true;
-  if (target.info.type != EntryType::kFile) return DosCause::kAccessDenied;
+  if (file.info.type != EntryType::kFile) return DosCause::kAccessDenied;
   FsHandle handle = kNoFsHandle;
-  int err = fs_->OpenForReading(target.folder.get(), target.name, &handle);
+  int err = fs_->OpenForReading(file.folder.get(), file.name, &handle);
   if (err != 0) return CauseFromErrno(HostOp::kOpen, err);
-  const HandleGuard file(*fs_, handle);
+  const HandleGuard reading(*fs_, handle);
   std::uint8_t block[4096];
   while (bytes->size() < limit) {
     std::size_t got = 0;
-    err = fs_->Read(file.get(), block,
+    err = fs_->Read(handle, block,
                     std::min(sizeof block, limit - bytes->size()), &got);
     if (err != 0) return CauseFromErrno(HostOp::kOpen, err);
     if (got == 0) break;
@@ -291,13 +294,7 @@ DosCause DosFiles::OpenForWriting(std::string_view sjis_name,
   if (cause != DosCause::kNone) return cause;
   cause = Admit(&target);
   if (cause != DosCause::kNone) return cause;
-  SaveTarget save;
-  save.folder = std::move(target.folder);
-  save.name = std::move(target.name);
-  save.exists = target.exists;
-  save.info = target.info;
-  save.folder_writable = target.folder_writable;
-  return DosFile::Open(*fs_, std::move(save), file);
+  return DosFile::Open(*fs_, std::move(target.file), file);
 }
 
 }  // namespace kazmap::pc98

@@ -3,8 +3,8 @@
 // (pc98/dos_names.h) before any folder is touched, then matched against the
 // host folders' names without regard to case, each folder found beneath
 // the drive's own so that no name leads out of it. Files are written
-// safely (pc98/dos_file.h). Every host call goes through the FileSystem
-// the machine was given.
+// safely, by the file system's save (pc98/dos_file.h). Every host call
+// goes through the FileSystem the machine was given.
 #ifndef KAZMAP_PC98_DOS_FILES_H_
 #define KAZMAP_PC98_DOS_FILES_H_
 
@@ -31,8 +31,6 @@ class DosFiles {
   DosFiles(const DosFiles&) = delete;
   DosFiles& operator=(const DosFiles&) = delete;
 
-  FileSystem& file_system() const { return *fs_; }
-
   // Makes the drive A..Z (either case) the host folder; an empty folder
   // removes the drive. Its current directory becomes its root.
   void SetDrive(char letter, std::string host_folder);
@@ -57,7 +55,7 @@ class DosFiles {
   // drive and folders exist, and an existing file is writable and not
   // read-only, or the folder accepts a new file. It asks no more than the
   // save needs: an existing file that cannot be replaced is written in
-  // place (pc98/dos_file.h).
+  // place (drives/file_save.h).
   DosCause CheckWritable(std::string_view sjis_name) const;
 
   // Reads the existing file of that name, found as OpenForWriting finds it
@@ -75,15 +73,13 @@ class DosFiles {
                           std::unique_ptr<DosFile>* file);
 
  private:
-  // Where a built path lands on the host.
+  // Where a built path lands on the host: the folder that holds (or will
+  // hold) the file, the file's host name in it and what is there, whether
+  // the folder may take a new entry (found by Admit); and the folder's
+  // own entry.
   struct Target {
-    HandleGuard folder;  // the folder that holds (or will hold) the file
-    std::string name;    // the file's host name in it
-    bool exists = false;
-    EntryInfo info;         // of the existing file
-    EntryInfo folder_info;  // of the folder
-    // Whether the folder may take a new entry (found by Admit).
-    bool folder_writable = false;
+    SaveTarget file;
+    EntryInfo folder_info;
   };
   DriveContext Context() const;
   DosCause OpenDrive(char drive, HandleGuard* root) const;

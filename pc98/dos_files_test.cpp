@@ -258,15 +258,15 @@ TEST_F(DosFilesTest, NothingReachesTheTargetBeforeCommit) {
       ASSERT_EQ(file->Write(reinterpret_cast<const std::uint8_t*>("new"), 3),
                 DosCause::kNone);
       EXPECT_EQ(Read("/a/STAGE1.KAZ"), "old");
-      EXPECT_EQ(file->target(), "STAGE1.KAZ");
+      EXPECT_EQ(file->target_name(), "STAGE1.KAZ");
       if (unnamed) {
         // The bytes sit in a file without a name.
-        EXPECT_EQ(file->way(), DosFile::Way::kUnnamed);
+        EXPECT_EQ(file->way(), FileSave::Way::kUnnamed);
         EXPECT_EQ(disk_.Names("/a"), (Names{"STAGE1.KAZ"}));
       } else {
         // In a hidden temporary file beside the target, marked for removal
         // should the process be ended.
-        EXPECT_EQ(file->way(), DosFile::Way::kTemporary);
+        EXPECT_EQ(file->way(), FileSave::Way::kTemporary);
         EXPECT_EQ(Read("/a/" + file->temporary()), "new");
         EXPECT_EQ(disk_.Marked("/a"), (Names{file->temporary()}));
       }
@@ -441,95 +441,95 @@ TEST_F(DosFilesTest, SavesInPlaceWhereAReplacementCannot) {
   struct Case {
     const char* what;
     std::function<void(MemoryFileSystem&, FaultFileSystem&)> set_up;
-    DosFile::Way way;           // as the file was opened
+    FileSave::Way way;          // as the file was opened
     bool unnamed_only = false;  // a named temporary is renamed, not linked
   } cases[] = {
       {"a second hard link",
        [](MemoryFileSystem& d, FaultFileSystem&) {
          d.HardLink("/a/STAGE1.KAZ", "/a/OTHER.KAZ");
        },
-       DosFile::Way::kInPlace},
+       FileSave::Way::kInPlace},
       {"another user's file we may write",
        [](MemoryFileSystem& d, FaultFileSystem&) {
          d.SetOwner("/a/STAGE1.KAZ", 2000, 2000);
          d.SetMode("/a/STAGE1.KAZ", 0666);
        },
-       DosFile::Way::kInPlace},
+       FileSave::Way::kInPlace},
       {"our file in a group we cannot give",
        [](MemoryFileSystem& d, FaultFileSystem&) {
          d.SetOwner("/a/STAGE1.KAZ", 1000, 3000);
        },
-       DosFile::Way::kInPlace},
+       FileSave::Way::kInPlace},
       {"a folder nobody may write",
        [](MemoryFileSystem& d, FaultFileSystem&) { d.SetMode("/a", 0555); },
-       DosFile::Way::kInPlace},
+       FileSave::Way::kInPlace},
       {"a folder of another user's",
        [](MemoryFileSystem& d, FaultFileSystem&) {
          d.SetOwner("/a", 2000, 2000);
          d.SetOwner("/a/STAGE1.KAZ", 1000, 1000);
        },
-       DosFile::Way::kInPlace},
+       FileSave::Way::kInPlace},
       {"a folder the host refuses (access)",
        [](MemoryFileSystem&, FaultFileSystem& f) {
          f.FailAt(Call::kAccess, EACCES, 2);
        },
-       DosFile::Way::kInPlace},
+       FileSave::Way::kInPlace},
       {"no free file for the new one",
        [](MemoryFileSystem& d, FaultFileSystem&) {
          d.SetFileLimit(3);  // the root, /a and STAGE1.KAZ
        },
-       DosFile::Way::kInPlace},
+       FileSave::Way::kInPlace},
       {"no free file (quota)",
        [](MemoryFileSystem&, FaultFileSystem& f) {
          f.FailAt(Call::kCreateUnnamed, EDQUOT);
        },
-       DosFile::Way::kInPlace},
+       FileSave::Way::kInPlace},
       {"a folder mounted read-only over a writable file",
        [](MemoryFileSystem&, FaultFileSystem& f) {
          f.FailAt(Call::kCreateUnnamed, EROFS);
        },
-       DosFile::Way::kInPlace},
+       FileSave::Way::kInPlace},
       {"room for one copy only",
        [&](MemoryFileSystem& d, FaultFileSystem&) {
          d.SetSpace(old_bytes.size() + 1000);
        },
-       DosFile::Way::kUnnamed},
+       FileSave::Way::kUnnamed},
       {"no room found at the flush",
        [](MemoryFileSystem&, FaultFileSystem& f) {
          f.FailAt(Call::kSync, ENOSPC);
        },
-       DosFile::Way::kUnnamed},
+       FileSave::Way::kUnnamed},
       {"the owner cannot be given",
        [](MemoryFileSystem&, FaultFileSystem& f) {
          f.FailAt(Call::kChangeOwner, EPERM);
          // Root, and a file of another user's: a give-away refused anyway.
        },
-       DosFile::Way::kInPlace},
+       FileSave::Way::kInPlace},
       {"the mode cannot be given",
        [](MemoryFileSystem&, FaultFileSystem& f) {
          f.FailAt(Call::kChangeMode, EPERM);
        },
-       DosFile::Way::kInPlace},
+       FileSave::Way::kInPlace},
       {"no room for the name",
        [](MemoryFileSystem&, FaultFileSystem& f) {
          f.FailAt(Call::kLink, ENOSPC);
        },
-       DosFile::Way::kUnnamed, true},
+       FileSave::Way::kUnnamed, true},
       {"unnamed files cannot be named here",
        [](MemoryFileSystem&, FaultFileSystem& f) {
          f.FailAt(Call::kLink, ENOENT);
        },
-       DosFile::Way::kUnnamed, true},
+       FileSave::Way::kUnnamed, true},
       {"a sticky folder refuses the rename",
        [](MemoryFileSystem&, FaultFileSystem& f) {
          f.FailAt(Call::kRename, EPERM);
        },
-       DosFile::Way::kUnnamed},
+       FileSave::Way::kUnnamed},
       {"the target is a mount point",
        [](MemoryFileSystem&, FaultFileSystem& f) {
          f.FailAt(Call::kRename, EBUSY);
        },
-       DosFile::Way::kUnnamed},
+       FileSave::Way::kUnnamed},
   };
   for (const bool unnamed : {true, false}) {
     for (const Case& c : cases) {
@@ -553,9 +553,9 @@ TEST_F(DosFilesTest, SavesInPlaceWhereAReplacementCannot) {
 
       std::unique_ptr<DosFile> file;
       ASSERT_EQ(files.OpenForWriting("STAGE1.KAZ", &file), DosCause::kNone);
-      const DosFile::Way opened = c.way == DosFile::Way::kUnnamed && !unnamed
-                                      ? DosFile::Way::kTemporary
-                                      : c.way;
+      const FileSave::Way opened = c.way == FileSave::Way::kUnnamed && !unnamed
+                                       ? FileSave::Way::kTemporary
+                                       : c.way;
       EXPECT_EQ(file->way(), opened);
       // Written in two blocks, as the channel writes them.
       const auto* data =
@@ -564,7 +564,7 @@ TEST_F(DosFilesTest, SavesInPlaceWhereAReplacementCannot) {
       ASSERT_EQ(file->Write(data + 512, new_bytes.size() - 512),
                 DosCause::kNone);
       ASSERT_EQ(file->Commit(), DosCause::kNone);
-      EXPECT_EQ(file->way(), DosFile::Way::kInPlace);
+      EXPECT_EQ(file->way(), FileSave::Way::kInPlace);
       file.reset();
 
       EXPECT_EQ(disk.ReadFile("/a/STAGE1.KAZ"), new_bytes);
@@ -597,7 +597,7 @@ TEST_F(DosFilesTest, NewFileIsMadeByNameWhereUnnamedFilesCannotBeNamed) {
     ASSERT_EQ(file->Write(reinterpret_cast<const std::uint8_t*>("new"), 3),
               DosCause::kNone);
     ASSERT_EQ(file->Commit(), DosCause::kNone);
-    EXPECT_EQ(file->way(), DosFile::Way::kNew);
+    EXPECT_EQ(file->way(), FileSave::Way::kNew);
     EXPECT_EQ(Read("/a/NEW.KAZ"), "new");
     EXPECT_EQ(disk_.Names("/a"), (Names{"NEW.KAZ"}));
   }
@@ -681,7 +681,7 @@ TEST_F(DosFilesTest, FailedWriteInPlaceKeepsThePreviousFile) {
     disk_.HardLink("/a/STAGE1.KAZ", "/a/OTHER.KAZ");
     std::unique_ptr<DosFile> file;
     ASSERT_EQ(files_.OpenForWriting("STAGE1.KAZ", &file), DosCause::kNone);
-    ASSERT_EQ(file->way(), DosFile::Way::kInPlace);
+    ASSERT_EQ(file->way(), FileSave::Way::kInPlace);
     ASSERT_EQ(file->Write(reinterpret_cast<const std::uint8_t*>("new"), 3),
               DosCause::kNone);
     // The in-place writes only: the old content is read first.
@@ -710,39 +710,36 @@ class EndProbe : public FileSystemWrapper {
       : FileSystemWrapper(disk), disk_(disk), check_(std::move(check)) {}
   int CreateExclusive(FsHandle f, const std::string& n, std::uint32_t m,
                       FsHandle* h) override {
-    return Around([&] { return target().CreateExclusive(f, n, m, h); });
+    return Around([&] { return wrapped().CreateExclusive(f, n, m, h); });
   }
   int CreateUnnamed(FsHandle f, std::uint32_t m, FsHandle* h) override {
-    return Around([&] { return target().CreateUnnamed(f, m, h); });
+    return Around([&] { return wrapped().CreateUnnamed(f, m, h); });
   }
   int OpenExisting(FsHandle f, const std::string& n, FsHandle* h) override {
-    return Around([&] { return target().OpenExisting(f, n, h); });
+    return Around([&] { return wrapped().OpenExisting(f, n, h); });
   }
   int Write(FsHandle h, const std::uint8_t* d, std::size_t s,
             std::size_t* w) override {
-    return Around([&] { return target().Write(h, d, s, w); });
+    return Around([&] { return wrapped().Write(h, d, s, w); });
   }
   int Truncate(FsHandle h, std::uint64_t s) override {
-    return Around([&] { return target().Truncate(h, s); });
+    return Around([&] { return wrapped().Truncate(h, s); });
   }
   int Sync(FsHandle h) override {
-    return Around([&] { return target().Sync(h); });
+    return Around([&] { return wrapped().Sync(h); });
   }
   int Link(FsHandle h, FsHandle f, const std::string& n) override {
-    return Around([&] { return target().Link(h, f, n); });
+    return Around([&] { return wrapped().Link(h, f, n); });
   }
   int Rename(FsHandle a, const std::string& x, FsHandle b,
              const std::string& y) override {
-    return Around([&] { return target().Rename(a, x, b, y); });
+    return Around([&] { return wrapped().Rename(a, x, b, y); });
   }
   int Remove(FsHandle f, const std::string& n) override {
-    return Around([&] { return target().Remove(f, n); });
+    return Around([&] { return wrapped().Remove(f, n); });
   }
   int Close(FsHandle h) override {
-    return Around([&] { return target().Close(h); });
-  }
-  int MarkTemporary(FsHandle f, const std::string& n) override {
-    return Around([&] { return target().MarkTemporary(f, n); });
+    return Around([&] { return wrapped().Close(h); });
   }
   int moments() const { return moments_; }
 
@@ -822,6 +819,44 @@ TEST(DosFileEndsTest, AnEndAtAnyMomentLeavesTheOldFileOrTheNewOne) {
     check();
     EXPECT_TRUE(replaced);
     EXPECT_GT(probe.moments(), 2);
+  }
+}
+
+// Content past FileSave::kKeptBytes is held no longer once it has gone
+// out to the replacement, a block at a time as the channel sends it: the
+// replacement then has every byte, and when it cannot take the target's
+// name the save fails with the previous file kept, for nothing is left to
+// write in place.
+TEST_F(DosFilesTest, ContentPastTheKeptBytesIsReplacedOrNotSaved) {
+  std::string bytes;
+  for (std::size_t i = 0; bytes.size() < FileSave::kKeptBytes + 3000; ++i) {
+    bytes += std::to_string(i) + "\r\n";
+  }
+  const auto save_in_blocks = [&] {
+    std::unique_ptr<DosFile> file;
+    DosCause cause = files_.OpenForWriting("BIG.KAZ", &file);
+    for (std::size_t i = 0; i < bytes.size() && cause == DosCause::kNone; ++i) {
+      if (file->pending() == 512) cause = file->WriteOut();
+      file->Add(static_cast<std::uint8_t>(bytes[i]));
+    }
+    // The last block goes out with the commit.
+    return cause == DosCause::kNone ? file->Commit() : cause;
+  };
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed file" : "named temporary file");
+    disk_.SetUnnamedFiles(unnamed);
+    disk_.WriteFile("/a/BIG.KAZ", "previous");
+    ASSERT_EQ(save_in_blocks(), DosCause::kNone);
+    EXPECT_EQ(Read("/a/BIG.KAZ"), bytes);
+    EXPECT_EQ(disk_.Names("/a"), (Names{"BIG.KAZ"}));
+
+    disk_.WriteFile("/a/BIG.KAZ", "previous");
+    // As a sticky folder refuses it.
+    faulty_.FailAt(Call::kRename, EPERM);
+    EXPECT_EQ(save_in_blocks(), DosCause::kWriteOther);
+    EXPECT_TRUE(faulty_.failed());
+    EXPECT_EQ(Read("/a/BIG.KAZ"), "previous");
+    EXPECT_EQ(disk_.Names("/a"), (Names{"BIG.KAZ"}));
   }
 }
 
@@ -928,9 +963,9 @@ TEST_F(DosFilesTest, StaleTemporaryNamesGoAtTheNextSave) {
     }
     EXPECT_EQ(disk_.Names("/a"), expected);
   }
-  EXPECT_EQ(StaleNameProcess(gone), 31337);
-  EXPECT_EQ(StaleNameProcess(".kazmap--0123456789abcdef.tmp"), -1);
-  EXPECT_EQ(StaleNameProcess(".kazmap-1-0123456789abcdef.txt"), -1);
+  EXPECT_EQ(TemporaryNameProcess(gone), 31337);
+  EXPECT_EQ(TemporaryNameProcess(".kazmap--0123456789abcdef.tmp"), -1);
+  EXPECT_EQ(TemporaryNameProcess(".kazmap-1-0123456789abcdef.txt"), -1);
 }
 
 // However many names were left, a save looks at a few of them only, so

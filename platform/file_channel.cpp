@@ -91,7 +91,6 @@ void FileChannel::Fail(DosCause cause) {
   // The file is closed before the error is raised, so that the end
   // sequence the error starts finds nothing left to close.
   file_.reset();
-  buffered_ = 0;
   LeaveTable();
   services_.runtime.RaiseError(FileErrorNumber(cause), site_);
 }
@@ -99,8 +98,7 @@ void FileChannel::Fail(DosCause cause) {
 void FileChannel::WriteOut() {
   // The new content starts from empty, so the first write-out needs no
   // cut: whatever the previous file held is replaced whole at the close.
-  const DosCause cause = file_->Write(buffer_.data(), buffered_);
-  buffered_ = 0;
+  const DosCause cause = file_->WriteOut();
   if (cause != DosCause::kNone) Fail(cause);
 }
 
@@ -108,8 +106,8 @@ void FileChannel::WriteByte(std::uint8_t b) {
   if (file_ == nullptr) {
     services_.runtime.RaiseError(ErrorNumber::kBadFileNumber, site_);
   }
-  if (buffered_ == kBufferBytes) WriteOut();
-  buffer_[buffered_++] = b;
+  if (file_->pending() == kBufferBytes) WriteOut();
+  file_->Add(b);
 }
 
 void FileChannel::Close() {
@@ -119,10 +117,9 @@ void FileChannel::Close() {
     // An error or a break: what was printed is incomplete, so the previous
     // file is kept.
     file_.reset();
-    buffered_ = 0;
     return;
   }
-  if (buffered_ > 0) WriteOut();
+  if (file_->pending() > 0) WriteOut();
   const DosCause cause = file_->Commit();
   if (cause != DosCause::kNone) Fail(cause);
   file_.reset();

@@ -1,13 +1,12 @@
 // A disk file opened for sequential output as a numbered channel. Printed
-// bytes collect in a 512-byte buffer and go out a block at a time to the
-// machine's DOS file layer, which keeps them apart from the target until
-// the normal end of the program puts them in its place whole
-// (pc98/dos_file.h). Every failure raises the run-time error of its cause;
-// none leaves the previous file changed or a temporary file behind.
+// bytes collect in the machine's DOS file (pc98/dos_file.h), the channel's
+// buffer, and go out 512 at a time; the file keeps them apart from the
+// target until the normal end of the program puts them in its place
+// whole. Every failure raises the run-time error of its cause; none leaves
+// the previous file changed or a temporary file behind.
 #ifndef KAZMAP_PLATFORM_FILE_CHANNEL_H_
 #define KAZMAP_PLATFORM_FILE_CHANNEL_H_
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -59,7 +58,7 @@ class FileChannel : public OutputChannel {
  private:
   FileChannel(Services& services, int number,
               std::unique_ptr<pc98::DosFile> file, CallSite site);
-  // Writes out the buffer; raises on failure.
+  // Writes out the buffered bytes; raises on failure.
   void WriteOut();
   [[noreturn]] void Fail(pc98::DosCause cause);
   void LeaveTable();
@@ -68,8 +67,6 @@ class FileChannel : public OutputChannel {
   int number_;
   std::unique_ptr<pc98::DosFile> file_;
   CallSite site_;
-  std::array<std::uint8_t, kBufferBytes> buffer_{};
-  std::size_t buffered_ = 0;
 };
 
 // Raises the run-time error that opening sjis_name for output would raise,

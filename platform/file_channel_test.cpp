@@ -31,6 +31,22 @@ constexpr CallSite kSite{kWriting};
 
 using services_testing::KeyEveryStep;
 
+// The size of each write the file system is asked for, in order.
+class WriteSizes : public pc98::FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+  int Write(pc98::FsHandle file, const std::uint8_t* data, std::size_t size,
+            std::size_t* written) override {
+    sizes_.push_back(size);
+    return FileSystemWrapper::Write(file, data, size, written);
+  }
+  const std::vector<std::size_t>& sizes() const { return sizes_; }
+  void Clear() { sizes_.clear(); }
+
+ private:
+  std::vector<std::size_t> sizes_;
+};
+
 class FileChannelTest : public ::testing::Test {
  protected:
   FileChannelTest() {
@@ -63,8 +79,9 @@ class FileChannelTest : public ::testing::Test {
 
   pc98::MemoryFileSystem disk_;
   FaultFileSystem faulty_{disk_};
+  WriteSizes writes_{faulty_};
   KeyEveryStep host_;
-  pc98::Machine machine_{On(faulty_)};
+  pc98::Machine machine_{On(writes_)};
   Services services_{machine_};
   std::unique_ptr<FileChannel> channel_;
 };
@@ -111,16 +128,16 @@ TEST_F(FileChannelTest, BufferGoesOutInBlocksOf512) {
     std::vector<std::size_t> before_end;
     const Ending ending = EndingOf([&] {
       channel_ = FileChannel::Open(services_, 1, "BLOCKS.KAZ", kSite);
-      faulty_.ClearWrites();
+      writes_.Clear();
       for (char ch : bytes) channel_->WriteByte(static_cast<std::uint8_t>(ch));
-      before_end = faulty_.writes();
+      before_end = writes_.sizes();
       services_.runtime.EndProgram();
     });
     EXPECT_EQ(ending, Ending{});
     EXPECT_EQ(before_end, c.while_printing);
     std::vector<std::size_t> all = c.while_printing;
     all.insert(all.end(), c.at_close.begin(), c.at_close.end());
-    EXPECT_EQ(faulty_.writes(), all);
+    EXPECT_EQ(writes_.sizes(), all);
     EXPECT_EQ(Read("BLOCKS.KAZ"), bytes);
   }
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the web page into build-web/: index.html, kazmap.js and
-# kazmap.wasm, which need nothing from elsewhere.
+# kazmap.wasm, and what makes it work offline and installable: the web app
+# manifest, its icons (drawn from packaging/kazmap.svg) and the service
+# worker, stamped with the build's name. They need nothing from elsewhere.
 #   scripts/web.sh                  builds it
 #   scripts/web.sh --serve [PORT]   builds it and serves build-web/ on
 #                                   127.0.0.1 (port 8098 unless given)
@@ -77,11 +79,20 @@ if [ ! -f "$obj/wasm/CMakeCache.txt" ] &&
 fi
 cmake --build "$obj/wasm" -j"$(nproc)"
 
-# Exactly the page's three files.
+# Exactly the page's files.
 find "$out" -mindepth 1 -delete
-cp web/index.html "$out/index.html"
+cp web/index.html web/kazmap.webmanifest packaging/kazmap.svg "$out/"
 cp "$obj/wasm/kazmap.js" "$obj/wasm/kazmap.wasm" "$out/"
-echo "web.sh: the page is in build-web/ ($(du -b "$out/kazmap.wasm" | cut -f1) bytes of WebAssembly)"
+for size in 192 512; do
+  rsvg-convert -w "$size" -h "$size" packaging/kazmap.svg \
+    -o "$out/kazmap-$size.png"
+done
+# The build's name is made of its files, so that a new build is a new
+# service worker, which replaces the cached files.
+build="$(cd "$out" && cat index.html kazmap.js kazmap.wasm kazmap.webmanifest \
+  kazmap.svg kazmap-192.png kazmap-512.png | sha256sum | cut -c1-16)"
+sed "s/@KAZMAP_BUILD@/$build/" web/sw.js >"$out/sw.js"
+echo "web.sh: the page is in build-web/ ($(du -b "$out/kazmap.wasm" | cut -f1) bytes of WebAssembly, build $build)"
 
 if [ "$serve" = yes ]; then
   echo "web.sh: serving build-web/ at http://127.0.0.1:$port/ (Ctrl+C stops)"

@@ -142,7 +142,7 @@ ContinueFile Session::FindSavedFile() const {
   return FindContinueFile(machine_->files, target_);
 }
 
-std::string Session::PlaceSavedFile(std::string_view bytes) {
+std::string Session::CheckSavedFile(std::string_view bytes) const {
   if (target_.base.empty()) return "continuing a file takes a name";
   const editor::FlightSpaceContents contents =
       editor::ReadFlightSpaceFile(bytes);
@@ -151,6 +151,12 @@ std::string Session::PlaceSavedFile(std::string_view bytes) {
     return Quoted(target_.file) + ":" + std::to_string(first.line) + ": " +
            first.what;
   }
+  return "";
+}
+
+std::string Session::PlaceSavedFile(std::string_view bytes) {
+  const std::string refusal = CheckSavedFile(bytes);
+  if (!refusal.empty()) return refusal;
   std::unique_ptr<pc98::DosFile> file;
   if (machine_->files.OpenForWriting(target_.sjis_file, &file) !=
       pc98::DosCause::kNone) {
@@ -183,6 +189,12 @@ Outcome Session::Run(pc98::FrontEnd& front_end,
     PointView& view;
     ~Watching() { view.Watch(nullptr); }
   };
+  struct Running {
+    const platform::Runtime*& runtime;
+    ~Running() { runtime = nullptr; }
+  };
+  runtime_ = &services.runtime;
+  const Running running{runtime_};
   try {
     outcome.ending = services.Run([this, &services] {
       editor::Editor editor(services);
@@ -195,6 +207,10 @@ Outcome Session::Run(pc98::FrontEnd& front_end,
     outcome.stop = stop;
   }
   return outcome;
+}
+
+platform::Ending Session::ending_so_far() const {
+  return runtime_ != nullptr ? runtime_->ending() : platform::Ending{};
 }
 
 std::string EndingName(const Outcome& outcome) {

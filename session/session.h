@@ -72,6 +72,10 @@ class Session {
   // The program's points while Run goes on (the window's path); it
   // outlives the run and shows none outside it.
   const PointView& points() const { return points_; }
+  // While Run goes on: how the program is ending once its end sequence has
+  // begun (the key prompt after an error or a break waits on it); a normal
+  // ending before that and outside a run.
+  platform::Ending ending_so_far() const;
 
   // Going on with the saved file, when the settings say so
   // (Settings::continue_file): NAME.KAZ looked for on its drive and read
@@ -84,12 +88,14 @@ class Session {
   // What NAME.KAZ on its drive holds now: after a normal end, what the
   // program saved.
   ContinueFile FindSavedFile() const;
+  // Why the bytes cannot be continued as NAME.KAZ, with the line Continue
+  // would give; "" when they can. Nothing is written.
+  std::string CheckSavedFile(std::string_view bytes) const;
   // Puts the bytes where the program writes NAME.KAZ, through the
   // machine's own DOS files, so that Continue finds them as the program
   // would. Bytes that are not such a file are refused before they replace
-  // anything, with the line Continue would give; a name the program
-  // refuses gets nothing (the program reports it itself). Returns the
-  // refusal, or "".
+  // anything (CheckSavedFile); a name the program refuses gets nothing
+  // (the program reports it itself). Returns the refusal, or "".
   std::string PlaceSavedFile(std::string_view bytes);
 
   // Runs the program with front_end as its front end, until the program
@@ -130,6 +136,7 @@ class Session {
   std::unique_ptr<pc98::FileSystem> own_file_system_;
   std::unique_ptr<pc98::Machine> machine_;
   PointView points_;
+  const platform::Runtime* runtime_ = nullptr;  // the running services'
   // The dumps' logs as the run writes them. Shared, so that the code
   // without host files (session.cpp) needs nothing of them to end.
   std::shared_ptr<DumpLogs> dump_logs_;

@@ -276,6 +276,53 @@ TEST_F(SessionTest, ThePointsAreSeenWhileTheRunGoesOnAndNotAfter) {
   EXPECT_TRUE(session->points().Shows({}));
 }
 
+// What a front end sees of the ending at each step: a normal ending while
+// the program edits, the break or the error once the key prompt waits.
+class PromptWatcher : public pc98::FrontEnd {
+ public:
+  PromptWatcher(const Session& session, pc98::FrontEnd& then)
+      : session_(session), then_(then) {}
+  void Step(pc98::Machine& m) override {
+    (m.console.awaiting_key() ? at_prompt : before)
+        .push_back(session_.ending_so_far());
+    then_.Step(m);
+  }
+  std::vector<platform::Ending> before, at_prompt;
+
+ private:
+  const Session& session_;
+  pc98::FrontEnd& then_;
+};
+
+TEST_F(SessionTest, TheEndingIsKnownAtTheKeyPromptAndNotBeforeOrAfter) {
+  using Kind = platform::Ending::Kind;
+  const struct {
+    std::vector<std::string> words;
+    const char* script;
+    platform::Ending want;
+  } cases[] = {
+      {{"NAME"},
+       "move 10 20\nclick left\nkey stop\nwait 2\nkey return\n",
+       {Kind::kBreak, 0}},
+      {{"MAP.DAT"}, "wait 2\nkey return\n", {Kind::kError, 64}},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    auto session = Session::Create(Base(), c.words, &error);
+    ASSERT_NE(session, nullptr) << error;
+    const auto commands = ParseScript(c.script, &error);
+    ASSERT_TRUE(commands.has_value()) << error;
+    ScriptFrontEnd script(*commands);
+    PromptWatcher watcher(*session, script);
+    const Outcome outcome = session->Run(watcher);
+    EXPECT_EQ(outcome.ending, c.want) << c.words[0];
+    ASSERT_FALSE(watcher.at_prompt.empty()) << c.words[0];
+    for (const auto& e : watcher.at_prompt) EXPECT_EQ(e, c.want);
+    for (const auto& e : watcher.before) EXPECT_EQ(e, platform::Ending{});
+    EXPECT_EQ(session->ending_so_far(), platform::Ending{});
+  }
+}
+
 TEST(EndingNameTest, Names) {
   Outcome o;
   EXPECT_EQ(EndingName(o), "normal");

@@ -1,10 +1,11 @@
 // The page's side of the web front end (joined to the start of the
 // emscripten output, so it shares its scope: HEAP32, HEAPU8, ccall). It
-// gathers the page's mouse and keyboard events for the program's steps
-// (web/web_main.cpp), wakes a step that waits for input, draws the frames
-// the steps hand over, keeps the list of drive A's files (and a copy of
-// them in the browser's storage for the next visit), and offers
-// window.kazmap (described in the README):
+// gathers the page's pointer (mouse, touch, pen) and keyboard events for
+// the program's steps (web/web_main.cpp), wakes a step that waits for
+// input, draws the frames the steps hand over at the page's size, keeps
+// the list of drive A's files (and a copy of them in the browser's storage
+// for the next visit), makes and reads the links that carry a file, and
+// offers window.kazmap (described in the README):
 //   start(name)                a new run with the name's words as its
 //                              command line; a promise of the state once
 //                              the run has ended
@@ -14,14 +15,18 @@
 //   savedFiles()               a promise of { file name: Uint8Array } for
 //                              the files kept on drive A
 //   deleteFile(name)           removes a kept file
+//   shareLink(name)            a promise of the link that carries the kept
+//                              file (what Share copies)
 //   state()                    a promise of "ready", "running", "normal",
 //                              "break", "error N", "refused" or "stopped"
 //   message()                  a promise of why the last run was refused
 //                              or stopped, or of the line the terminal
-//                              gets after an error or a break ("" after a
-//                              normal end)
+//                              gets after an error or a break (from the
+//                              key prompt on; "" after a normal end)
 //   console()                  a promise of the bytes the last run wrote to
 //                              the console (Shift-JIS, as console.bin)
+//   screen()                   a promise of the 640 x 400 screen as last
+//                              drawn, RGBA bytes row by row
 //   timing()                   a promise of { ready, started, firstFrame }:
 //                              when the WebAssembly was ready, the last run
 //                              started and drew its first frame, in ms
@@ -45,6 +50,8 @@
   let wake = null;
   let wakeTimer = null;
   let runState = 'ready';
+  // The key prompt after an error or a break waits (the run goes on).
+  let prompting = false;
   let lastMessage = '';
   let lastConsole = new Uint8Array(0);
   let kept = {};
@@ -55,6 +62,24 @@
   let context = null;
   const links = [];
   const statusLinks = [];
+  // The file Share gives: the one the last run saved or continued.
+  let currentFile = '';
+
+  // Opened from a file, the browser refuses the WebAssembly's fetch: the
+  // page says so in one line instead of starting it.
+  const fromFile = location.protocol === 'file:';
+  const kFromFileLine =
+      'This page cannot run from a file: the browser does not let a page ' +
+      'opened from file:// load its WebAssembly. Serve its folder instead, ' +
+      'e.g. with scripts/web.sh --serve, and open http://127.0.0.1:8098/.';
+  if (fromFile) Module.instantiateWasm = () => ({});
+  let startFault = '';
+  Module.onAbort = (what) => {
+    startFault = 'The page could not start its WebAssembly (' +
+                 String(what || 'no reason given') + ').';
+    const status = document.getElementById('status');
+    if (status) status.textContent = startFault;
+  };
 
   let resolveReady;
   const ready = new Promise((resolve) => { resolveReady = resolve; });
@@ -63,6 +88,7 @@
     readyAt = performance.now();
     restoreDrive();
     resolveReady();
+    offerLink();
   };
 
   // A macrotask that lets the browser draw and deliver events between the
@@ -92,10 +118,13 @@
     return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0);
   }
 
-  // The window's mouse buttons: left 0, right 1, middle 2.
+  // The window's mouse buttons: left 0, right 1, middle 2 (a pen's tip is
+  // the left button, its barrel button the right one).
   function button(e) {
     return e.button === 0 ? 0 : e.button === 2 ? 1 : e.button === 1 ? 2 : -1;
   }
+  // A window button's bit in a pointer event's `buttons`.
+  const kButtonsBit = [1, 2, 4];
 
   function canvas() { return document.getElementById('screen'); }
 
@@ -127,12 +156,16 @@
       if (!context) context = canvas().getContext('2d');
       return context ? 1 : 0;
     },
-    // Draws part x, y, w, h of the frame at ptr (RGBA, width x height).
+    // Takes part x, y, w, h of the frame at ptr (RGBA, width x height)
+    // into the kept screen and draws it.
     present(ptr, width, height, x, y, w, h) {
-      const pixels = new Uint8ClampedArray(HEAPU8.buffer, ptr,
-                                           width * height * 4);
-      context.putImageData(new ImageData(pixels, width, height), 0, 0, x, y,
-                           w, h);
+      const into = screenImage.data;
+      for (let row = y; row < y + h; ++row) {
+        const from = ptr + (row * width + x) * 4;
+        into.set(HEAPU8.subarray(from, from + w * 4),
+                 (row * kPlaneWidth + x) * 4);
+      }
+      paint(x, y, w, h);
       if (firstFrame === 0) firstFrame = performance.now();
     },
     file(name, ptr, size) {
@@ -140,7 +173,221 @@
     },
     console(ptr, size) { lastConsole = HEAPU8.slice(ptr, ptr + size); },
     message(line) { lastMessage = UTF8ToString(line); },
+    // The key prompt after an error or a break waits: its English line is
+    // known now, before the key that ends the run.
+    prompt(line) {
+      lastMessage = UTF8ToString(line);
+      prompting = true;
+      leaveFullscreen();
+      showPrompt();
+      setControls();
+    },
   };
+
+  // ---- the screen at the page's size
+
+  // The 640 x 400 screen as the program last drew it.
+  const screenImage = new ImageData(kPlaneWidth, kPlaneHeight);
+  // How the canvas shows it. Whole: the canvas holds the screen itself and
+  // the browser shows each screen pixel as a whole number of device pixels
+  // (image-rendering: pixelated). Otherwise the canvas holds the device
+  // pixels it covers, drawn with the window's sharp filter (xs, ys).
+  let view = { whole: true, width: kPlaneWidth, height: kPlaneHeight,
+               xs: null, ys: null };
+
+  // The window's sharp filter (pictures/window_frame.h, SharpScaler), with the
+  // same shares and rounding: each canvas pixel is the average of the
+  // screen pixels its area covers, so that at any size every screen row
+  // and column shows, as wide as its share, blended where two meet.
+  const kOne = 4096;
+
+  // Which screen pixels cover each canvas pixel along one axis, and their
+  // shares in 1/kOne.
+  function prepareAxis(extent, plane) {
+    const first = new Int32Array(extent);
+    const taps = new Int32Array(extent);
+    const offset = new Int32Array(extent);
+    const share = [];
+    for (let i = 0; i < extent; ++i) {
+      // In units of 1/extent of a screen pixel: [i * plane, (i + 1) * plane).
+      const from = i * plane;
+      const to = from + plane;
+      first[i] = Math.floor(from / extent);
+      offset[i] = share.length;
+      // Rounded from their running sum, so that they add up to kOne and a
+      // canvas pixel inside one screen pixel takes it whole.
+      let covered = 0;
+      let given = 0;
+      for (let s = first[i]; s * extent < to && s < plane; ++s) {
+        covered += Math.min(to, (s + 1) * extent) - Math.max(from, s * extent);
+        const upto = Math.floor((covered * kOne + Math.floor(plane / 2)) /
+                                plane);
+        share.push(upto - given);
+        given = upto;
+        ++taps[i];
+      }
+    }
+    return { extent, first, taps, offset, share: Uint16Array.from(share) };
+  }
+
+  // The first canvas offset whose screen pixel is p or beyond.
+  function edge(p, extent, plane) {
+    return Math.floor((p * extent + plane - 1) / plane);
+  }
+
+  // The canvas pixels that show screen part x, y, w, h: { image, x, y }.
+  function sharpRegion(rx, ry, rw, rh) {
+    const xs = view.xs;
+    const ys = view.ys;
+    const x0 = Math.floor(rx * xs.extent / kPlaneWidth);
+    const x1 = Math.min(xs.extent, edge(rx + rw, xs.extent, kPlaneWidth));
+    const y0 = Math.floor(ry * ys.extent / kPlaneHeight);
+    const y1 = Math.min(ys.extent, edge(ry + rh, ys.extent, kPlaneHeight));
+    const w = x1 - x0;
+    const h = y1 - y0;
+    if (w <= 0 || h <= 0) return null;
+    const from = screenImage.data;
+    // Each screen row scaled across the canvas columns once (RGB).
+    const rows = new Array(kPlaneHeight);
+    const scaledRow = (r) => {
+      if (rows[r]) return rows[r];
+      const line = new Uint8Array(w * 3);
+      const base = r * kPlaneWidth * 4;
+      for (let i = 0; i < w; ++i) {
+        const x = x0 + i;
+        const n = xs.taps[x];
+        let p = base + xs.first[x] * 4;
+        if (n === 1) {
+          line[i * 3] = from[p];
+          line[i * 3 + 1] = from[p + 1];
+          line[i * 3 + 2] = from[p + 2];
+          continue;
+        }
+        const o = xs.offset[x];
+        let red = kOne / 2;
+        let green = kOne / 2;
+        let blue = kOne / 2;
+        for (let t = 0; t < n; ++t, p += 4) {
+          const s = xs.share[o + t];
+          red += s * from[p];
+          green += s * from[p + 1];
+          blue += s * from[p + 2];
+        }
+        line[i * 3] = red >> 12;
+        line[i * 3 + 1] = green >> 12;
+        line[i * 3 + 2] = blue >> 12;
+      }
+      rows[r] = line;
+      return line;
+    };
+    const image = new ImageData(w, h);
+    const out = image.data;
+    for (let j = 0; j < h; ++j) {
+      const y = y0 + j;
+      const n = ys.taps[y];
+      const o = ys.offset[y];
+      let q = j * w * 4;
+      if (n === 1) {
+        const line = scaledRow(ys.first[y]);
+        for (let i = 0; i < w; ++i, q += 4) {
+          out[q] = line[i * 3];
+          out[q + 1] = line[i * 3 + 1];
+          out[q + 2] = line[i * 3 + 2];
+          out[q + 3] = 255;
+        }
+        continue;
+      }
+      const lines = [];
+      for (let t = 0; t < n; ++t) lines.push(scaledRow(ys.first[y] + t));
+      for (let i = 0; i < w; ++i, q += 4) {
+        for (let c = 0; c < 3; ++c) {
+          let sum = kOne / 2;
+          for (let t = 0; t < n; ++t) {
+            sum += ys.share[o + t] * lines[t][i * 3 + c];
+          }
+          out[q + c] = sum >> 12;
+        }
+        out[q + 3] = 255;
+      }
+    }
+    return { image, x: x0, y: y0 };
+  }
+
+  // Draws screen part x, y, w, h on the canvas.
+  function paint(x, y, w, h) {
+    if (!context) return;
+    if (view.whole) {
+      context.putImageData(screenImage, 0, 0, x, y, w, h);
+      return;
+    }
+    const part = sharpRegion(x, y, w, h);
+    if (part) context.putImageData(part.image, part.x, part.y);
+  }
+
+  function stage() { return document.getElementById('stage'); }
+
+  // The screen's width in CSS pixels in a room of that size: the largest
+  // whole scale that fits (at least 150 CSS pixels high), or, where none
+  // fits and in full screen, the largest of its 8:5 shape that does.
+  function fitWidth(width, height, full) {
+    width = Math.max(1, width);
+    height = Math.max(150, height);
+    const k = Math.min(kMaxScale, Math.floor(Math.min(
+        width / kPlaneWidth, height / kPlaneHeight)));
+    return k >= 1 && !full ? kPlaneWidth * k
+                           : Math.min(width, height * kPlaneWidth / kPlaneHeight);
+  }
+
+  // The screen's size and the place of the buttons that work it: under
+  // the screen, or beside it where that leaves the screen larger (a phone
+  // held sideways). It is drawn in whole device pixels when each screen
+  // pixel gets a whole number of them, else with the sharp filter at the
+  // device's own pixels.
+  function layout() {
+    const c = canvas();
+    const s = stage();
+    const controls = document.getElementById('controls');
+    const full = document.fullscreenElement === s;
+    const gap = 8;
+    const width = full ? window.innerWidth : s.clientWidth;
+    const height = window.innerHeight -
+                   (full ? 0 : s.getBoundingClientRect().top);
+    s.classList.add('beside');
+    const side = controls.offsetWidth;
+    s.classList.remove('beside');
+    const under = controls.offsetHeight;
+    const underWidth = fitWidth(width, height - under - 3 * gap, full);
+    const besideWidth = fitWidth(width - side - gap, height - 2 * gap, full);
+    const beside = besideWidth > underWidth;
+    s.classList.toggle('beside', beside);
+    const cssWidth = beside ? besideWidth : underWidth;
+    const ratio = window.devicePixelRatio || 1;
+    const deviceWidth = Math.max(1, Math.round(cssWidth * ratio));
+    const deviceHeight = Math.max(1, Math.round(deviceWidth * kPlaneHeight /
+                                                kPlaneWidth));
+    const whole = deviceWidth % kPlaneWidth === 0 &&
+                  deviceHeight === deviceWidth / kPlaneWidth * kPlaneHeight;
+    const changed = whole !== view.whole ||
+                    (!whole && (deviceWidth !== view.width ||
+                                deviceHeight !== view.height));
+    c.style.width = deviceWidth / ratio + 'px';
+    c.style.height = deviceHeight / ratio + 'px';
+    c.classList.toggle('whole', whole);
+    if (!changed) return;
+    if (whole) {
+      view = { whole: true, width: kPlaneWidth, height: kPlaneHeight,
+               xs: null, ys: null };
+    } else {
+      view = { whole: false, width: deviceWidth, height: deviceHeight,
+               xs: prepareAxis(deviceWidth, kPlaneWidth),
+               ys: prepareAxis(deviceHeight, kPlaneHeight) };
+    }
+    // (A canvas given a size is cleared.)
+    c.width = view.width;
+    c.height = view.height;
+    if (!context) context = c.getContext('2d');
+    paint(0, 0, kPlaneWidth, kPlaneHeight);
+  }
 
   // ---- drive A
 
@@ -333,7 +580,8 @@
       const base = /^([^/]+)\.KAZ$/i.exec(name);
       if (base) {
         item.append(control('Continue', 'continue',
-                            () => window.kazmap.continueFile(base[1])));
+                            () => window.kazmap.continueFile(base[1])),
+                    control('Share', 'share', () => share(name)));
       }
       item.append(control('Delete', 'delete',
                           () => window.kazmap.deleteFile(name)));
@@ -350,7 +598,7 @@
       list.append(more);
     }
     noteStorageTrouble(list);
-    setControls(runState === 'running');
+    setControls();
   }
 
   // A kept file's download link. Its address is made when the pointer
@@ -394,98 +642,364 @@
   }
 
   function showError(e) {
-    document.getElementById('status').textContent = String(e.message || e);
+    setStatus(String(e.message || e));
+  }
+
+  // ---- links that carry a file
+
+  // A link's fragment (never sent to a server): file=NAME.KAZ and the
+  // file's bytes, deflate-raw compressed (deflate=) where the browser has
+  // CompressionStream for it, else as they are (bytes=), in base64url.
+  // No file the program writes is longer than 16 KiB, nor is a linked one
+  // taken longer.
+  const kMaxLinkedFile = 16 * 1024;
+  const kMaxLinkText = 64 * 1024;
+
+  function base64url(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; ++i) text += String.fromCharCode(bytes[i]);
+    return btoa(text).replace(/\+/g, '-').replace(/\//g, '_')
+        .replace(/=+$/, '');
+  }
+
+  function fromBase64url(text) {
+    if (!/^[A-Za-z0-9_-]*$/.test(text) || text.length % 4 === 1) {
+      throw new Error('its data is no base64url text');
+    }
+    const padded = text.replace(/-/g, '+').replace(/_/g, '/') +
+                   '==='.slice((text.length + 3) % 4);
+    return Uint8Array.from(atob(padded), (c) => c.charCodeAt(0));
+  }
+
+  async function squeeze(bytes) {
+    try {
+      const stream = new Blob([bytes]).stream().pipeThrough(
+          new CompressionStream('deflate-raw'));
+      return new Uint8Array(await new Response(stream).arrayBuffer());
+    } catch (e) {
+      return null;  // no deflate-raw here: the bytes go as they are
+    }
+  }
+
+  // The bytes that deflate-raw data unpacks to, read no further than the
+  // longest file taken.
+  async function unsqueeze(bytes) {
+    let stream;
+    try {
+      stream = new Blob([bytes]).stream().pipeThrough(
+          new DecompressionStream('deflate-raw'));
+    } catch (e) {
+      throw new Error('this browser cannot unpack it (no deflate-raw)');
+    }
+    const reader = stream.getReader();
+    const parts = [];
+    let total = 0;
+    for (;;) {
+      let part;
+      try {
+        part = await reader.read();
+      } catch (e) {
+        throw new Error('its data is not deflate-raw data');
+      }
+      if (part.done) break;
+      total += part.value.length;
+      if (total > kMaxLinkedFile) {
+        reader.cancel().catch(() => {});
+        throw new Error('it unpacks to more than ' + kMaxLinkedFile +
+                        ' bytes');
+      }
+      parts.push(part.value);
+    }
+    const out = new Uint8Array(total);
+    let at = 0;
+    for (const part of parts) {
+      out.set(part, at);
+      at += part.length;
+    }
+    return out;
+  }
+
+  async function shareLink(name) {
+    await ready;
+    const bytes = kept[name];
+    if (!bytes) throw new Error('drive A holds no file ' + name);
+    const params = new URLSearchParams();
+    params.set('file', name.replace(/.*\//, ''));
+    const packed = await squeeze(bytes);
+    if (packed) {
+      params.set('deflate', base64url(packed));
+    } else {
+      params.set('bytes', base64url(bytes));
+    }
+    return location.href.replace(/#.*$/, '') + '#' + params.toString();
+  }
+
+  // The file the address's fragment carries: { file, name, bytes }; null
+  // for an address that carries none. Throws why it cannot be read.
+  async function readLink() {
+    const fragment = location.hash.slice(1);
+    if (!fragment) return null;
+    const params = new URLSearchParams(fragment);
+    const file = params.get('file');
+    if (file === null) return null;
+    if (fragment.length > kMaxLinkText) throw new Error('the link is too long');
+    const base = /^([^/\\\u0000-\u001f]{1,120})\.kaz$/i.exec(file);
+    if (!base) throw new Error('it names no NAME.KAZ file');
+    const packed = params.get('deflate');
+    const plain = params.get('bytes');
+    let bytes;
+    if (packed !== null) {
+      bytes = await unsqueeze(fromBase64url(packed));
+    } else if (plain !== null) {
+      bytes = fromBase64url(plain);
+      if (bytes.length > kMaxLinkedFile) {
+        throw new Error('it is longer than ' + kMaxLinkedFile + ' bytes');
+      }
+    } else {
+      throw new Error('it carries no file');
+    }
+    return { file: file, name: base[1], bytes: bytes };
+  }
+
+  // Why these bytes cannot be continued under that name, as an upload is
+  // checked; '' when they can.
+  function checkFile(name, bytes) {
+    const before = lastMessage;
+    const at = _malloc(Math.max(1, bytes.length));
+    HEAPU8.set(bytes, at);
+    const refused = ccall('kazmap_check_file', 'number',
+                          ['string', 'number', 'number'],
+                          [name, at, bytes.length]);
+    _free(at);
+    const refusal = refused !== 0 ? lastMessage : '';
+    lastMessage = before;
+    return refusal;
+  }
+
+  function forgetLink() {
+    history.replaceState(null, '', location.href.replace(/#.*$/, ''));
+  }
+
+  // The page opened at a link that carries a file offers to continue it,
+  // once the file checks; a link that does not is refused with its first
+  // fault, and nothing changes. While a run goes on, the offer waits for
+  // its end.
+  let linkWaits = false;
+  async function offerLink() {
+    if (runState === 'running') {
+      linkWaits = true;
+      return;
+    }
+    linkWaits = false;
+    let link;
+    try {
+      await ready;
+      link = await readLink();
+      if (!link) return;
+      const refusal = checkFile(link.name, link.bytes);
+      if (refusal) throw new Error(refusal);
+    } catch (e) {
+      setStatus('The link\'s file is refused: ' + String(e.message || e) +
+                '.');
+      return;
+    }
+    let lines = 0;
+    for (let i = 1; i < link.bytes.length; ++i) {
+      if (link.bytes[i - 1] === 13 && link.bytes[i] === 10) ++lines;
+    }
+    const points = Math.max(0, lines - 1);
+    const status = setStatus('The link carries ' + link.file + ' with ' +
+                             points + (points === 1 ? ' point' : ' points') +
+                             '.' + (isKept(link.name) ? ' Continuing it ' +
+                                    'replaces the kept one.' : ''));
+    status.append(
+        control('Continue it', 'offer take-link', () => {
+          forgetLink();
+          document.getElementById('name').value = link.name;
+          return window.kazmap.continueFile(link.name, link.bytes);
+        }),
+        control('Not now', 'offer', async () => {
+          forgetLink();
+          setStatus('Enter a name and press Start.');
+        }));
+  }
+
+  // The file the program writes for a plain name (letters a to z upper
+  // cased, ".KAZ"), and whether drive A keeps it.
+  function fileOf(name) {
+    return String(name).trim().replace(/[a-z]/g, (c) => c.toUpperCase()) +
+           '.KAZ';
+  }
+  function isKept(name) { return kept[fileOf(name)] !== undefined; }
+
+  async function share(name) {
+    const link = await shareLink(name);
+    let copied = false;
+    try {
+      await navigator.clipboard.writeText(link);
+      copied = true;
+    } catch (e) {
+      copied = false;  // no clipboard here: the link stays to be copied
+    }
+    const status = setStatus(copied
+        ? 'The link that carries ' + name + ' is copied (' + link.length +
+              ' characters):'
+        : 'Copy the link that carries ' + name + ' (' + link.length +
+              ' characters):');
+    const field = document.createElement('input');
+    field.id = 'share-link';
+    field.readOnly = true;
+    field.value = link;
+    field.setAttribute('aria-label', 'The link that carries ' + name);
+    status.append(field);
+    if (!copied) {
+      field.focus();
+      field.select();
+    }
   }
 
   // ---- the page
 
-  function stage() { return document.getElementById('stage'); }
-
-  // The largest whole scale at which the screen fits: beside the controls,
-  // or alone on the screen in full screen.
-  function layout() {
-    const c = canvas();
-    let width, height;
-    if (document.fullscreenElement === stage()) {
-      width = window.innerWidth;
-      height = window.innerHeight;
-    } else {
-      const room = c.parentElement.getBoundingClientRect();
-      width = Math.max(room.width, kPlaneWidth);
-      height = window.innerHeight - c.getBoundingClientRect().top - 16;
-    }
-    let scale = Math.floor(Math.min(width / kPlaneWidth,
-                                    height / kPlaneHeight));
-    scale = Math.max(1, Math.min(kMaxScale, scale));
-    c.style.width = kPlaneWidth * scale + 'px';
-    c.style.height = kPlaneHeight * scale + 'px';
+  function setStatus(text) {
+    const status = document.getElementById('status');
+    for (const url of statusLinks.splice(0)) URL.revokeObjectURL(url);
+    status.textContent = text;
+    return status;
   }
 
-  // A mouse event at its place on the canvas, in CSS pixels from the
-  // canvas's corner (which the browser draws at a whole pixel).
-  function mouse(kind, e) {
+  // A keystroke as the page's keydown hands it to the program.
+  function pushKey(key, code) {
+    push({ kind: 4, key, code, mods: 0, repeat: false });
+  }
+
+  // A pointer event at its place on the canvas, in device pixels from the
+  // canvas's corner, with the canvas's size in them.
+  function mouse(kind, e, b) {
     const rect = canvas().getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
     push({
       kind,
-      x: Math.floor(e.clientX - Math.round(rect.left)),
-      y: Math.floor(e.clientY - Math.round(rect.top)),
-      button: kind === 1 ? 0 : button(e),
+      x: Math.floor((e.clientX - rect.left) * ratio),
+      y: Math.floor((e.clientY - rect.top) * ratio),
+      button: b,
       mods: mods(e),
-      width: Math.round(rect.width),
-      height: Math.round(rect.height),
-      screenX: e.screenX,
-      screenY: e.screenY,
+      width: Math.round(rect.width * ratio),
+      height: Math.round(rect.height * ratio),
+      screenX: Math.round(e.screenX),
+      screenY: Math.round(e.screenY),
     });
   }
 
   // Where the pointer is on the screen, as the page last saw it: a run
   // keeps the program's own pointer place until it moves from there.
   let pointerAt = null;
-  function notePointer(e) { pointerAt = { x: e.screenX, y: e.screenY }; }
+  function notePointer(e) {
+    pointerAt = { x: Math.round(e.screenX), y: Math.round(e.screenY) };
+  }
+
+  // Buttons let go while the page could not follow them (the window lost
+  // the focus, the browser took a touch over).
+  function letGo() {
+    buttonsDown = 0;
+    if (runState === 'running') push({ kind: 5 });
+  }
 
   function toggleFullscreen() {
     if (document.fullscreenElement) {
-      document.exitFullscreen();
-    } else {
-      stage().requestFullscreen();
+      leaveFullscreen();
+    } else if (document.fullscreenEnabled) {
+      const asked = stage().requestFullscreen();
+      if (asked) asked.catch(showError);
     }
+  }
+
+  // Full screen shows the screen and its buttons alone; the report's key,
+  // the saved file and the rest of the page are not there, so that the key
+  // prompt and a run's end leave it.
+  function leaveFullscreen() {
+    if (!document.fullscreenElement) return;
+    const left = document.exitFullscreen();
+    if (left) left.catch(() => {});
+  }
+
+  // A button under the screen: what it does goes through the machine's
+  // inputs as the keys and the mouse do; clicked with a pointer, it hands
+  // the focus back to the screen, so that the keys stay the program's.
+  function toolbar(id, action) {
+    document.getElementById(id).addEventListener('click', (e) => {
+      action();
+      if (e.detail > 0 && runState === 'running') {
+        canvas().focus({ preventScroll: true });
+      }
+    });
   }
 
   function listen() {
     const c = canvas();
-    for (const kind of ['mousemove', 'mousedown', 'mouseup']) {
+    for (const kind of ['pointermove', 'pointerdown', 'pointerup']) {
       window.addEventListener(kind, notePointer, true);
     }
-    c.addEventListener('mousedown', (e) => {
-      if (runState !== 'running' || button(e) < 0) return;
+    // Pointer Events, so that the mouse, a finger and a pen share one
+    // path: the pointer moves to the place first, then the button goes
+    // down (a tap is a left click there).
+    c.addEventListener('pointerdown', (e) => {
+      if (runState !== 'running' || !e.isPrimary) return;
+      const b = button(e);
+      if (b < 0) return;
       e.preventDefault();
-      c.focus();
-      buttonsDown |= 1 << button(e);
-      mouse(2, e);
+      c.focus({ preventScroll: true });
+      if (buttonsDown === 0) {
+        try {
+          c.setPointerCapture(e.pointerId);
+        } catch (err) {
+          // The pointer has gone already; its release comes to the window.
+        }
+      }
+      buttonsDown |= 1 << b;
+      mouse(2, e, b);
     });
     // Moves over the screen, and anywhere while a button pressed on it is
-    // down (taken to the screen's nearest edge).
-    window.addEventListener('mousemove', (e) => {
-      if (runState !== 'running') return;
-      if (e.target === c || buttonsDown !== 0) mouse(1, e);
-    });
-    window.addEventListener('mouseup', (e) => {
+    // down (taken to the screen's nearest edge); a second button pressed
+    // or let go meanwhile comes as a move with its button.
+    window.addEventListener('pointermove', (e) => {
+      if (runState !== 'running' || !e.isPrimary) return;
       const b = button(e);
-      if (b < 0 || (buttonsDown & (1 << b)) === 0) return;
-      buttonsDown &= ~(1 << b);
-      if (runState === 'running') mouse(3, e);
-    });
-    c.addEventListener('contextmenu', (e) => e.preventDefault());
-    window.addEventListener('blur', () => {
-      buttonsDown = 0;
-      if (runState === 'running') push({ kind: 5 });
-    });
-    document.addEventListener('keydown', (e) => {
-      if (runState !== 'running' || e.target instanceof HTMLInputElement) {
+      if (b >= 0 && buttonsDown !== 0) {
+        const down = (e.buttons & kButtonsBit[b]) !== 0;
+        const held = (buttonsDown & (1 << b)) !== 0;
+        if (down && !held) {
+          buttonsDown |= 1 << b;
+          mouse(2, e, b);
+        } else if (!down && held) {
+          buttonsDown &= ~(1 << b);
+          mouse(3, e, b);
+        }
         return;
       }
-      // F11 stays the browser's full screen.
-      if (e.code === 'F11') return;
+      if (e.target === c || buttonsDown !== 0) mouse(1, e, 0);
+    });
+    window.addEventListener('pointerup', (e) => {
+      const b = button(e);
+      if (!e.isPrimary || b < 0 || (buttonsDown & (1 << b)) === 0) return;
+      buttonsDown &= ~(1 << b);
+      if (runState === 'running') mouse(3, e, b);
+    });
+    window.addEventListener('pointercancel', (e) => {
+      if (e.isPrimary && buttonsDown !== 0) letGo();
+    });
+    // Neither the right button nor a long press opens the browser's menu
+    // over the screen.
+    c.addEventListener('contextmenu', (e) => e.preventDefault());
+    window.addEventListener('blur', letGo);
+    document.addEventListener('keydown', (e) => {
+      if (runState !== 'running') return;
+      // Tab and Shift+Tab move between the page's controls, F11 stays the
+      // browser's full screen.
+      if (e.key === 'Tab' || e.code === 'F11') return;
+      // The keys are the program's while its screen (or nothing) has the
+      // focus; on a control they work the control.
+      const focus = document.activeElement;
+      if (focus && focus !== document.body && focus !== c) return;
       // Every other key is the program's: the space bar must not scroll
       // the page, nor F5 reload it.
       e.preventDefault();
@@ -498,6 +1012,32 @@
     });
     window.addEventListener('resize', layout);
     document.addEventListener('fullscreenchange', layout);
+    // The room changes without a resize too: a scroll bar that comes or
+    // goes, the controls above wrapping anew.
+    if (window.ResizeObserver) {
+      const watch = new ResizeObserver(() => layout());
+      watch.observe(stage());
+      watch.observe(document.querySelector('header'));
+    }
+    // A reload or a closed tab while the program edits asks first, as the
+    // window's close does; at the key prompt nothing more can be lost.
+    window.addEventListener('beforeunload', (e) => {
+      if (runState !== 'running' || prompting) return;
+      e.preventDefault();
+      e.returnValue = '';
+    });
+    window.addEventListener('hashchange', offerLink);
+
+    // A right click where the pointer is: a press and a release with no
+    // place of their own.
+    toolbar('take-back', () => {
+      push({ kind: 2, button: 1 });
+      push({ kind: 3, button: 1 });
+    });
+    toolbar('save', () => pushKey(' ', 'Space'));
+    toolbar('break', () => pushKey('Pause', 'Pause'));
+    toolbar('share', () => { share(currentFile).catch(showError); });
+    toolbar('full', toggleFullscreen);
 
     document.getElementById('start').addEventListener('submit', (e) => {
       e.preventDefault();
@@ -505,6 +1045,8 @@
           .catch(showError);
     });
     const upload = document.getElementById('upload');
+    document.getElementById('upload-button').addEventListener(
+        'click', () => upload.click());
     upload.addEventListener('change', async () => {
       const file = upload.files[0];
       upload.value = '';
@@ -517,31 +1059,51 @@
     });
   }
 
+  function capitalized(line) {
+    return line.charAt(0).toUpperCase() + line.slice(1) + '.';
+  }
+
   function describe(state) {
     if (state === 'normal') return 'The program has ended.';
     // The line the terminal gets after a break or an error.
     if (state === 'break' || state.startsWith('error')) {
-      return lastMessage.charAt(0).toUpperCase() + lastMessage.slice(1) + '.';
+      return capitalized(lastMessage);
     }
     if (state === 'refused') return 'Not started: ' + lastMessage + '.';
     if (state === 'stopped') return 'Stopped: ' + lastMessage + '.';
     return state;
   }
 
-  function setControls(running) {
-    for (const id of ['name', 'go', 'upload']) {
+  // At the key prompt: the ending's line, and a button that is the key.
+  function showPrompt() {
+    const status = setStatus(capitalized(lastMessage) +
+                             ' The report waits for a key.');
+    status.append(control('Close the report', 'close-report', async () => {
+      pushKey('Enter', 'Enter');
+    }));
+  }
+
+  function setControls() {
+    const running = runState === 'running';
+    for (const id of ['name', 'go', 'upload-button']) {
       document.getElementById(id).disabled = running;
     }
-    document.getElementById('upload-label').classList.toggle('disabled',
-                                                             running);
-    for (const b of document.querySelectorAll('#files button')) {
+    for (const id of ['take-back', 'save', 'break']) {
+      document.getElementById(id).disabled = !running || prompting;
+    }
+    document.getElementById('share').disabled =
+        running || !currentFile || kept[currentFile] === undefined;
+    for (const b of document.querySelectorAll('#files button, .offer')) {
       b.disabled = running;
     }
   }
 
   async function run(name, mode, bytes) {
     if (runState === 'running') throw new Error('the program is running');
+    if (fromFile) throw new Error(kFromFileLine);
     runState = 'running';
+    prompting = false;
+    setControls();
     await ready;
     lastMessage = '';
     lastConsole = new Uint8Array(0);
@@ -554,12 +1116,9 @@
                   screenX: pointerAt ? pointerAt.x : 0,
                   screenY: pointerAt ? pointerAt.y : 0 });
     buttonsDown = 0;
-    setControls(true);
-    for (const url of statusLinks.splice(0)) URL.revokeObjectURL(url);
-    document.getElementById('status').textContent =
-        'Running. Left click: a point; right click: take the last one back; ' +
-        'space: save; F12 or Pause: STOP.';
-    canvas().focus();
+    setStatus('Running ' + String(name).trim() + ': click or tap the ' +
+              'screen to place a point; Save or the space bar saves.');
+    canvas().focus({ preventScroll: true });
     let upload = 0;
     try {
       if (bytes) {
@@ -580,18 +1139,23 @@
     } finally {
       if (upload) _free(upload);
     }
-    setControls(false);
-    document.getElementById('status').textContent = describe(runState);
+    prompting = false;
+    leaveFullscreen();
+    setStatus(describe(runState));
     const before = kept;
     readDrive();
+    if (runState !== 'refused' && runState !== 'stopped' && isKept(name)) {
+      currentFile = fileOf(name);
+    }
     if (runState === 'normal') offerDownloads(before);
+    setControls();
+    if (linkWaits) offerLink();
     return runState;
   }
 
   // After a normal end, each file the run wrote anew (not on drive A before
   // it, or with other bytes) is offered for download beside the status.
   function offerDownloads(before) {
-    for (const url of statusLinks.splice(0)) URL.revokeObjectURL(url);
     const status = document.getElementById('status');
     for (const name of Object.keys(kept).sort()) {
       const bytes = kept[name];
@@ -608,6 +1172,7 @@
       a.className = 'saved';
       a.textContent = 'Download ' + name;
       status.append(' ', a);
+      if (/\.KAZ$/i.test(name)) currentFile = name;
     }
   }
 
@@ -631,16 +1196,48 @@
       }
       readDrive();
     },
+    shareLink(name) { return shareLink(name); },
     async state() { return runState; },
     async message() { return lastMessage; },
     async console() { return lastConsole; },
+    async screen() { return new Uint8Array(screenImage.data); },
     async timing() { return { ready: readyAt, started, firstFrame }; },
   };
 
+  // The page works offline once visited, from the service worker's cache
+  // of this build's files; a new build served replaces them. Registered
+  // once the WebAssembly is running, so that caching the files does not
+  // slow their first load.
+  async function keepOffline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    const updating = navigator.serviceWorker.controller !== null;
+    await ready;
+    navigator.serviceWorker.register('sw.js').catch(() => {
+      // The page works as well without; it is then not kept offline.
+    });
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (updating && runState !== 'running') {
+        setStatus('A new build of the page is installed: reload the page ' +
+                  'to use it.');
+      }
+    });
+  }
+
   function init() {
+    // (A phone's browser may have no full screen for a page.)
+    document.getElementById('full').hidden = !document.fullscreenEnabled;
     layout();
     listen();
     showFiles();
+    setControls();
+    if (fromFile) {
+      setStatus(kFromFileLine);
+      for (const b of document.querySelectorAll('button')) b.disabled = true;
+      document.getElementById('full').disabled = false;
+      return;
+    }
+    if (startFault) setStatus(startFault);
+    keepOffline();
   }
   if (document.readyState === 'loading') {
     document.addEventListener('DOMContentLoaded', init);

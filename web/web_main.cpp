@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,10 @@ EM_JS(void, web_console, (const std::uint8_t* data, int size),
       { Module.kazmapPage.console(data, size); });
 EM_JS(void, web_message, (const char* line),
       { Module.kazmapPage.message(line); });
+// Tells the page that the key prompt after an error or a break waits, with
+// the English line the terminal gets for that ending.
+EM_JS(void, web_prompt, (const char* line),
+      { Module.kazmapPage.prompt(line); });
 
 using kazmap::host::PcKey;
 
@@ -145,7 +150,14 @@ class WebWindow : public kazmap::pc98::FrontEnd,
   // step that changed the picture draws it at once.
   WebWindow() : pacer_(*this) { pacer_.SetFrameMs(0); }
 
+  // Called once, at the first step at which the key prompt waits.
+  void OnKeyPrompt(std::function<void()> call) { on_prompt_ = std::move(call); }
+
   void Step(kazmap::pc98::Machine& m) override {
+    if (!prompted_ && m.console.awaiting_key()) {
+      prompted_ = true;
+      if (on_prompt_) on_prompt_();
+    }
     if (!opened_) {
       if (web_has_canvas() == 0) {
         throw kazmap::host::HostStop{kazmap::host::HostStop::Reason::kNoWindow,
@@ -253,8 +265,9 @@ class WebWindow : public kazmap::pc98::FrontEnd,
       case kRelease:
         // Until the user moves the mouse the program's own place stands,
         // whatever the page reports (the pointer over the canvas when the
-        // run began, a click without motion).
-        if (gate_.Moved(e[8], e[9])) {
+        // run began, a click without motion). A press without a canvas
+        // size (the page's Take back) is where the pointer is.
+        if (e[6] > 0 && e[7] > 0 && gate_.Moved(e[8], e[9])) {
           MouseAt(e[1], e[2], {0, 0, e[6], e[7]}, input);
         }
         if (e[0] == kPress) input.Press(e[3]);
@@ -302,6 +315,8 @@ class WebWindow : public kazmap::pc98::FrontEnd,
 
   kazmap::host::WindowPacer pacer_;
   kazmap::host::PointerGate gate_;
+  std::function<void()> on_prompt_;
+  bool prompted_ = false;
   bool opened_ = false;
   // The frame the canvas shows, and room for the next one.
   kazmap::host::FrameKeeper keeper_{kazmap::host::PixelFormat::kRgba8};
@@ -388,6 +403,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_run(const char* name, int mode,
     return kRefused;
   }
   WebWindow window;
+  window.OnKeyPrompt([&session] {
+    host::Outcome so_far;
+    so_far.ending = session->ending_so_far();
+    web_prompt(session->EndMessage(so_far).c_str());
+  });
   const host::Outcome outcome = session->Run(window);
   const pc98::Machine& machine = session->machine();
   window.ShowLast(machine);
@@ -406,6 +426,31 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_run(const char* name, int mode,
       return outcome.ending.error;
   }
   return 0;
+}
+
+// Checks the `size` bytes at `bytes` as kazmap_run's kContinueUpload would
+// before it runs `name`, on a machine of its own so that drive A stays as
+// it is (the page checks a file a link carries before it offers it).
+// Returns 0 when they can be continued, else 1 with the refusal handed to
+// web_message.
+extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_check_file(const char* name,
+                                                      const std::uint8_t* bytes,
+                                                      int size) {
+  using namespace kazmap;
+  pc98::MemoryFileSystem scratch;
+  scratch.MakeFolders(kDriveFolder);
+  host::Settings settings;
+  settings.drives[0] = kDriveFolder;
+  std::string refusal;
+  auto session =
+      host::Session::CreateOn(scratch, settings, Words(name), &refusal);
+  if (session) {
+    refusal = session->CheckSavedFile(std::string_view(
+        reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size)));
+  }
+  if (refusal.empty()) return 0;
+  web_message(refusal.c_str());
+  return 1;
 }
 
 namespace {

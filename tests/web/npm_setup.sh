@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # Sourced by tests/web/run.sh and bench/web_bench.sh: installs the browser
-# driver (puppeteer-core, pinned with its dependencies by hash in
-# tests/web/package-lock.json) into build-web-obj/npm, outside the source
+# driver and the accessibility checker (puppeteer-core and axe-core, pinned
+# with their dependencies by hash in tests/web/package-lock.json) into
+# build-web-obj/npm, outside the source
 # tree, and puts it on NODE_PATH. npm runs only when what is installed is
 # not what the lock file names, so a second run needs no network; no
 # package's install script runs.

@@ -11,11 +11,11 @@ const puppeteer = require('puppeteer-core');
 
 const kChromium = process.env.KAZMAP_CHROMIUM || '/usr/bin/chromium';
 
-// Serves `folder` with python3 -m http.server on 127.0.0.1 at a free port;
-// resolves to { url, stop }.
-function serve(folder) {
+// Serves `folder` with python3 -m http.server on 127.0.0.1 at a free port
+// (or at `port`); resolves to { url, stop }.
+function serve(folder, port = 0) {
   return new Promise((resolve, reject) => {
-    const server = spawn('python3', ['-u', '-m', 'http.server', '0',
+    const server = spawn('python3', ['-u', '-m', 'http.server', String(port),
                                      '--bind', '127.0.0.1',
                                      '--directory', folder],
                          { stdio: ['ignore', 'pipe', 'pipe'] });
@@ -202,8 +202,9 @@ function runNative(kazmap, words, scriptLines, given = {}) {
   }
 }
 
-// Compares the canvas with a PNG of the same 640 x 400 screen, decoded by
-// the browser; resolves to { count, box } of the pixels that differ (box:
+// Compares the page's screen (kazmap.screen(), what the canvas shows at
+// its size) with a PNG of the same 640 x 400 screen, decoded by the
+// browser; resolves to { count, box } of the pixels that differ (box:
 // "x0,y0-x1,y1", empty when none do).
 async function pixelsDifferingFrom(page, png) {
   return page.evaluate(async (dataUrl) => {
@@ -216,8 +217,7 @@ async function pixelsDifferingFrom(page, png) {
     const ctx = other.getContext('2d');
     ctx.drawImage(img, 0, 0);
     const want = ctx.getImageData(0, 0, 640, 400).data;
-    const got = document.getElementById('screen').getContext('2d')
-                    .getImageData(0, 0, 640, 400).data;
+    const got = await kazmap.screen();
     let count = 0;
     let x0 = 640, y0 = 400, x1 = -1, y1 = -1;
     for (let i = 0; i < want.length; i += 4) {
@@ -235,8 +235,22 @@ async function pixelsDifferingFrom(page, png) {
   }, 'data:image/png;base64,' + png.toString('base64'));
 }
 
+// axe-core's default rules over the page as it stands: resolves to the
+// violations, each as "id (impact): the first element's selector".
+async function axeViolations(page) {
+  if (!await page.evaluate(() => window.axe !== undefined)) {
+    await page.addScriptTag({ path: require.resolve('axe-core/axe.min.js') });
+  }
+  return page.evaluate(async () => {
+    const result = await window.axe.run(document);
+    return result.violations.map((v) => `${v.id} (${v.impact}): ` +
+        v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', '));
+  });
+}
+
 module.exports = {
   serve, launch, until, openPage, startByHand, timing, runBegun, firstFrame,
   state,
   endOfRun, savedFiles, canvasBox, runNative, pixelsDifferingFrom,
+  axeViolations,
 };

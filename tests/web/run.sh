@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The web page's browser test: builds the page (scripts/web.sh), installs
-# puppeteer-core from the lock file when it is missing, and runs
-# web_test.js over Debian's chromium against the native kazmap and kaztool.
+# puppeteer-core and axe-core from the lock file when they are missing, and
+# runs web_test.js over Debian's chromium against the native kazmap and
+# kaztool.
 #   tests/web/run.sh PATH/TO/kazmap PATH/TO/kaztool
 # Exit status 0: passed; 1: failed; 77: skipped, when emscripten, chromium
 # or node is not installed and cannot be (scripts/deps.sh web installs
@@ -36,7 +37,7 @@ fi
 # shellcheck source=tests/web/npm_setup.sh
 . "$here/npm_setup.sh"
 if ! kazmap_web_npm "$top" "$log"; then
-  echo "FAIL: npm ci could not install puppeteer-core:"
+  echo "FAIL: npm ci could not install puppeteer-core and axe-core:"
   tail -n 20 "$log"
   exit 1
 fi

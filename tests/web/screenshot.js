@@ -26,7 +26,7 @@ async function main() {
   const browser = await web.launch();
   try {
     const { page } = await web.openPage(browser, server.url,
-                                        { width: 760, height: 530 });
+                                        { width: 760, height: 610 });
     await web.startByHand(page, 'STAGE1');
     let box = await web.canvasBox(page);
     for (const [x, y] of kPoints) await clickPlane(page, box, x, y);

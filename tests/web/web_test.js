@@ -21,7 +21,16 @@
 //     stored drive aside and starts clean at the next visit;
 //   - an invalid name (MAP.DAT) ends in the native error report: the same
 //     console bytes, the same screen;
-//   - the page asks for nothing but its own three files.
+//   - the page asks for nothing but its own files;
+//   - on a phone (touch), three taps, Take back, three taps and Save keep
+//     the native file; from 320 px wide to 4K the screen and every control
+//     are in the window, a screen between whole scales drawn by the sharp
+//     filter; a keyboard alone uploads, continues and saves a file;
+//     axe-core finds nothing; a reload while the program runs asks first;
+//     a Share link continues its file byte for byte in another browser
+//     context, a link that does not check is refused; opened from file://
+//     the page says how to serve it; after one visit it is installable and
+//     runs with the network off, and a new build replaces the cached one.
 //   node web_test.js BUILD-WEB-FOLDER PATH/TO/kazmap PATH/TO/kaztool
 'use strict';
 
@@ -29,14 +38,16 @@ const { spawnSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const zlib = require('zlib');
 const web = require('./page.js');
 
-const [folder, kazmapArg, kaztoolArg] = process.argv.slice(2);
-if (!folder || !kazmapArg || !kaztoolArg) {
+const [folderArg, kazmapArg, kaztoolArg] = process.argv.slice(2);
+if (!folderArg || !kazmapArg || !kaztoolArg) {
   console.error('usage: node web_test.js BUILD-WEB-FOLDER PATH/TO/kazmap ' +
                 'PATH/TO/kaztool');
   process.exit(2);
 }
+const folder = path.resolve(folderArg);
 const kazmap = path.resolve(kazmapArg);
 const kaztool = path.resolve(kaztoolArg);
 
@@ -176,10 +187,17 @@ async function breaks(browser, url) {
     const box = await web.canvasBox(page);
     await clickPlane(page, box, 50, 50, 'left');
     await page.keyboard.press(key);
-    // The break report waits at its key prompt for any key.
-    await new Promise((r) => setTimeout(r, 300));
-    check(await web.state(page) === 'running',
-          `${key}: the break report waits for a key`);
+    // The break report waits at its key prompt for any key; the status
+    // line says so at once, with the terminal's line.
+    const atPrompt = await web.until(() => page.evaluate(() => kazmap.message()),
+                                     20000, 'the key prompt');
+    const status = await page.$eval('#status', (e) => e.textContent);
+    check(await web.state(page) === 'running' &&
+              status.startsWith(atPrompt.charAt(0).toUpperCase() +
+                                atPrompt.slice(1)) &&
+              status.includes('waits for a key'),
+          `${key}: the break report waits for a key, and the page names it`,
+          status);
     await page.keyboard.press('Enter');
     const ending = await web.endOfRun(page);
     check(ending === 'break', `${key}: the program ends in a break`, ending);
@@ -489,16 +507,620 @@ async function invalidName(browser, url) {
   await page.close();
 }
 
+// ---- any screen, touch, the keyboard, accessibility, leaving, offline,
+// links
+
+// Where a tap or click at page position (x, y) lands on the plane, as the
+// page hands it over: device pixels from the canvas's corner, over the
+// canvas's size in device pixels (the window's WindowToPlane).
+function planeAt(box, ratio, x, y) {
+  const w = Math.round(box.width * ratio);
+  const h = Math.round(box.height * ratio);
+  const dx = Math.floor((x - box.x) * ratio);
+  const dy = Math.floor((y - box.y) * ratio);
+  return [Math.min(639, Math.max(0, Math.floor(dx * 640 / w))),
+          Math.min(399, Math.max(0, Math.floor(dy * 400 / h)))];
+}
+
+// A whole page position near plane pixel (x, y) (a touch's place comes in
+// whole page pixels), and where the page takes it to be.
+function aimAt(box, ratio, x, y) {
+  const px = Math.round(box.x + (x + 0.5) * box.width / 640);
+  const py = Math.round(box.y + (y + 0.5) * box.height / 400);
+  return { x: px, y: py, plane: planeAt(box, ratio, px, py) };
+}
+
+// A phone held upright: the page is laid out at its width, taps place
+// points, Take back and Save are buttons, and the file is the native one.
+async function phone(browser, url) {
+  const viewport = { width: 390, height: 844, isMobile: true, hasTouch: true,
+                     deviceScaleFactor: 3 };
+  const { page, errors } = await web.openPage(browser, url, viewport);
+  const laid = await page.evaluate(() => ({
+    width: document.documentElement.clientWidth,
+    font: parseFloat(getComputedStyle(document.getElementById('status'))
+        .fontSize),
+    touch: getComputedStyle(document.getElementById('screen')).touchAction,
+  }));
+  check(laid.width === 390 && laid.font >= 14 && laid.touch === 'none',
+        'phone: laid out at the phone\'s width, text readable, the screen ' +
+            'takes every touch', JSON.stringify(laid));
+  const before = await web.timing(page);
+  await page.tap('#go');
+  await web.firstFrame(page, before);
+  const box = await web.canvasBox(page);
+  const canvas = await page.$eval('#screen', (c) => ({
+    width: c.width, height: c.height, whole: c.classList.contains('whole'),
+  }));
+  check(box.x >= 0 && box.x + box.width <= 390 && box.width >= 360 &&
+            canvas.width === Math.round(box.width * 3) && !canvas.whole,
+        'phone: the screen fills the width, drawn at the device\'s pixels',
+        `${box.width} CSS px, canvas ${canvas.width} x ${canvas.height}`);
+  const targets = [[100, 50], [300, 200], [500, 380], [40, 300], [256, 192],
+                   [10, 10]];
+  const aims = targets.map(([x, y]) => aimAt(box, 3, x, y));
+  for (const a of aims.slice(0, 3)) await page.touchscreen.tap(a.x, a.y);
+  await page.tap('#take-back');
+  for (const a of aims.slice(3)) await page.touchscreen.tap(a.x, a.y);
+  await page.tap('#save');
+  const ending = await web.endOfRun(page);
+  const native = web.runNative(kazmap, 'STAGE1', [
+    ...aims.slice(0, 3).map((a) => `move ${a.plane[0]} ${a.plane[1]}\n` +
+                                   'click left'),
+    'click right',
+    ...aims.slice(3).map((a) => `move ${a.plane[0]} ${a.plane[1]}\n` +
+                                'click left'),
+    'key space',
+  ]);
+  const files = await web.savedFiles(page);
+  check(ending === 'normal' && native.status === 0 &&
+            same(files['STAGE1.KAZ'], native.files['STAGE1.KAZ']),
+        'phone: three taps, Take back, three taps and Save keep the native ' +
+            'file', `${ending}: ${describeBytes(files['STAGE1.KAZ'])}`);
+  const menu = await page.$eval('#screen', (c) => c.dispatchEvent(
+      new MouseEvent('contextmenu', { bubbles: true, cancelable: true })));
+  check(menu === false, 'phone: a long press opens no menu over the screen');
+
+  // A pen's tip on the same path: down and up at a place is a left click
+  // there.
+  const again = await web.timing(page);
+  await page.tap('#go');
+  await web.firstFrame(page, again);
+  const pen = aimAt(box, 3, 200, 120);
+  await page.evaluate(() => {
+    window.addEventListener('pointerdown', (e) => {
+      window.pressedBy = e.pointerType;
+    }, { capture: true, once: true });
+  });
+  const client = await page.createCDPSession();
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
+    await client.send('Input.dispatchMouseEvent', {
+      type, x: pen.x, y: pen.y, button: type === 'mouseMoved' ? 'none' : 'left',
+      buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1,
+      pointerType: 'pen' });
+  }
+  await page.tap('#save');
+  const penEnding = await web.endOfRun(page);
+  const penNative = web.runNative(kazmap, 'STAGE1', [
+    `move ${pen.plane[0]} ${pen.plane[1]}`, 'click left', 'key space',
+  ]);
+  const penFiles = await web.savedFiles(page);
+  check(penEnding === 'normal' &&
+            await page.evaluate(() => window.pressedBy) === 'pen' &&
+            same(penFiles['STAGE1.KAZ'], penNative.files['STAGE1.KAZ']),
+        'phone: a pen\'s tap places the point as a click does',
+        describeBytes(penFiles['STAGE1.KAZ']));
+  check(errors.length === 0, 'phone: no errors on the page',
+        errors.join(' | '));
+  await page.close();
+}
+
+// The canvas's pixels against the screen's, each canvas pixel the average
+// of the screen pixels its area covers: the largest difference in a
+// channel.
+function sharpDifference(screen, canvas, w, h) {
+  let worst = 0;
+  for (let j = 0; j < h; ++j) {
+    const y0 = j * 400 / h;
+    const y1 = (j + 1) * 400 / h;
+    for (let i = 0; i < w; ++i) {
+      const x0 = i * 640 / w;
+      const x1 = (i + 1) * 640 / w;
+      const sum = [0, 0, 0];
+      for (let y = Math.floor(y0); y < y1; ++y) {
+        const wy = Math.min(y1, y + 1) - Math.max(y0, y);
+        for (let x = Math.floor(x0); x < x1; ++x) {
+          const wx = Math.min(x1, x + 1) - Math.max(x0, x);
+          for (let c = 0; c < 3; ++c) {
+            sum[c] += wx * wy * screen[(y * 640 + x) * 4 + c];
+          }
+        }
+      }
+      const area = (x1 - x0) * (y1 - y0);
+      for (let c = 0; c < 3; ++c) {
+        worst = Math.max(worst, Math.abs(sum[c] / area -
+                                         canvas[(j * w + i) * 4 + c]));
+      }
+    }
+  }
+  return worst;
+}
+
+// From 320 px wide to 4K: the whole screen and every control are in the
+// window with nothing cut, and a screen between whole scales is the sharp
+// filter's.
+async function anyScreen(browser, url) {
+  const cases = [
+    { what: '400 px window', viewport: { width: 400, height: 800 } },
+    { what: '320 px window at 2x', viewport: { width: 320, height: 640,
+                                              deviceScaleFactor: 2 } },
+    { what: '4K window', viewport: { width: 3840, height: 2160 }, whole: 5 },
+  ];
+  const ids = ['name', 'go', 'upload-button', 'screen', 'take-back', 'save',
+               'break', 'share', 'full', 'status'];
+  for (const c of cases) {
+    const { page, errors } = await web.openPage(browser, url, c.viewport);
+    const before = await web.timing(page);
+    await page.evaluate(() => { kazmap.start('STAGE1'); });
+    await web.firstFrame(page, before);
+    const shown = await page.evaluate((names) => {
+      const boxes = {};
+      for (const id of names) {
+        const r = document.getElementById(id).getBoundingClientRect();
+        boxes[id] = [r.left, r.top, r.right, r.bottom];
+      }
+      return { boxes, scrollWidth: document.documentElement.scrollWidth };
+    }, ids);
+    const out = ids.filter((id) => {
+      const [l, t, r, b] = shown.boxes[id];
+      return l < 0 || t < 0 || r > c.viewport.width + 0.5 ||
+             b > c.viewport.height + 0.5;
+    });
+    check(out.length === 0 && shown.scrollWidth <= c.viewport.width,
+          `${c.what}: the whole screen and every control are in the window`,
+          out.map((id) => `${id} at ${shown.boxes[id].join(',')}`).join(' ') +
+              ` (page ${shown.scrollWidth} wide)`);
+    // The screen and the canvas read at one moment.
+    const drawn = await page.evaluate(async () => {
+      const c = document.getElementById('screen');
+      const screen = await kazmap.screen();
+      const pixels = c.getContext('2d').getImageData(0, 0, c.width, c.height)
+                         .data;
+      const r = c.getBoundingClientRect();
+      return { screen: Array.from(screen), canvas: Array.from(pixels),
+               width: c.width, height: c.height, cssWidth: r.width,
+               whole: c.classList.contains('whole') };
+    });
+    if (c.whole) {
+      check(drawn.whole && drawn.cssWidth === 640 * c.whole,
+            `${c.what}: the screen at scale ${c.whole} in whole pixels`,
+            `${drawn.cssWidth} CSS px`);
+    } else {
+      const ratio = c.viewport.deviceScaleFactor || 1;
+      const worst = sharpDifference(drawn.screen, drawn.canvas, drawn.width,
+                                    drawn.height);
+      check(!drawn.whole &&
+                drawn.width === Math.round(drawn.cssWidth * ratio) &&
+                worst <= 1.5,
+            `${c.what}: the screen is the sharp filter's at the device's ` +
+                'pixels', `canvas ${drawn.width} x ${drawn.height}, ` +
+                `largest difference ${worst.toFixed(2)}`);
+    }
+    check(errors.length === 0, `${c.what}: no errors on the page`,
+          errors.join(' | '));
+    await page.close();
+  }
+}
+
+// The focused element's id (or tag), and whether it shows a focus ring.
+async function focused(page) {
+  return page.evaluate(() => {
+    const e = document.activeElement;
+    const style = getComputedStyle(e);
+    return { id: e.id || e.tagName.toLowerCase(),
+             ring: e.matches(':focus-visible') && style.outlineStyle !== 'none' &&
+                   parseFloat(style.outlineWidth) >= 2 };
+  });
+}
+
+// A keyboard alone: Tab reaches the upload, Enter chooses the file, the run
+// continues it, Tab and Enter take the last point back, Tab and the space
+// bar save; every stop shows its focus ring.
+async function keyboardOnly(browser, url) {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'kazmap-web-'));
+  try {
+    const saved = [[10, 10], [200, 100], [500, 300]];
+    const upload = composed('STAGE4', saved, scratch);
+    const { page, errors } = await web.openPage(browser, url,
+                                                { width: 800, height: 600 });
+    const stops = [];
+    for (let i = 0; i < 8; ++i) {
+      await page.keyboard.press('Tab');
+      stops.push(await focused(page));
+      if (stops[stops.length - 1].id === 'upload-button') break;
+    }
+    check(stops.map((f) => f.id).join(' ') === 'name go upload-button' &&
+              stops.every((f) => f.ring),
+          'keyboard: Tab goes to the name, Start and the upload, each with ' +
+              'its focus ring', JSON.stringify(stops));
+    const before = await web.timing(page);
+    const choosing = page.waitForFileChooser();
+    // (A call that comes back after the browser has taken the request to
+    // catch the file chooser, which a key sent at once could overtake.)
+    await page.evaluate(() => true);
+    await page.keyboard.press('Enter');
+    const chooser = await choosing;
+    await chooser.accept([upload.path]);
+    await web.firstFrame(page, before);
+    const onScreen = await focused(page);
+    await page.keyboard.press('Tab');
+    const onTakeBack = await focused(page);
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Tab');
+    const onSave = await focused(page);
+    check(onScreen.id === 'screen' && onTakeBack.id === 'take-back' &&
+              onSave.id === 'save' && onScreen.ring && onTakeBack.ring &&
+              onSave.ring,
+          'keyboard: the run has the screen, then Take back and Save, each ' +
+              'with its focus ring',
+          JSON.stringify([onScreen, onTakeBack, onSave]));
+    await page.keyboard.press('Space');
+    const ending = await web.endOfRun(page);
+    const native = web.runNative(kazmap, ['--continue', 'STAGE4'],
+                                 ['click right', 'key space'],
+                                 { 'STAGE4.KAZ': upload.bytes });
+    const files = await web.savedFiles(page);
+    check(ending === 'normal' && native.status === 0 &&
+              same(files['STAGE4.KAZ'], native.files['STAGE4.KAZ']) &&
+              !same(files['STAGE4.KAZ'], upload.bytes),
+          'keyboard: the uploaded file, its last point taken back, saves as ' +
+              'kazmap --continue does', describeBytes(files['STAGE4.KAZ']));
+    check(errors.length === 0, 'keyboard: no errors on the page',
+          errors.join(' | '));
+    await page.close();
+  } finally {
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
+// axe-core's default rules find nothing, in each state the page takes: at
+// rest with kept files, a note on the stored drive and a link to copy; a
+// run; its key prompt; a phone.
+async function accessible(browser, url) {
+  const report = async (page, what) => {
+    const found = await web.axeViolations(page);
+    check(found.length === 0, `axe: nothing ${what}`, found.join(' | '));
+  };
+  const { page, errors } = await web.openPage(browser, url,
+                                              { width: 800, height: 600 });
+  const named = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const s = document.getElementById('status');
+    return c.getAttribute('role') + ' ' + c.getAttribute('aria-label') +
+           ' ' + s.getAttribute('aria-live');
+  });
+  check(named === 'application KAZMAP screen polite',
+        'axe: the screen has a role and a name, the status line is live',
+        named);
+  await page.evaluate(() => {
+    localStorage.setItem('kazmap.driveA', JSON.stringify({ '../X.KAZ': '' }));
+  });
+  await reopen(page);
+  await web.startByHand(page, 'STAGE1');
+  await report(page, 'while the program runs');
+  const box = await web.canvasBox(page);
+  await clickPlane(page, box, 100, 50, 'left');
+  await page.keyboard.press('F12');
+  await web.until(() => page.evaluate(() => kazmap.message()), 20000,
+                  'the key prompt');
+  await report(page, 'at the key prompt');
+  await page.click('#status .close-report');
+  await web.endOfRun(page);
+  await web.startByHand(page, 'STAGE1');
+  await clickPlane(page, box, 100, 50, 'left');
+  await page.keyboard.press('Space');
+  await web.endOfRun(page);
+  await page.click('#share');
+  await page.waitForSelector('#share-link');
+  await report(page, 'with kept files, the stored drive\'s note and a link');
+  check(errors.length === 0, 'axe: no errors on the page',
+        errors.join(' | '));
+  await page.close();
+  const small = await web.openPage(browser, url, {
+    width: 390, height: 844, isMobile: true, hasTouch: true,
+    deviceScaleFactor: 3 });
+  await report(small.page, 'on a phone');
+  await small.page.close();
+}
+
+// A reload while the program edits asks first; at the key prompt it does
+// not, as the window's close.
+async function leaving(browser, url) {
+  const { page, errors } = await web.openPage(browser, url,
+                                              { width: 800, height: 600 });
+  await web.startByHand(page, 'STAGE1');
+  const box = await web.canvasBox(page);
+  await clickPlane(page, box, 100, 50, 'left');
+  const asked = new Promise((resolve) => page.once('dialog', resolve));
+  page.reload().catch(() => {});
+  const dialog = await asked;
+  const type = dialog.type();
+  await dialog.dismiss();
+  check(type === 'beforeunload' && await web.state(page) === 'running',
+        'leaving: a reload while the program runs asks first, and the ' +
+            'run goes on when the user stays', type);
+  await page.keyboard.press('F12');
+  await web.until(() => page.evaluate(() => kazmap.message()), 20000,
+                  'the key prompt');
+  let askedAgain = false;
+  page.on('dialog', (d) => {
+    askedAgain = true;
+    d.accept();
+  });
+  await reopen(page);
+  check(!askedAgain && await web.state(page) === 'ready',
+        'leaving: at the key prompt the page reloads without a question');
+  check(errors.length === 0, 'leaving: no errors on the page',
+        errors.join(' | '));
+  await page.close();
+}
+
+// After one visit the page opens and saves with the network off, it can be
+// installed, and a new build served replaces the cached one.
+async function offline(browser) {
+  const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'kazmap-offline-'));
+  let server = null;
+  try {
+    fs.cpSync(folder, copy, { recursive: true });
+    server = await web.serve(copy);
+    const port = Number(/:(\d+)\//.exec(server.url)[1]);
+    // The default context, where the browser offers to install pages.
+    const page = await browser.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.setViewport({ width: 800, height: 600 });
+    await page.goto(server.url, { waitUntil: 'load' });
+    await page.waitForFunction(
+        () => navigator.serviceWorker.controller !== null, { timeout: 20000 });
+    const client = await page.createCDPSession();
+    const manifest = await client.send('Page.getAppManifest');
+    const data = JSON.parse(manifest.data || '{}');
+    const install = await client.send('Page.getInstallabilityErrors');
+    check(manifest.errors.length === 0 && data.display === 'standalone' &&
+              data.name === 'KAZMAP' && data.icons.length >= 2 &&
+              install.installabilityErrors.length === 0,
+          'offline: the page has its manifest and can be installed',
+          JSON.stringify(install.installabilityErrors));
+
+    server.stop();
+    server = null;
+    await page.setOfflineMode(true);
+    await reopen(page);
+    await web.startByHand(page, 'STAGE1');
+    const box = await web.canvasBox(page);
+    for (const [x, y] of [[100, 50], [300, 200]]) {
+      await clickPlane(page, box, x, y, 'left');
+    }
+    await page.keyboard.press('Space');
+    const ending = await web.endOfRun(page);
+    const native = web.runNative(kazmap, 'STAGE1', [
+      'move 100 50', 'click left', 'move 300 200', 'click left', 'key space',
+    ]);
+    const files = await web.savedFiles(page);
+    check(ending === 'normal' &&
+              same(files['STAGE1.KAZ'], native.files['STAGE1.KAZ']),
+          'offline: with the network off the page opens, runs and saves',
+          `${ending}: ${describeBytes(files['STAGE1.KAZ'])}`);
+
+    // A new build: a new page and a new service worker on the same server.
+    await page.setOfflineMode(false);
+    const html = path.join(copy, 'index.html');
+    fs.writeFileSync(html, fs.readFileSync(html, 'utf8')
+        .replace('<title>', '<meta name="kazmap-test" content="next">' +
+                            '<title>'));
+    const sw = path.join(copy, 'sw.js');
+    fs.writeFileSync(sw, fs.readFileSync(sw, 'utf8')
+        .replace(/const kBuild = '[^']*';/, 'const kBuild = \'next\';'));
+    // Newer than the browser saw them, to the second the server tells.
+    const later = new Date(Date.now() + 10000);
+    for (const file of [html, sw]) fs.utimesSync(file, later, later);
+    server = await web.serve(copy, port);
+    await reopen(page);
+    await web.until(async () => {
+      const names = await page.evaluate(async () => caches.keys());
+      return names.length === 1 && names[0].endsWith(' next');
+    }, 20000, 'the new build\'s cache alone');
+    await reopen(page);
+    const next = await page.$('meta[name="kazmap-test"]');
+    check(next !== null,
+          'offline: a new build served replaces the cached one');
+    check(errors.length === 0, 'offline: no errors on the page',
+          errors.join(' | '));
+    await page.close();
+  } finally {
+    if (server) server.stop();
+    fs.rmSync(copy, { recursive: true, force: true });
+  }
+}
+
+// Points at random places of three-digit coordinates (a fixed sequence):
+// the longest lines, which a link packs least well.
+function scattered(count) {
+  const points = [];
+  let seed = 12345;
+  const next = (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return Math.floor(seed / 65536) % n;
+  };
+  for (let i = 0; i < count; ++i) {
+    points.push([100 + next(412), 100 + next(284)]);
+  }
+  return points;
+}
+
+// Opens a link in a context of its own and takes its offer; resolves to
+// the file the continued run saves.
+async function continueLink(browser, link, name) {
+  const { page, errors } = await web.openPage(browser, link,
+                                              { width: 800, height: 600 });
+  await page.waitForSelector('#status .take-link');
+  const before = await web.timing(page);
+  await page.click('#status .take-link');
+  await web.firstFrame(page, before);
+  await page.keyboard.press('Space');
+  const ending = await web.endOfRun(page);
+  const files = await web.savedFiles(page);
+  const address = await page.evaluate(() => location.hash);
+  await page.close();
+  return { ending, bytes: files[name], address, errors };
+}
+
+// Share: a link that carries the file opens in a new context and continues
+// it byte for byte, a 500-point file too; a link that does not check is
+// refused with its first fault and changes nothing.
+async function sharing(browser, url) {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'kazmap-web-'));
+  try {
+    const { page, errors } = await web.openPage(browser, url,
+                                                { width: 800, height: 600 });
+    await web.startByHand(page, 'STAGE1');
+    const box = await web.canvasBox(page);
+    for (const [x, y] of [[100, 50], [300, 200], [600, 390]]) {
+      await clickPlane(page, box, x, y, 'left');
+    }
+    await page.keyboard.press('Space');
+    await web.endOfRun(page);
+    const saved = (await web.savedFiles(page))['STAGE1.KAZ'];
+    await page.click('#share');
+    await page.waitForSelector('#share-link');
+    const link = await page.$eval('#share-link', (e) => e.value);
+    check(link.startsWith(url + '#file=STAGE1.KAZ&deflate='),
+          'share: Share gives a link that carries the file in its fragment',
+          link);
+    const opened = await continueLink(browser, link, 'STAGE1.KAZ');
+    check(opened.ending === 'normal' && same(opened.bytes, saved) &&
+              opened.address === '' && opened.errors.length === 0,
+          'share: the link opened elsewhere continues the file byte for byte',
+          `${opened.ending}: ${describeBytes(opened.bytes)}`);
+
+    // The longest file the program writes.
+    const big = composed('LONGEST8', scattered(500), scratch).bytes;
+    const before = await web.timing(page);
+    await page.evaluate((bytes) => {
+      kazmap.continueFile('LONGEST8', Uint8Array.from(bytes));
+    }, Array.from(big));
+    await web.firstFrame(page, before);
+    await page.keyboard.press('Space');
+    await web.endOfRun(page);
+    const bigLink = await page.evaluate(
+        () => kazmap.shareLink('LONGEST8.KAZ'));
+    console.log(`share: a 500-point file (${big.length} bytes) makes a link ` +
+                `of ${bigLink.length} characters`);
+    const bigOpened = await continueLink(browser, bigLink, 'LONGEST8.KAZ');
+    check(bigOpened.ending === 'normal' && same(bigOpened.bytes, big),
+          'share: a 500-point file\'s link continues it byte for byte',
+          `${bigOpened.ending}: ${bigLink.length} characters`);
+    check(errors.length === 0, 'share: no errors on the page',
+          errors.join(' | '));
+    await page.close();
+
+    // Links made here: the bytes as they are (a browser without
+    // deflate-raw makes them), and links that do not check.
+    const b64 = (bytes) => Buffer.from(bytes).toString('base64url');
+    const plainLink = url + '#file=STAGE1.KAZ&bytes=' + b64(saved);
+    const plain = await continueLink(browser, plainLink, 'STAGE1.KAZ');
+    check(plain.ending === 'normal' && same(plain.bytes, saved),
+          'share: a link of the bytes as they are continues the file too',
+          plain.ending);
+    const packed = zlib.deflateRawSync(Buffer.from(saved));
+    const bad = zlib.deflateRawSync(Buffer.from(Buffer.from(saved)
+        .toString('latin1').replace(', 511 ', ', 511  ')
+        .replace(/ 100 /, ' 100  '), 'latin1'));
+    const refusals = [
+      { what: 'a file that does not check',
+        link: '#file=STAGE1.KAZ&deflate=' + b64(bad), says: 'STAGE1.KAZ:2: ' },
+      { what: 'data cut short',
+        link: '#file=STAGE1.KAZ&deflate=' +
+              b64(packed.subarray(0, packed.length >> 1)),
+        says: 'not deflate-raw data' },
+      { what: 'no base64url',
+        link: '#file=STAGE1.KAZ&deflate=' + b64(packed) + '%21',
+        says: 'no base64url' },
+      { what: 'a name that is no NAME.KAZ',
+        link: '#file=STAGE1.TXT&deflate=' + b64(packed),
+        says: 'names no NAME.KAZ' },
+    ];
+    for (const r of refusals) {
+      const { page: other, errors: otherErrors } = await web.openPage(
+          browser, url, { width: 800, height: 600 });
+      await other.evaluate(() => {
+        localStorage.setItem('kazmap.driveA', JSON.stringify(
+            { 'KEPT.KAZ': btoa('kept\r\n') }));
+      });
+      // (From another page, so that the link is a new visit.)
+      await other.goto('about:blank');
+      await other.goto(url + r.link, { waitUntil: 'load' });
+      await other.waitForFunction(() => window.kazmap !== undefined);
+      await other.evaluate(() => kazmap.savedFiles());
+      const status = await web.until(async () => {
+        const text = await other.$eval('#status', (e) => e.textContent);
+        return text.startsWith('The link') ? text : null;
+      }, 20000, 'the page\'s answer to the link');
+      const files = await web.savedFiles(other);
+      const stored = await other.evaluate(
+          () => localStorage.getItem('kazmap.driveA'));
+      check(status.startsWith('The link\'s file is refused: ') &&
+                status.includes(r.says) &&
+                await other.$('#status .take-link') === null &&
+                Object.keys(files).join(' ') === 'KEPT.KAZ' &&
+                stored === JSON.stringify({ 'KEPT.KAZ': btoa('kept\r\n') }) &&
+                await web.state(other) === 'ready',
+            `share: a link with ${r.what} is refused and changes nothing`,
+            `${status} | ${Object.keys(files).join(' ')} | ${stored}`);
+      check(otherErrors.length === 0,
+            `share: ${r.what}: no errors on the page`, otherErrors.join(' | '));
+      await other.close();
+    }
+  } finally {
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
+// Opened from a file, the page says in one line why it cannot run and how
+// to serve it.
+async function fromFile(browser) {
+  const { page, errors } = await web.openPage(
+      browser, 'file://' + path.join(folder, 'index.html'),
+      { width: 800, height: 600 });
+  const status = await page.$eval('#status', (e) => e.textContent);
+  check(status.includes('file://') &&
+            status.includes('scripts/web.sh --serve') &&
+            await page.$eval('#go', (b) => b.disabled),
+        'file: the page says why it cannot run and how to serve it', status);
+  check(errors.length === 0, 'file: no errors on the page',
+        errors.join(' | '));
+  await page.close();
+}
+
+// Every part, in order; KAZMAP_WEB_ONLY=phone,sharing runs those alone.
+const kParts = [
+  ['threeClicks', threeClicks], ['breaks', breaks], ['continuing', continuing],
+  ['firstReading', firstReading], ['poisonedStorage', poisonedStorage],
+  ['invalidName', invalidName], ['phone', phone], ['anyScreen', anyScreen],
+  ['keyboardOnly', keyboardOnly], ['accessible', accessible],
+  ['leaving', leaving], ['sharing', sharing], ['fromFile', fromFile],
+  ['offline', offline],
+];
+
 async function main() {
+  const only = process.env.KAZMAP_WEB_ONLY
+                   ? process.env.KAZMAP_WEB_ONLY.split(',') : null;
   const server = await web.serve(folder);
   const browser = await web.launch();
   try {
-    await threeClicks(browser, server.url);
-    await breaks(browser, server.url);
-    await continuing(browser, server.url);
-    await firstReading(browser, server.url);
-    await poisonedStorage(browser, server.url);
-    await invalidName(browser, server.url);
+    for (const [name, part] of kParts) {
+      if (!only || only.includes(name)) await part(browser, server.url);
+    }
   } finally {
     await browser.close();
     server.stop();
