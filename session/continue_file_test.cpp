@@ -148,17 +148,23 @@ TEST_F(ContinueTest, PlacedBytesAreContinuedOrRefusedBeforeTheyReplace) {
   const std::string refusal = session->PlaceSavedFile(bad);
   EXPECT_EQ(refusal.rfind("UP.KAZ:2: ", 0), 0u) << refusal;
   EXPECT_EQ(disk_.ReadFile("/a/UP.KAZ"), kept);
+  // The check alone (a link's file on the page) says the same and writes
+  // nothing, whether the bytes check or not.
+  EXPECT_EQ(session->CheckSavedFile(bad), refusal);
   // The line is the one going on with such a file gives.
   disk_.WriteFile("/a/UP.KAZ", bad);
   EXPECT_EQ(Start("up")->Continue().refusal, refusal);
   disk_.WriteFile("/a/UP.KAZ", kept);
 
   const std::string good = editor::ComposeFlightSpaceFile("UP.KAZ", Points(4));
+  EXPECT_EQ(session->CheckSavedFile(good), "");
+  EXPECT_EQ(disk_.ReadFile("/a/UP.KAZ"), kept);
   EXPECT_EQ(session->PlaceSavedFile(good), "");
   EXPECT_EQ(disk_.ReadFile("/a/UP.KAZ"), good);
   EXPECT_EQ(session->Continue().points, Points(4));
 
   EXPECT_EQ(Start("")->PlaceSavedFile(good), "continuing a file takes a name");
+  EXPECT_EQ(Start("")->CheckSavedFile(good), "continuing a file takes a name");
   // A name the program refuses gets nothing; the program says why itself.
   EXPECT_EQ(Start("a.b")->PlaceSavedFile(good), "");
   EXPECT_FALSE(disk_.Info("/a/A.B.KAZ"));
