@@ -19,14 +19,14 @@
 #include "drives/file_system.h"
 #include "drives/memory_file_system.h"
 #include "frontend/key_table.h"
-#include "frontend/pointer_gate.h"
 #include "frontend/window_pacer.h"
 #include "pc98/machine.h"
+#include "pictures/kept_picture.h"
 #include "pictures/render.h"
-#include "pictures/window_frame.h"
 #include "pictures/window_geometry.h"
 #include "session/continue_file.h"
 #include "session/front_end.h"
+#include "session/point_view.h"
 #include "session/session.h"
 #include "session/settings.h"
 
@@ -67,6 +67,10 @@ EM_JS(void, web_message, (const char* line),
 // the English line the terminal gets for that ending.
 EM_JS(void, web_prompt, (const char* line),
       { Module.kazmapPage.prompt(line); });
+// Hands the page the program's points as they stand (x, y pairs), for the
+// path the page draws beside the screen.
+EM_JS(void, web_points, (const std::int16_t* xy, int count),
+      { Module.kazmapPage.points(xy, count); });
 
 using kazmap::host::PcKey;
 
@@ -143,12 +147,16 @@ bool IsOneCharacter(std::string_view key) {
 // queue the window's pacer hands the machine, the pacer's waits wait for
 // the page, and its presents draw the changed parts of the frame.
 class WebWindow : public kazmap::pc98::FrontEnd,
-                  public kazmap::host::WindowBackend {
+                  public kazmap::host::PacedWindow {
  public:
   // The browser shows the canvas at its own next frame and a present sends
   // only the changed parts, so presents need no pacing of their own: each
   // step that changed the picture draws it at once.
-  WebWindow() : pacer_(*this) { pacer_.SetFrameMs(0); }
+  // `points`: the running program's point list, for the page's path.
+  explicit WebWindow(const kazmap::host::PointView& points)
+      : pacer_(*this), points_(points) {
+    pacer_.SetRefreshMs(0);
+  }
 
   // Called once, at the first step at which the key prompt waits.
   void OnKeyPrompt(std::function<void()> call) { on_prompt_ = std::move(call); }
@@ -166,15 +174,15 @@ class WebWindow : public kazmap::pc98::FrontEnd,
       opened_ = true;
       last_yield_ms_ = NowMs();
     }
-    if (m.mouse.x() != expected_x_ || m.mouse.y() != expected_y_) {
-      // The program set the pointer; the page cannot move the host's, so
-      // the next position the page reports counts even when it is the one
-      // sent last.
-      last_move_x_ = last_move_y_ = -1;
-    }
+    // The page cannot move the host's pointer: when the program sets its
+    // own, the pacer lets the next position the page reports count even
+    // when it is the one sent last.
     pacer_.Step(m);
-    expected_x_ = m.mouse.x();
-    expected_y_ = m.mouse.y();
+    // While the page shows the path, it gets the list whenever it changes
+    // (its count or its last point); otherwise this costs one test.
+    if (path_wanted_ && (path_resend_ || !points_.Shows(path_sent_))) {
+      SendPoints();
+    }
   }
 
   // The screen as the program left it, once it has ended.
@@ -182,7 +190,7 @@ class WebWindow : public kazmap::pc98::FrontEnd,
     if (opened_) Present(m, true);
   }
 
-  // ---- WindowBackend.
+  // ---- PacedWindow.
 
   std::uint64_t NowMs() override {
     return static_cast<std::uint64_t>(emscripten_get_now());
@@ -209,7 +217,7 @@ class WebWindow : public kazmap::pc98::FrontEnd,
   bool Present(const kazmap::pc98::Machine& m, bool everything) override {
     const std::vector<kazmap::host::Rect> changed =
         keeper_.Update(m, m.damage, everything);
-    const kazmap::host::Image& frame = keeper_.frame();
+    const kazmap::host::Image& frame = keeper_.image();
     if (everything) {
       web_present(frame.data(), frame.width(), frame.height(), 0, 0,
                   frame.width(), frame.height());
@@ -225,14 +233,16 @@ class WebWindow : public kazmap::pc98::FrontEnd,
  private:
   static constexpr std::uint64_t kBusyMs = 16;
 
-  // kPointer: where the pointer stood when the run began.
+  // kPointer: where the pointer stood when the run began; kPath: the page
+  // shows the path (button 1) or hides it (0). Neither reaches the machine.
   enum EventKind {
     kMove = 1,
     kPress = 2,
     kRelease = 3,
     kKeyDown = 4,
     kBlur = 5,
-    kPointer = 6
+    kPointer = 6,
+    kPath = 7
   };
   enum ModBits { kShiftBit = 1, kCtrlBit = 2, kAltBit = 4 };
 
@@ -255,9 +265,9 @@ class WebWindow : public kazmap::pc98::FrontEnd,
       case kPointer:
         // (button: whether the page knew where its pointer was.)
         if (e[3] != 0) {
-          gate_.Anchor(e[8], e[9]);
+          pacer_.gate().Anchor(e[8], e[9]);
         } else {
-          gate_.Open();
+          pacer_.gate().Open();
         }
         break;
       case kMove:
@@ -267,7 +277,7 @@ class WebWindow : public kazmap::pc98::FrontEnd,
         // whatever the page reports (the pointer over the canvas when the
         // run began, a click without motion). A press without a canvas
         // size (the page's Take back) is where the pointer is.
-        if (e[6] > 0 && e[7] > 0 && gate_.Moved(e[8], e[9])) {
+        if (e[6] > 0 && e[7] > 0 && pacer_.gate().Moved(e[8], e[9])) {
           MouseAt(e[1], e[2], {0, 0, e[6], e[7]}, input);
         }
         if (e[0] == kPress) input.Press(e[3]);
@@ -297,9 +307,25 @@ class WebWindow : public kazmap::pc98::FrontEnd,
         // program in its wait for release.
         input.ReleaseAll();
         break;
+      case kPath:
+        path_wanted_ = e[3] != 0;
+        path_resend_ = path_wanted_;
+        break;
       default:
         break;
     }
+  }
+
+  void SendPoints() {
+    path_sent_ = points_.Points();
+    path_resend_ = false;
+    std::vector<std::int16_t> xy;
+    xy.reserve(path_sent_.size() * 2);
+    for (const kazmap::editor::Point& p : path_sent_) {
+      xy.push_back(p.x);
+      xy.push_back(p.y);
+    }
+    web_points(xy.data(), static_cast<int>(path_sent_.size()));
   }
 
   void MouseAt(int x, int y, const kazmap::host::Rect& picture,
@@ -307,24 +333,21 @@ class WebWindow : public kazmap::pc98::FrontEnd,
     if (picture.width <= 0 || picture.height <= 0) return;
     const kazmap::host::PlanePoint p =
         kazmap::host::WindowToPlane(picture, x, y);
-    if (p.x == last_move_x_ && p.y == last_move_y_) return;
-    last_move_x_ = p.x;
-    last_move_y_ = p.y;
-    input.Move(p.x, p.y);
+    if (pacer_.PointerMotion(p.x, p.y)) input.Move(p.x, p.y);
   }
 
   kazmap::host::WindowPacer pacer_;
-  kazmap::host::PointerGate gate_;
+  const kazmap::host::PointView& points_;
+  // Whether the page shows the path, and the points it was last sent.
+  bool path_wanted_ = false;
+  bool path_resend_ = false;
+  std::vector<kazmap::editor::Point> path_sent_;
   std::function<void()> on_prompt_;
   bool prompted_ = false;
   bool opened_ = false;
   // The frame the canvas shows, and room for the next one.
-  kazmap::host::FrameKeeper keeper_{kazmap::host::PixelFormat::kRgba8};
+  kazmap::host::KeptPicture keeper_{kazmap::host::PixelFormat::kRgba8};
   std::uint64_t last_yield_ms_ = 0;
-  // The last plane position handed over, to skip motion within one plane
-  // pixel; and the pointer as the input left it.
-  int last_move_x_ = -1, last_move_y_ = -1;
-  int expected_x_ = 0, expected_y_ = 0;
 };
 
 // Drive A: a folder of the page's memory that keeps its files from run to
@@ -402,7 +425,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_run(const char* name, int mode,
     web_message(file.refusal.c_str());
     return kRefused;
   }
-  WebWindow window;
+  WebWindow window(session->points());
   window.OnKeyPrompt([&session] {
     host::Outcome so_far;
     so_far.ending = session->ending_so_far();
