@@ -353,6 +353,7 @@ int main(int argc, char** argv) {
     front_end = script_front_end.get();
   } else {
     window->Watch(&session->points());
+    window->TitleFor(session->target());
   }
   Outcome outcome;
   {
