@@ -174,7 +174,7 @@ std::string LeftRunsLine(const std::string& folder, const GetEnv& getenv_fn) {
 
 JournalKeeper::JournalKeeper(JournalWriter& writer, const PointView& view,
                              std::vector<editor::Point> start,
-                             pc98::HostPort& then,
+                             pc98::FrontEnd& then,
                              std::function<void(const std::string&)> report)
     : writer_(writer),
       view_(view),
