@@ -106,6 +106,9 @@ class JournalKeeper : public pc98::FrontEnd {
                 std::vector<editor::Point> start, pc98::FrontEnd& then,
                 std::function<void(const std::string&)> report);
   void Step(pc98::Machine& m) override;
+  // Brings the journal up to the list now, as a step does: before a run
+  // stops between steps (a signal asked for its end).
+  void CatchUp();
 
  private:
   JournalWriter& writer_;

@@ -403,9 +403,15 @@ int main(int argc, char** argv) {
     // run stops at the step after it, through the same path as any stop,
     // so that the dumps are written as the machine stands.
     EndRunsThroughHost();
+    // What the program did since the last step is in the journal before
+    // a signal's stop.
     outcome = session->Run(
         keeper ? static_cast<kazmap::pc98::FrontEnd&>(*keeper) : *front_end,
-        EndSignal);
+        [&keeper] {
+          const int signal = EndSignal();
+          if (signal != 0 && keeper) keeper->CatchUp();
+          return signal;
+        });
     // The window stays with the run's last screen and what became of it,
     // unless a signal asked for the end.
     if (window && launched && EndSignal() == 0) {
