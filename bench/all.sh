@@ -227,6 +227,10 @@ for v in $(compgen -e); do
 done
 mkdir "$scratch/config"
 export XDG_CONFIG_HOME="$scratch/config"
+# The journal's cost is measured on the user's state folder's file system;
+# the runs measured keep their journals in the scratch folder.
+user_state="${XDG_STATE_HOME:-${HOME:-/tmp}/.local/state}"
+export XDG_STATE_HOME="$scratch/state"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER SDL_MOUSE_AUTO_CAPTURE
 
 load_at_start="$(cut -d ' ' -f 1-3 /proc/loadavg)"
@@ -554,7 +558,7 @@ fi
 
 if has journal; then
   if [ -x "$build/bench_journal" ]; then
-    state="${XDG_STATE_HOME:-${HOME:-/tmp}/.local/state}"
+    state="$user_state"
     [ -d "$state" ] || state="$scratch"
     "$build/bench_journal" --samples "$state" 200 "$rounds" >>"$samples" \
       2>>"$errors" || note "bench_journal failed"

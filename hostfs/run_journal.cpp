@@ -174,7 +174,7 @@ std::string LeftRunsLine(const std::string& folder, const GetEnv& getenv_fn) {
 
 JournalKeeper::JournalKeeper(JournalWriter& writer, const PointView& view,
                              std::vector<editor::Point> start,
-                             pc98::HostPort& then,
+                             pc98::FrontEnd& then,
                              std::function<void(const std::string&)> report)
     : writer_(writer),
       view_(view),
@@ -183,18 +183,20 @@ JournalKeeper::JournalKeeper(JournalWriter& writer, const PointView& view,
       held_(std::move(start)) {}
 
 void JournalKeeper::Step(pc98::Machine& m) {
-  if (!failed_) {
-    if (!following_) following_ = view_.Shows(held_);
-    if (following_ && !view_.Shows(held_)) {
-      held_ = view_.Points();
-      std::string error;
-      if (!writer_.Follow(held_, &error)) {
-        failed_ = true;
-        if (report_) report_(error);
-      }
-    }
-  }
+  CatchUp();
   then_.Step(m);
+}
+
+void JournalKeeper::CatchUp() {
+  if (failed_) return;
+  if (!following_) following_ = view_.Shows(held_);
+  if (!following_ || view_.Shows(held_)) return;
+  held_ = view_.Points();
+  std::string error;
+  if (!writer_.Follow(held_, &error)) {
+    failed_ = true;
+    if (report_) report_(error);
+  }
 }
 
 }  // namespace kazmap::host

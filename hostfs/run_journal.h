@@ -100,17 +100,20 @@ std::string LeftRunsLine(const std::string& folder, const GetEnv& getenv_fn);
 // still being placed never replaces the journal it comes from. A journal
 // that cannot be written is reported once through `report` and followed
 // no further; the run goes on.
-class JournalKeeper : public pc98::HostPort {
+class JournalKeeper : public pc98::FrontEnd {
  public:
   JournalKeeper(JournalWriter& writer, const PointView& view,
-                std::vector<editor::Point> start, pc98::HostPort& then,
+                std::vector<editor::Point> start, pc98::FrontEnd& then,
                 std::function<void(const std::string&)> report);
   void Step(pc98::Machine& m) override;
+  // Brings the journal up to the list now, as a step does: before a run
+  // stops between steps (a signal asked for its end).
+  void CatchUp();
 
  private:
   JournalWriter& writer_;
   const PointView& view_;
-  pc98::HostPort& then_;
+  pc98::FrontEnd& then_;
   std::function<void(const std::string&)> report_;
   std::vector<editor::Point> held_;  // the list as last followed
   bool following_ = false;

@@ -84,6 +84,22 @@ int OpenForTheRun(const fs::path& fifo, int pid) {
   }
 }
 
+// Writes one line of a run's script into its pipe and waits until the run
+// has read it (the pipe holds nothing): the run has taken every line
+// before it. False when the line cannot be written.
+bool Feed(int fd, const std::string& line) {
+  const std::string text = line + "\n";
+  if (::write(fd, text.data(), text.size()) !=
+      static_cast<ssize_t>(text.size())) {
+    return false;
+  }
+  for (int in_pipe = 1; in_pipe > 0;) {
+    if (::ioctl(fd, FIONREAD, &in_pipe) != 0) return false;
+    if (in_pipe > 0) std::this_thread::yield();
+  }
+  return true;
+}
+
 // Lets the time pass without giving up the processor, so that a kill
 // falls where it was aimed.
 void SpinFor(std::chrono::microseconds time) {
@@ -426,6 +442,28 @@ TEST_F(JournalRunTest, ARecoveryKilledWhilePlacingItsPointsKeepsTheJournal) {
   }
 }
 
+// A signal ends the run as a break does for the file: the journal stays,
+// with every point placed.
+TEST_F(JournalRunTest, ASignalsEndKeepsTheJournal) {
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const StartedBinary started =
+      StartBinary(KAZMAP_BINARY, {"--script", fifo, "ROUTE"}, Env(), dir_, {});
+  const int fd = OpenForTheRun(fifo, started.pid);
+  ASSERT_GE(fd, 0);
+  // Once the wait is taken, the three points have been placed.
+  for (const char* line : {"move 1 2", "click left", "move 3 4", "click left",
+                           "move 5 6", "click left", "wait 1"}) {
+    ASSERT_TRUE(Feed(fd, line)) << line;
+  }
+  ASSERT_EQ(::kill(started.pid, SIGTERM), 0);
+  const BinaryRun r = WaitBinary(started);
+  ::close(fd);
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+  EXPECT_EQ(ReadJournalAt(JournalOf()).points,
+            (std::vector<Point>{{1, 2}, {3, 4}, {5, 6}}));
+}
+
 // Runs fed their script through a pipe a line at a time, each line once the
 // run has taken the one before, and killed with SIGKILL at random moments:
 // after a random number of lines, and then at once or a little later. The
@@ -485,14 +523,7 @@ TEST_F(JournalRunTest, KilledAtRandomMomentsEveryCompletedPointIsKept) {
     std::size_t taken = 0;  // lines the run has read
     std::size_t written = 0;
     for (; written < kill_after; ++written) {
-      const std::string line = lines[written] + "\n";
-      ASSERT_EQ(::write(fd, line.data(), line.size()),
-                static_cast<ssize_t>(line.size()));
-      // Until the run has read it: the pipe holds nothing.
-      for (int in_pipe = 1; in_pipe > 0;) {
-        ASSERT_EQ(::ioctl(fd, FIONREAD, &in_pipe), 0);
-        if (in_pipe > 0) std::this_thread::yield();
-      }
+      ASSERT_TRUE(Feed(fd, lines[written]));
       taken = written + 1;
     }
     SpinFor(std::chrono::microseconds(delay_us));
