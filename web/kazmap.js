@@ -553,7 +553,12 @@
         if (fault) left.push(shown(name) + ' (' + fault + ')');
       }
     }
-    listDrive();
+    // (Nothing kept: drive A is as empty as the page's memory made it.)
+    if (raw === null) {
+      kept = {};
+    } else {
+      listDrive();
+    }
     if (unreadable || left.length > 0) {
       const aside = setAside(raw);
       const where = aside ? ' The stored drive is kept aside as ' +
