@@ -31,7 +31,8 @@ fi
 scripts/deps.sh web
 
 # emscripten's JavaScript optimiser needs acorn from Debian's node-acorn,
-# which a node from elsewhere does not look for.
+# and terser its own modules, which a node from elsewhere does not look
+# for.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
 obj="$top/build-web-obj"
@@ -95,7 +96,10 @@ cmake --build "$obj/wasm" -j"$(nproc)"
 # Exactly the page's files.
 find "$out" -mindepth 1 -delete
 cp web/index.html web/kazmap.webmanifest packaging/kazmap.svg "$out/"
-cp "$obj/wasm/kazmap.js" "$obj/wasm/kazmap.wasm" "$gen/kazmap-glyphs.bin" "$out/"
+cp "$obj/wasm/kazmap.wasm" "$gen/kazmap-glyphs.bin" "$out/"
+# The script with its local names shortened and its dead code dropped
+# (emscripten takes out only the blanks): a smaller first download.
+terser "$obj/wasm/kazmap.js" --compress --mangle -o "$out/kazmap.js"
 for size in 192 512; do
   rsvg-convert -w "$size" -h "$size" packaging/kazmap.svg \
     -o "$out/kazmap-$size.png"
