@@ -53,6 +53,19 @@ class Surface {
     }
     m_.text.LineEnd();
   }
+  // Bumped on every change of what the text plane shows: the same value
+  // again means every cell is as it was.
+  std::uint64_t text_generation() const { return m_.text.generation(); }
+  // True when the text plane is as it was at `generation` and a plain line
+  // put now would only move the cursor: no lead byte waits for its second
+  // byte and no printer takes an echo. Then a line that puts into its cells
+  // what they hold may be passed over with PassLine.
+  bool Holds(std::uint64_t generation) const {
+    return used_ && !m_.printer && !m_.text.has_pending_lead() &&
+           m_.text.generation() == generation;
+  }
+  // Where such a line's end leaves the cursor: column 1 of the next row.
+  void PassLine() { m_.text.LineEnd(); }
   // A straight line, both end points included, clipped to the plane.
   void DrawLine(int x1, int y1, int x2, int y2, int color, std::uint16_t style);
   // One pixel; outside the plane nothing is drawn.
