@@ -35,14 +35,13 @@ class Surface {
   void PutChar(std::uint8_t b);
   // The same as PutChar for each byte, with one store for a plain string
   // that fits in the row. The capture loop rewrites its status rows on every
-  // pass, mostly with what they hold: such a string is only compared with
-  // its cells, here inline, and the cursor moves past it.
+  // pass, mostly with what they hold: such a string is compared with its
+  // cells here inline, and only the cells that differ are stored.
   void PutString(std::string_view bytes) {
-    if (!used_ || !m_.text.HoldsRun(bytes, kTextColor)) {
-      PutChangedString(bytes);
+    if (!used_ || !m_.text.PutPlainRun(bytes, kTextColor)) {
+      PutOtherString(bytes);
       return;
     }
-    m_.text.SkipRun(static_cast<int>(bytes.size()));
     if (m_.printer) EchoString(bytes);
   }
   // A line end (as PutChar(0x0D)).
@@ -86,7 +85,7 @@ class Surface {
   void LoadPalette();
   void Echo(std::uint8_t b);
   void EchoString(std::string_view bytes);
-  void PutChangedString(std::string_view bytes);
+  void PutOtherString(std::string_view bytes);
 
   // The colour of the characters the program writes.
   static constexpr std::uint8_t kTextColor = 7;
