@@ -165,8 +165,14 @@
         into.set(HEAPU8.subarray(from, from + w * 4),
                  (row * kPlaneWidth + x) * 4);
       }
+      if (shownImage !== screenImage) compose(x, y, w, h);
       paint(x, y, w, h);
       if (firstFrame === 0) firstFrame = performance.now();
+    },
+    // The program's points, for the path.
+    points(ptr, count) {
+      aids.points = HEAP16.slice(ptr >> 1, (ptr >> 1) + 2 * count);
+      if (aids.path) drawPath();
     },
     file(name, ptr, size) {
       listing[UTF8ToString(name)] = HEAPU8.slice(ptr, ptr + size);
@@ -246,7 +252,7 @@
     const w = x1 - x0;
     const h = y1 - y0;
     if (w <= 0 || h <= 0) return null;
-    const from = screenImage.data;
+    const from = shownImage.data;
     // Each screen row scaled across the canvas columns once (RGB).
     const rows = new Array(kPlaneHeight);
     const scaledRow = (r) => {
@@ -317,7 +323,7 @@
   function paint(x, y, w, h) {
     if (!context) return;
     if (view.whole) {
-      context.putImageData(screenImage, 0, 0, x, y, w, h);
+      context.putImageData(shownImage, 0, 0, x, y, w, h);
       return;
     }
     const part = sharpRegion(x, y, w, h);
@@ -373,6 +379,7 @@
     c.style.width = deviceWidth / ratio + 'px';
     c.style.height = deviceHeight / ratio + 'px';
     c.classList.toggle('whole', whole);
+    placePath(deviceWidth, deviceHeight, ratio);
     if (!changed) return;
     if (whole) {
       view = { whole: true, width: kPlaneWidth, height: kPlaneHeight,
@@ -387,6 +394,503 @@
     c.height = view.height;
     if (!context) context = c.getContext('2d');
     paint(0, 0, kPlaneWidth, kPlaneHeight);
+  }
+
+  // ---- the aids beside the screen: the underlay and the path
+
+  // Neither is drawn into the screen the program made (screenImage, what
+  // kazmap.screen() gives): the underlay is laid in when the canvas is
+  // drawn, into a copy of the screen (shownImage) where the drawing area
+  // is black, and the path stands on a canvas of its own over the screen.
+  // While both are off the screen is drawn as it is, and the program's
+  // steps send no points.
+
+  // The drawing area of the editing screen, from the top-left corner.
+  const kAreaWidth = 512;
+  const kAreaHeight = 384;
+  // The largest picture taken, as the window takes it: at most 64 MiB, at
+  // most 8192 pixels a side, checked in the header before it is decoded.
+  const kMaxPictureBytes = 64 * 1024 * 1024;
+  const kMaxPictureSide = 8192;
+  // Where the aids are kept for the next visit, beside drive A: the
+  // picture (fitted to the drawing area, as a PNG), its opacity and
+  // whether the underlay and the path show.
+  const kAidsKey = 'kazmap.aids';
+  // The most a kept picture may take in the browser's storage (a 512 x 384
+  // PNG as a data URL is far less).
+  const kMaxKeptPicture = 4 * 1024 * 1024;
+
+  // The digits of the screen's font (8 x 16, a row a byte), which number
+  // the points as the window numbers them.
+  const kDigitRows = [
+    '00000000182442464a52624224180000', '000000000818280808080808083e0000',
+    '000000003c4242020c102040407e0000', '000000003c4242021c020242423c0000',
+    '00000000040c142444447e0404040000', '000000007e4040407c020202423c0000',
+    '000000001c2040407c424242423c0000', '000000007e0202040404080808080000',
+    '000000003c4242423c424242423c0000', '000000003c4242423e02020204380000',
+  ].map((hex) => Uint8Array.from(hex.match(/../g), (b) => parseInt(b, 16)));
+  // The rows and columns of the digits that hold ink.
+  const kDigitInk = (() => {
+    const ink = { top: 16, bottom: -1, left: 8, right: -1 };
+    for (const rows of kDigitRows) {
+      for (let row = 0; row < 16; ++row) {
+        for (let col = 0; col < 8; ++col) {
+          if ((rows[row] & (0x80 >> col)) === 0) continue;
+          ink.top = Math.min(ink.top, row);
+          ink.bottom = Math.max(ink.bottom, row);
+          ink.left = Math.min(ink.left, col);
+          ink.right = Math.max(ink.right, col);
+        }
+      }
+    }
+    ink.width = ink.right - ink.left + 1;
+    ink.height = ink.bottom - ink.top + 1;
+    return ink;
+  })();
+
+  const aids = {
+    path: false,
+    // The program's points as its last step handed them (x, y pairs).
+    points: new Int16Array(0),
+    // The picture fitted into the drawing area over black, at full
+    // strength (RGBA, 512 x 384); its name; whether it shows; its
+    // opacity in percent and the picture at that opacity.
+    picture: null,
+    pictureName: '',
+    underlay: false,
+    opacity: 100,
+    dimmed: null,
+    // The path canvas's size in device pixels, and device pixels a CSS
+    // pixel.
+    width: kPlaneWidth,
+    height: kPlaneHeight,
+    ratio: 1,
+  };
+  // What the canvas shows: the screen itself, or with the underlay laid in.
+  let shownImage = screenImage;
+
+  function pathCanvas() { return document.getElementById('path'); }
+
+  // Screen part x, y, w, h of shownImage: the screen's pixels, except that
+  // black pixels of the drawing area show the underlay.
+  function compose(x, y, w, h) {
+    const from = screenImage.data;
+    const into = shownImage.data;
+    const under = aids.dimmed;
+    for (let row = y; row < y + h; ++row) {
+      let p = (row * kPlaneWidth + x) * 4;
+      const end = p + w * 4;
+      into.set(from.subarray(p, end), p);
+      if (row >= kAreaHeight) continue;
+      const areaEnd = (row * kPlaneWidth + Math.min(x + w, kAreaWidth)) * 4;
+      let q = (row * kAreaWidth + x) * 4;
+      for (; p < areaEnd; p += 4, q += 4) {
+        if ((from[p] | from[p + 1] | from[p + 2]) === 0) {
+          into[p] = under[q];
+          into[p + 1] = under[q + 1];
+          into[p + 2] = under[q + 2];
+          into[p + 3] = 255;
+        }
+      }
+    }
+  }
+
+  // The picture at the chosen opacity over black, and the screen drawn
+  // again with it (or without it).
+  function showUnderlay() {
+    const on = aids.underlay && aids.picture !== null;
+    if (on) {
+      const from = aids.picture.data;
+      const dimmed = new Uint8ClampedArray(from.length);
+      const k = aids.opacity;
+      for (let i = 0; i < from.length; i += 4) {
+        dimmed[i] = Math.floor((from[i] * k + 50) / 100);
+        dimmed[i + 1] = Math.floor((from[i + 1] * k + 50) / 100);
+        dimmed[i + 2] = Math.floor((from[i + 2] * k + 50) / 100);
+        dimmed[i + 3] = 255;
+      }
+      aids.dimmed = dimmed;
+      if (shownImage === screenImage) {
+        shownImage = new ImageData(kPlaneWidth, kPlaneHeight);
+      }
+      compose(0, 0, kPlaneWidth, kPlaneHeight);
+    } else {
+      aids.dimmed = null;
+      shownImage = screenImage;
+    }
+    // (Before the first run too: the picture shows where it will lie.)
+    if (!context) context = canvas().getContext('2d');
+    paint(0, 0, kPlaneWidth, kPlaneHeight);
+    showAidControls();
+  }
+
+  // Where a picture of width x height lies in the drawing area: as large
+  // as fits with its shape kept, centred.
+  function fitPicture(width, height) {
+    let w;
+    let h;
+    if (width * kAreaHeight >= height * kAreaWidth) {
+      w = kAreaWidth;
+      h = Math.floor((2 * height * kAreaWidth + width) / (2 * width));
+    } else {
+      h = kAreaHeight;
+      w = Math.floor((2 * width * kAreaHeight + height) / (2 * height));
+    }
+    w = Math.max(w, 1);
+    h = Math.max(h, 1);
+    return { x: (kAreaWidth - w) >> 1, y: (kAreaHeight - h) >> 1,
+             width: w, height: h };
+  }
+
+  // Why a file's first bytes are no picture the underlay takes, or '';
+  // and its size from its header.
+  function pictureHeader(bytes, size) {
+    if (size > kMaxPictureBytes) {
+      return { fault: 'it is larger than 64 MiB' };
+    }
+    const signature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+    if (bytes.length < 24 || signature.some((b, i) => bytes[i] !== b) ||
+        String.fromCharCode(bytes[12], bytes[13], bytes[14], bytes[15]) !== 'IHDR') {
+      return { fault: 'it is no PNG file' };
+    }
+    const view = new DataView(bytes.buffer, bytes.byteOffset, 24);
+    const width = view.getUint32(16);
+    const height = view.getUint32(20);
+    if (width === 0 || height === 0) {
+      return { fault: 'its header gives no pixels' };
+    }
+    if (width > kMaxPictureSide || height > kMaxPictureSide) {
+      return { fault: 'it is ' + width + ' x ' + height + ' pixels, more ' +
+                      'than ' + kMaxPictureSide + ' x ' + kMaxPictureSide };
+    }
+    return { fault: '', width, height };
+  }
+
+  // The picture in a blob fitted into the drawing area over black, as an
+  // ImageData of 512 x 384 (transparent parts laid over black).
+  async function fittedPicture(blob, width, height) {
+    const place = fitPicture(width, height);
+    const options = { premultiplyAlpha: 'premultiply',
+                      colorSpaceConversion: 'none' };
+    if (place.width !== width || place.height !== height) {
+      options.resizeWidth = place.width;
+      options.resizeHeight = place.height;
+      options.resizeQuality = 'high';
+    }
+    const bitmap = await createImageBitmap(blob, options);
+    try {
+      const area = document.createElement('canvas');
+      area.width = kAreaWidth;
+      area.height = kAreaHeight;
+      const ctx = area.getContext('2d');
+      ctx.fillStyle = '#000';
+      ctx.fillRect(0, 0, kAreaWidth, kAreaHeight);
+      ctx.drawImage(bitmap, place.x, place.y, place.width, place.height);
+      return { image: ctx.getImageData(0, 0, kAreaWidth, kAreaHeight),
+               png: area.toDataURL('image/png') };
+    } finally {
+      bitmap.close();
+    }
+  }
+
+  function aidsNote(text) {
+    document.getElementById('aids-note').textContent = text;
+  }
+
+  // Takes a picture from the computer as the underlay, or refuses it with
+  // one line and changes nothing.
+  async function choosePicture(file) {
+    const name = shown(file.name);
+    let fitted;
+    try {
+      const head = new Uint8Array(await file.slice(0, 24).arrayBuffer());
+      const header = pictureHeader(head, file.size);
+      if (header.fault) throw new Error(header.fault);
+      try {
+        fitted = await fittedPicture(file, header.width, header.height);
+      } catch (e) {
+        throw new Error('it cannot be decoded');
+      }
+    } catch (e) {
+      aidsNote('The picture is refused: cannot read ' + name + ': ' +
+               e.message + '.');
+      return;
+    }
+    aids.picture = fitted.image;
+    aids.pictureName = file.name;
+    aids.underlay = true;
+    const kept = keepAids(fitted.png);
+    aidsNote('The underlay is ' + name + '.' +
+             (kept ? '' : ' The browser did not keep it for the next visit.'));
+    showUnderlay();
+  }
+
+  // Keeps the aids for the next visit; `png`: the picture as a data URL
+  // when it is new (else the kept one stays). Returns whether the browser
+  // kept it.
+  function keepAids(png) {
+    let picture = null;
+    try {
+      const old = JSON.parse(window.localStorage.getItem(kAidsKey) || '{}');
+      picture = old && typeof old.picture === 'string' ? old.picture : null;
+    } catch (e) {
+      picture = null;
+    }
+    if (png !== undefined) picture = png;
+    if (aids.picture === null) picture = null;
+    const item = { path: aids.path, underlay: aids.underlay,
+                   opacity: aids.opacity, name: aids.pictureName, picture };
+    try {
+      window.localStorage.setItem(kAidsKey, JSON.stringify(item));
+      return true;
+    } catch (e) {
+      try {
+        item.picture = null;
+        window.localStorage.setItem(kAidsKey, JSON.stringify(item));
+      } catch (again) {
+        // No room at all: the aids are as they are for this visit only.
+      }
+      return false;
+    }
+  }
+
+  // Puts back the aids of the last visit. A kept picture that cannot be
+  // read back (no PNG of the drawing area's size) is left out, in one
+  // line, and forgotten.
+  async function restoreAids() {
+    let item = null;
+    try {
+      item = JSON.parse(window.localStorage.getItem(kAidsKey));
+    } catch (e) {
+      item = null;
+    }
+    if (item === null || typeof item !== 'object') return;
+    aids.path = item.path === true;
+    if (Number.isInteger(item.opacity) && item.opacity >= 0 &&
+        item.opacity <= 100) {
+      aids.opacity = item.opacity;
+    }
+    if (typeof item.picture === 'string') {
+      try {
+        if (item.picture.length > kMaxKeptPicture ||
+            !item.picture.startsWith('data:image/png;base64,')) {
+          throw new Error('no picture');
+        }
+        const blob = await (await fetch(item.picture)).blob();
+        const head = new Uint8Array(await blob.slice(0, 24).arrayBuffer());
+        const header = pictureHeader(head, blob.size);
+        if (header.fault || header.width !== kAreaWidth ||
+            header.height !== kAreaHeight) {
+          throw new Error('no picture of the drawing area');
+        }
+        aids.picture =
+            (await fittedPicture(blob, kAreaWidth, kAreaHeight)).image;
+        aids.pictureName = typeof item.name === 'string' ? item.name : '';
+        aids.underlay = item.underlay === true;
+      } catch (e) {
+        aids.picture = null;
+        aidsNote('The picture kept from the last visit could not be read ' +
+                 'back; it is left out.');
+        keepAids();
+      }
+    }
+    document.getElementById('opacity').value = String(aids.opacity);
+    showUnderlay();
+    showPath();
+  }
+
+  // The path canvas over the screen, the screen's size (`width` x
+  // `height` device pixels, `ratio` a CSS pixel).
+  function placePath(width, height, ratio) {
+    const c = canvas();
+    const p = pathCanvas();
+    p.style.left = c.offsetLeft + 'px';
+    p.style.top = c.offsetTop + 'px';
+    p.style.width = c.style.width;
+    p.style.height = c.style.height;
+    if (width === aids.width && height === aids.height &&
+        ratio === aids.ratio) {
+      return;
+    }
+    aids.width = width;
+    aids.height = height;
+    aids.ratio = ratio;
+    if (aids.path) drawPath();
+  }
+
+  // The first path pixel whose screen pixel is p or beyond.
+  function pathEdge(p, extent, plane) {
+    return Math.floor((p * extent + plane - 1) / plane);
+  }
+
+  // The path as the window draws it, at the canvas's device pixels: thin
+  // red lines joining the points in order, a ring round each point (one
+  // screen pixel, hard to find) and its order number, each a CSS pixel
+  // of the window's at the page's zoom.
+  function drawPath() {
+    const p = pathCanvas();
+    p.hidden = !aids.path;
+    if (!aids.path) return;
+    if (p.width !== aids.width || p.height !== aids.height) {
+      p.width = aids.width;
+      p.height = aids.height;
+    }
+    const ctx = p.getContext('2d');
+    ctx.clearRect(0, 0, p.width, p.height);
+    const u = Math.max(1, Math.round(aids.ratio));
+    const block = (x, y) => {
+      const x0 = pathEdge(x, p.width, kPlaneWidth);
+      const y0 = pathEdge(y, p.height, kPlaneHeight);
+      return { x: x0, y: y0,
+               w: Math.max(1, pathEdge(x + 1, p.width, kPlaneWidth) - x0),
+               h: Math.max(1, pathEdge(y + 1, p.height, kPlaneHeight) - y0) };
+    };
+    const gap = 2 * u;
+    const ring = (b) => ({ x: b.x - gap - u, y: b.y - gap - u,
+                           w: b.w + 2 * (gap + u), h: b.h + 2 * (gap + u) });
+    const end = block(kAreaWidth, kAreaHeight);
+    const boundsW = end.x + end.w;
+    const pts = aids.points;
+    const n = pts.length >> 1;
+    const blocks = [];
+    for (let i = 0; i < n; ++i) blocks.push(block(pts[2 * i], pts[2 * i + 1]));
+    // The lines, from centre to centre, left out inside the rings so that
+    // the points themselves show as they are.
+    // (A line of an odd width stands on the middle of its pixels.)
+    const half = (u % 2) / 2;
+    ctx.strokeStyle = 'rgb(255, 0, 0)';
+    ctx.lineWidth = u;
+    ctx.beginPath();
+    for (let i = 1; i < n; ++i) {
+      const a = blocks[i - 1];
+      const b = blocks[i];
+      ctx.moveTo(a.x + (a.w >> 1) + half, a.y + (a.h >> 1) + half);
+      ctx.lineTo(b.x + (b.w >> 1) + half, b.y + (b.h >> 1) + half);
+    }
+    ctx.stroke();
+    ctx.fillStyle = 'rgb(255, 255, 255)';
+    const ink = kDigitInk;
+    for (let i = 0; i < n; ++i) {
+      const r = ring(blocks[i]);
+      ctx.clearRect(r.x, r.y, r.w, r.h);
+      ctx.fillRect(r.x, r.y, r.w, u);
+      ctx.fillRect(r.x, r.y + r.h - u, r.w, u);
+      ctx.fillRect(r.x, r.y, u, r.h);
+      ctx.fillRect(r.x + r.w - u, r.y, u, r.h);
+      // The number up and to the right of its ring; to the left at the
+      // grid's right edge, below it at the top.
+      const digits = String(i + 1);
+      const width = (digits.length * (ink.width + 1) - 1) * u;
+      let left = r.x + r.w + u;
+      if (left + width > boundsW) left = r.x - u - width;
+      let top = r.y - u - ink.height * u;
+      if (top < 0) top = r.y + r.h + u;
+      for (const d of digits) {
+        const rows = kDigitRows[d.charCodeAt(0) - 48];
+        for (let row = ink.top; row <= ink.bottom; ++row) {
+          for (let col = ink.left; col <= ink.right; ++col) {
+            if ((rows[row] & (0x80 >> col)) === 0) continue;
+            ctx.fillRect(left + (col - ink.left) * u,
+                         top + (row - ink.top) * u, u, u);
+          }
+        }
+        left += (ink.width + 1) * u;
+      }
+    }
+  }
+
+  function showPath() {
+    drawPath();
+    showAidControls();
+  }
+
+  // The page shows the path or hides it; a running program's steps send
+  // its points from now on, or no longer.
+  function setPath(on) {
+    aids.path = on;
+    if (runState === 'running') push({ kind: 7, button: on ? 1 : 0 });
+    keepAids();
+    showPath();
+  }
+
+  function setUnderlay(on) {
+    if (aids.picture === null) return;
+    aids.underlay = on;
+    keepAids();
+    showUnderlay();
+  }
+
+  function showAidControls() {
+    const path = document.getElementById('path-toggle');
+    path.setAttribute('aria-pressed', String(aids.path));
+    const under = document.getElementById('underlay-toggle');
+    under.disabled = aids.picture === null;
+    under.setAttribute('aria-pressed', String(aids.underlay &&
+                                              aids.picture !== null));
+    document.getElementById('forget-picture').disabled = aids.picture === null;
+    const opacity = document.getElementById('opacity');
+    opacity.disabled = aids.picture === null;
+    opacity.setAttribute('aria-valuetext', aids.opacity + ' %');
+    document.getElementById('opacity-value').textContent = aids.opacity + ' %';
+  }
+
+  function listenAids() {
+    // Clicked or dragged with a pointer while the program runs, the aids
+    // hand the focus back to the screen, so that the keys stay the
+    // program's (the space bar saves rather than working the button).
+    const backToScreen = (e) => {
+      if (e.detail > 0 && runState === 'running') {
+        canvas().focus({ preventScroll: true });
+      }
+    };
+    document.getElementById('path-toggle').addEventListener('click', (e) => {
+      setPath(!aids.path);
+      backToScreen(e);
+    });
+    document.getElementById('underlay-toggle').addEventListener(
+        'click', (e) => {
+          setUnderlay(!aids.underlay);
+          backToScreen(e);
+        });
+    const file = document.getElementById('underlay-file');
+    document.getElementById('choose-picture').addEventListener(
+        'click', () => file.click());
+    file.addEventListener('change', () => {
+      const chosen = file.files[0];
+      file.value = '';
+      if (chosen) choosePicture(chosen).catch(showError);
+    });
+    document.getElementById('forget-picture').addEventListener('click', () => {
+      aids.picture = null;
+      aids.pictureName = '';
+      aids.underlay = false;
+      keepAids();
+      aidsNote('The underlay is forgotten.');
+      showUnderlay();
+    });
+    const opacity = document.getElementById('opacity');
+    opacity.addEventListener('input', () => {
+      aids.opacity = Math.min(100, Math.max(0, Math.round(
+          Number(opacity.value) || 0)));
+      showUnderlay();
+    });
+    opacity.addEventListener('change', () => keepAids());
+    opacity.addEventListener('pointerup', () => backToScreen({ detail: 1 }));
+  }
+
+  // The window's keys for the aids, which the program never sees:
+  // Shift+F11 shows or hides the path, Ctrl+F11 the underlay. True when
+  // the key was one of them.
+  function aidKey(e) {
+    if (e.code !== 'F11' || e.altKey || e.shiftKey === e.ctrlKey) return false;
+    e.preventDefault();
+    if (e.repeat) return true;
+    if (e.shiftKey) {
+      setPath(!aids.path);
+    } else {
+      setUnderlay(!aids.underlay);
+    }
+    return true;
   }
 
   // ---- drive A
@@ -992,14 +1496,16 @@
     c.addEventListener('contextmenu', (e) => e.preventDefault());
     window.addEventListener('blur', letGo);
     document.addEventListener('keydown', (e) => {
+      const focus = document.activeElement;
+      const onScreen = !focus || focus === document.body || focus === c;
+      if (onScreen && aidKey(e)) return;
       if (runState !== 'running') return;
       // Tab and Shift+Tab move between the page's controls, F11 stays the
       // browser's full screen.
       if (e.key === 'Tab' || e.code === 'F11') return;
       // The keys are the program's while its screen (or nothing) has the
       // focus; on a control they work the control.
-      const focus = document.activeElement;
-      if (focus && focus !== document.body && focus !== c) return;
+      if (!onScreen) return;
       // Every other key is the program's: the space bar must not scroll
       // the page, nor F5 reload it.
       e.preventDefault();
@@ -1115,6 +1621,10 @@
     events.push({ kind: 6, button: pointerAt ? 1 : 0,
                   screenX: pointerAt ? pointerAt.x : 0,
                   screenY: pointerAt ? pointerAt.y : 0 });
+    // Whether the steps send the points for the path.
+    events.push({ kind: 7, button: aids.path ? 1 : 0 });
+    aids.points = new Int16Array(0);
+    if (aids.path) drawPath();
     buttonsDown = 0;
     setStatus('Running ' + String(name).trim() + ': click or tap the ' +
               'screen to place a point; Save or the space bar saves.');
@@ -1228,6 +1738,8 @@
     document.getElementById('full').hidden = !document.fullscreenEnabled;
     layout();
     listen();
+    listenAids();
+    restoreAids().catch(showError);
     showFiles();
     setControls();
     if (fromFile) {

@@ -31,6 +31,7 @@
 #include "session/continue_input.h"
 #include "session/ending_text.h"
 #include "session/front_end.h"
+#include "session/point_view.h"
 #include "session/session.h"
 #include "session/settings.h"
 
@@ -71,6 +72,10 @@ EM_JS(void, web_message, (const char* line),
 // the English line the terminal gets for that ending.
 EM_JS(void, web_prompt, (const char* line),
       { Module.kazmapPage.prompt(line); });
+// Hands the page the program's points as they stand (x, y pairs), for the
+// path the page draws beside the screen.
+EM_JS(void, web_points, (const std::int16_t* xy, int count),
+      { Module.kazmapPage.points(xy, count); });
 
 using kazmap::host::PcKey;
 
@@ -152,7 +157,11 @@ class WebWindow : public kazmap::pc98::HostPort,
   // The browser shows the canvas at its own next frame and a present sends
   // only the changed parts, so presents need no pacing of their own: each
   // step that changed the picture draws it at once.
-  WebWindow() : pacer_(*this) { pacer_.SetFrameMs(0); }
+  // `points`: the running program's point list, for the page's path.
+  explicit WebWindow(const kazmap::host::PointView& points)
+      : pacer_(*this), points_(points) {
+    pacer_.SetFrameMs(0);
+  }
 
   // Called once, at the first step at which the key prompt waits.
   void OnKeyPrompt(std::function<void()> call) { on_prompt_ = std::move(call); }
@@ -179,6 +188,11 @@ class WebWindow : public kazmap::pc98::HostPort,
     pacer_.Step(m);
     expected_x_ = m.mouse.x();
     expected_y_ = m.mouse.y();
+    // While the page shows the path, it gets the list whenever it changes
+    // (its count or its last point); otherwise this costs one test.
+    if (path_wanted_ && (path_resend_ || !points_.Shows(path_sent_))) {
+      SendPoints();
+    }
   }
 
   // The screen as the program left it, once it has ended.
@@ -229,14 +243,16 @@ class WebWindow : public kazmap::pc98::HostPort,
  private:
   static constexpr std::uint64_t kBusyMs = 16;
 
-  // kPointer: where the pointer stood when the run began.
+  // kPointer: where the pointer stood when the run began; kPath: the page
+  // shows the path (button 1) or hides it (0). Neither reaches the machine.
   enum EventKind {
     kMove = 1,
     kPress = 2,
     kRelease = 3,
     kKeyDown = 4,
     kBlur = 5,
-    kPointer = 6
+    kPointer = 6,
+    kPath = 7
   };
   enum ModBits { kShiftBit = 1, kCtrlBit = 2, kAltBit = 4 };
 
@@ -301,9 +317,25 @@ class WebWindow : public kazmap::pc98::HostPort,
         // program in its wait for release.
         input.ReleaseAll();
         break;
+      case kPath:
+        path_wanted_ = e[3] != 0;
+        path_resend_ = path_wanted_;
+        break;
       default:
         break;
     }
+  }
+
+  void SendPoints() {
+    path_sent_ = points_.Points();
+    path_resend_ = false;
+    std::vector<std::int16_t> xy;
+    xy.reserve(path_sent_.size() * 2);
+    for (const kazmap::editor::Point& p : path_sent_) {
+      xy.push_back(p.x);
+      xy.push_back(p.y);
+    }
+    web_points(xy.data(), static_cast<int>(path_sent_.size()));
   }
 
   void MouseAt(int x, int y, const kazmap::host::Rect& picture,
@@ -319,6 +351,11 @@ class WebWindow : public kazmap::pc98::HostPort,
 
   kazmap::host::WindowPacer pacer_;
   kazmap::host::PointerGate gate_;
+  const kazmap::host::PointView& points_;
+  // Whether the page shows the path, and the points it was last sent.
+  bool path_wanted_ = false;
+  bool path_resend_ = false;
+  std::vector<kazmap::editor::Point> path_sent_;
   std::function<void()> on_prompt_;
   bool prompted_ = false;
   bool opened_ = false;
@@ -436,7 +473,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_run(const char* name, int mode,
     return kRefused;
   }
   pc98::Machine& machine = session->machine();
-  WebWindow window;
+  WebWindow window(session->points());
   window.OnKeyPrompt([&session] {
     host::Outcome ending;
     ending.ending = session->ending_so_far();

@@ -30,7 +30,11 @@
 //     a Share link continues its file byte for byte in another browser
 //     context, a link that does not check is refused; opened from file://
 //     the page says how to serve it; after one visit it is installable and
-//     runs with the network off, and a new build replaces the cached one.
+//     runs with the network off, and a new build replaces the cached one;
+//   - the path and the underlay show and hide beside the screen and leave
+//     the saved file and the machine's screen as without them, the
+//     underlay and its opacity are kept across a reload, and a picture
+//     that cannot be read is refused.
 //   node web_test.js BUILD-WEB-FOLDER PATH/TO/kazmap PATH/TO/kaztool
 'use strict';
 
@@ -1086,6 +1090,206 @@ async function sharing(browser, url) {
   }
 }
 
+// A pixel of a canvas on the page as it stands: [r, g, b, a].
+async function canvasPixel(page, id, x, y) {
+  return page.evaluate((which, px, py) => {
+    const c = document.getElementById(which);
+    return Array.from(c.getContext('2d').getImageData(px, py, 1, 1).data);
+  }, id, x, y);
+}
+
+// Chooses a file for the underlay through its button, as a user does.
+async function choosePicture(page, file) {
+  const choosing = page.waitForFileChooser();
+  await page.click('#choose-picture');
+  await (await choosing).accept([file]);
+}
+
+// The path and the underlay beside the screen: each shows and hides (by
+// its button and by the window's keys), the opacity slider changes what
+// the canvas shows, and the file saved and the machine's screen are those
+// of the native run without them; the picture and its opacity are there
+// again after a reload; a picture that cannot be read is refused in one
+// line and changes nothing.
+async function aidsBeside(browser, url) {
+  const points = [[100, 100], [300, 100], [300, 300]];
+  const native = web.runNative(kazmap, 'STAGE1', [
+    ...points.map(([x, y]) => `move ${x} ${y}\nclick left`),
+    'key space',
+  ]);
+  const want = native.files['STAGE1.KAZ'];
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'kazmap-aids-'));
+  const { page, errors } =
+      await web.openPage(browser, url, { width: 900, height: 800 });
+  try {
+    const colour = [200, 120, 40];
+    const picture = path.join(scratch, 'map.png');
+    fs.writeFileSync(picture, Buffer.from(await page.evaluate((rgb) => {
+      const c = document.createElement('canvas');
+      c.width = 512;
+      c.height = 384;
+      const ctx = c.getContext('2d');
+      ctx.fillStyle = `rgb(${rgb.join(',')})`;
+      ctx.fillRect(0, 0, 512, 384);
+      return c.toDataURL('image/png').replace(/^[^,]*,/, '');
+    }, colour), 'base64'));
+
+    await web.startByHand(page, 'STAGE1');
+    const box = await web.canvasBox(page);
+    check(box.scale === 1, 'aids: the canvas is at scale 1',
+          `scale ${box.scale}`);
+    // A black pixel of the drawing area, as the program drew it.
+    const screen = await page.evaluate(async () =>
+        Array.from(await kazmap.screen()));
+    let black = null;
+    for (let y = 0; y < 384 && !black; ++y) {
+      for (let x = 0; x < 512 && !black; ++x) {
+        const i = (y * 640 + x) * 4;
+        if (screen[i] + screen[i + 1] + screen[i + 2] === 0) black = { x, y };
+      }
+    }
+    const shows = async (rgb, what) => {
+      const got = await web.until(async () => {
+        const p = await canvasPixel(page, 'screen', black.x, black.y);
+        return p[0] === rgb[0] && p[1] === rgb[1] && p[2] === rgb[2]
+            ? p : null;
+      }, 10000, what).catch(() => null);
+      const machine = await page.evaluate(async (i) =>
+          Array.from((await kazmap.screen()).subarray(i, i + 3)),
+          (black.y * 640 + black.x) * 4);
+      return got !== null && machine.join() === '0,0,0';
+    };
+
+    await choosePicture(page, picture);
+    check(await shows(colour, 'the underlay') &&
+              await page.$eval('#underlay-toggle',
+                               (b) => b.getAttribute('aria-pressed')) ===
+                  'true',
+          'aids: the picture chosen shows under the grid\'s black, the ' +
+              'machine\'s screen stays black there');
+    // The slider from the keyboard: 60 steps down to 40 %.
+    await page.focus('#opacity');
+    for (let i = 0; i < 60; ++i) await page.keyboard.press('ArrowLeft');
+    const at40 = colour.map((v) => Math.floor((v * 40 + 50) / 100));
+    check(await shows(at40, 'the underlay at 40 %') &&
+              await page.$eval('#opacity-value', (e) => e.textContent) ===
+                  '40 %',
+          'aids: the opacity slider at 40 % dims the picture', at40.join());
+
+    await page.click('#path-toggle');
+    for (const [x, y] of points) {
+      await clickPlane(page, box, x, y, 'left');
+    }
+    // The lines between the points, a ring round the first, at scale 1.
+    const red = '255,0,0,255';
+    const drawn = await web.until(async () => {
+      const a = (await canvasPixel(page, 'path', 200, 100)).join();
+      const b = (await canvasPixel(page, 'path', 300, 200)).join();
+      return a === red && b === red ? true : null;
+    }, 10000, 'the path').catch(() => false);
+    const ring = (await canvasPixel(page, 'path', 97, 97)).join();
+    check(drawn && ring === '255,255,255,255',
+          'aids: the path joins the points in red with a ring round each',
+          `ring ${ring}`);
+    // The window's keys, on the screen: Shift+F11 the path, Ctrl+F11 the
+    // underlay.
+    const hidden = () => page.$eval('#path', (c) => c.hidden);
+    await page.focus('#screen');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('F11');
+    await page.keyboard.up('Shift');
+    const pathHidden = await hidden();
+    await page.keyboard.down('Control');
+    await page.keyboard.press('F11');
+    await page.keyboard.up('Control');
+    const underlayHidden = await shows([0, 0, 0], 'no underlay');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('F11');
+    await page.keyboard.up('Shift');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('F11');
+    await page.keyboard.up('Control');
+    check(pathHidden && underlayHidden && !await hidden() &&
+              await shows(at40, 'the underlay again'),
+          'aids: Shift+F11 and Ctrl+F11 hide the path and the underlay ' +
+              'and show them again');
+    const violations = await web.axeViolations(page);
+    check(violations.length === 0, 'aids: axe-core finds nothing',
+          violations.join(' | '));
+
+    await page.keyboard.press('Space');
+    const ending = await web.endOfRun(page);
+    const files = await web.savedFiles(page);
+    check(ending === 'normal' && same(files['STAGE1.KAZ'], want),
+          'aids: with the path and the underlay, STAGE1.KAZ is the native ' +
+              'file byte for byte', describeBytes(files['STAGE1.KAZ']));
+    const differ = await web.pixelsDifferingFrom(page, native.display);
+    check(differ.count === 0,
+          'aids: the machine\'s last screen is the native one',
+          `${differ.count} pixels differ at ${differ.box}`);
+
+    // Kept across a reload: the picture, its opacity, both shown.
+    await page.reload({ waitUntil: 'load' });
+    await page.waitForFunction(() => window.kazmap !== undefined);
+    const restored = await web.until(async () => {
+      const s = await page.evaluate(() => [
+        document.getElementById('underlay-toggle')
+            .getAttribute('aria-pressed'),
+        document.getElementById('path-toggle').getAttribute('aria-pressed'),
+        document.getElementById('opacity').value,
+      ].join());
+      return s === 'true,true,40' ? s : null;
+    }, 10000, 'the aids put back').catch(() => null);
+    const putBack = await shows(at40, 'the underlay put back');
+    check(restored !== null && putBack,
+          'aids: after a reload the picture is there at 40 %, the path on',
+          `${restored} ${putBack} ` +
+              (await canvasPixel(page, 'screen', black.x, black.y)).join());
+
+    // Pictures that cannot be read: refused in one line, nothing changed.
+    const png = fs.readFileSync(picture);
+    const header = Buffer.from(png.subarray(0, 33));
+    header.writeUInt32BE(9000, 16);
+    header.writeUInt32BE(9000, 20);
+    const bad = [
+      { what: 'no PNG', bytes: Buffer.from('no picture at all\n'),
+        says: 'it is no PNG file' },
+      { what: 'a header of 9000 x 9000', bytes: header,
+        says: 'it is 9000 x 9000 pixels, more than 8192 x 8192' },
+      { what: 'a PNG cut short', bytes: png.subarray(0, png.length >> 1),
+        says: 'it cannot be decoded' },
+    ];
+    const kept = () => page.evaluate(() => localStorage.getItem('kazmap.aids'));
+    for (const [i, b] of bad.entries()) {
+      const file = path.join(scratch, `bad${i}.png`);
+      fs.writeFileSync(file, b.bytes);
+      const before = await kept();
+      await choosePicture(page, file);
+      const note = await web.until(async () => {
+        const text = await page.$eval('#aids-note', (e) => e.textContent);
+        return text.includes(`bad${i}.png`) ? text : null;
+      }, 10000, 'the refusal').catch(() => '');
+      check(note === `The picture is refused: cannot read bad${i}.png: ` +
+                         `${b.says}.` &&
+                await kept() === before &&
+                await shows(at40, 'the underlay as it was'),
+            `aids: a picture with ${b.what} is refused and changes nothing`,
+            `${note} | ${await kept() === before}`);
+    }
+    await page.click('#forget-picture');
+    const forgotten = await page.evaluate(() =>
+        JSON.parse(localStorage.getItem('kazmap.aids')).picture);
+    check(await shows([0, 0, 0], 'no underlay') && forgotten === null &&
+              await page.$eval('#underlay-toggle', (b) => b.disabled),
+          'aids: Forget the picture takes it away and out of the storage');
+    check(errors.length === 0, 'aids: no errors on the page',
+          errors.join(' | '));
+  } finally {
+    await page.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
 // Opened from a file, the page says in one line why it cannot run and how
 // to serve it.
 async function fromFile(browser) {
@@ -1109,7 +1313,7 @@ const kParts = [
   ['invalidName', invalidName], ['phone', phone], ['anyScreen', anyScreen],
   ['keyboardOnly', keyboardOnly], ['accessible', accessible],
   ['leaving', leaving], ['sharing', sharing], ['fromFile', fromFile],
-  ['offline', offline],
+  ['offline', offline], ['aids', aidsBeside],
 ];
 
 async function main() {
