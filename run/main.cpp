@@ -19,9 +19,9 @@
 #include "hostfs/png_reader.h"
 #include "hostfs/signals.h"
 #include "hostfs/user_dirs.h"
+#include "run/desktop_window.h"
 #include "run/options.h"
 #include "run/script_file.h"
-#include "run/window_module.h"
 #include "session/continue_input.h"
 #include "session/script.h"
 #include "session/script_host.h"
@@ -267,11 +267,11 @@ int main(int argc, char** argv) {
   // drive A and its name the program's word.
   Settings run_settings = *settings;
   std::vector<std::string> words = line->words;
-  std::unique_ptr<WindowFrontEnd> window;
+  std::unique_ptr<DesktopWindow> window;
   if (!script) {
     // Its module, and SDL with it, loads at the first step (or for the
     // start screen).
-    window = std::make_unique<WindowFrontEnd>(
+    window = std::make_unique<DesktopWindow>(
         *settings, have_underlay ? &underlay : nullptr, nullptr);
   }
   const bool launched = line->from_launcher();

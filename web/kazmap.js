@@ -201,7 +201,7 @@
   let view = { whole: true, width: kPlaneWidth, height: kPlaneHeight,
                xs: null, ys: null };
 
-  // The window's sharp filter (pictures/window_frame.h, SharpScaler), with the
+  // The window's sharp filter (pictures/scalers.h, SharpScaler), with the
   // same shares and rounding: each canvas pixel is the average of the
   // screen pixels its area covers, so that at any size every screen row
   // and column shows, as wide as its share, blended where two meet.

@@ -21,12 +21,11 @@
 #include "editor/editor.h"
 #include "editor/flight_space_format.h"
 #include "frontend/key_table.h"
-#include "frontend/pointer_gate.h"
 #include "frontend/window_pacer.h"
 #include "pc98/machine.h"
 #include "pc98/sjis.h"
+#include "pictures/kept_picture.h"
 #include "pictures/render.h"
-#include "pictures/window_frame.h"
 #include "pictures/window_geometry.h"
 #include "session/continue_input.h"
 #include "session/ending_text.h"
@@ -152,7 +151,7 @@ bool IsOneCharacter(std::string_view key) {
 // queue the window's pacer hands the machine, the pacer's waits wait for
 // the page, and its presents draw the changed parts of the frame.
 class WebWindow : public kazmap::pc98::HostPort,
-                  public kazmap::host::WindowBackend {
+                  public kazmap::host::PacedWindow {
  public:
   // The browser shows the canvas at its own next frame and a present sends
   // only the changed parts, so presents need no pacing of their own: each
@@ -160,7 +159,7 @@ class WebWindow : public kazmap::pc98::HostPort,
   // `points`: the running program's point list, for the page's path.
   explicit WebWindow(const kazmap::host::PointView& points)
       : pacer_(*this), points_(points) {
-    pacer_.SetFrameMs(0);
+    pacer_.SetRefreshMs(0);
   }
 
   // Called once, at the first step at which the key prompt waits.
@@ -179,15 +178,10 @@ class WebWindow : public kazmap::pc98::HostPort,
       opened_ = true;
       last_yield_ms_ = NowMs();
     }
-    if (m.mouse.x() != expected_x_ || m.mouse.y() != expected_y_) {
-      // The program set the pointer; the page cannot move the host's, so
-      // the next position the page reports counts even when it is the one
-      // sent last.
-      last_move_x_ = last_move_y_ = -1;
-    }
+    // The page cannot move the host's pointer: when the program sets its
+    // own, the pacer lets the next position the page reports count even
+    // when it is the one sent last.
     pacer_.Step(m);
-    expected_x_ = m.mouse.x();
-    expected_y_ = m.mouse.y();
     // While the page shows the path, it gets the list whenever it changes
     // (its count or its last point); otherwise this costs one test.
     if (path_wanted_ && (path_resend_ || !points_.Shows(path_sent_))) {
@@ -200,7 +194,7 @@ class WebWindow : public kazmap::pc98::HostPort,
     if (opened_) Present(m, true);
   }
 
-  // ---- WindowBackend.
+  // ---- PacedWindow.
 
   std::uint64_t NowMs() override {
     return static_cast<std::uint64_t>(emscripten_get_now());
@@ -227,7 +221,7 @@ class WebWindow : public kazmap::pc98::HostPort,
   bool Present(const kazmap::pc98::Machine& m, bool everything) override {
     const std::vector<kazmap::host::Rect> changed =
         keeper_.Update(m, m.damage, everything);
-    const kazmap::host::Image& frame = keeper_.frame();
+    const kazmap::host::Image& frame = keeper_.image();
     if (everything) {
       web_present(frame.data(), frame.width(), frame.height(), 0, 0,
                   frame.width(), frame.height());
@@ -275,9 +269,9 @@ class WebWindow : public kazmap::pc98::HostPort,
       case kPointer:
         // (button: whether the page knew where its pointer was.)
         if (e[3] != 0) {
-          gate_.Anchor(e[8], e[9]);
+          pacer_.gate().Anchor(e[8], e[9]);
         } else {
-          gate_.Open();
+          pacer_.gate().Open();
         }
         break;
       case kMove:
@@ -287,7 +281,7 @@ class WebWindow : public kazmap::pc98::HostPort,
         // whatever the page reports (the pointer over the canvas when the
         // run began, a click without motion). A press without a canvas
         // size (the page's Take back) is where the pointer is.
-        if (e[6] > 0 && e[7] > 0 && gate_.Moved(e[8], e[9])) {
+        if (e[6] > 0 && e[7] > 0 && pacer_.gate().Moved(e[8], e[9])) {
           MouseAt(e[1], e[2], {0, 0, e[6], e[7]}, input);
         }
         if (e[0] == kPress) input.Press(e[3]);
@@ -343,14 +337,10 @@ class WebWindow : public kazmap::pc98::HostPort,
     if (picture.width <= 0 || picture.height <= 0) return;
     const kazmap::host::PlanePoint p =
         kazmap::host::WindowToPlane(picture, x, y);
-    if (p.x == last_move_x_ && p.y == last_move_y_) return;
-    last_move_x_ = p.x;
-    last_move_y_ = p.y;
-    input.Move(p.x, p.y);
+    if (pacer_.PointerMotion(p.x, p.y)) input.Move(p.x, p.y);
   }
 
   kazmap::host::WindowPacer pacer_;
-  kazmap::host::PointerGate gate_;
   const kazmap::host::PointView& points_;
   // Whether the page shows the path, and the points it was last sent.
   bool path_wanted_ = false;
@@ -360,12 +350,8 @@ class WebWindow : public kazmap::pc98::HostPort,
   bool prompted_ = false;
   bool opened_ = false;
   // The frame the canvas shows, and room for the next one.
-  kazmap::host::FrameKeeper keeper_{kazmap::host::PixelFormat::kRgba8};
+  kazmap::host::KeptPicture keeper_{kazmap::host::PixelFormat::kRgba8};
   std::uint64_t last_yield_ms_ = 0;
-  // The last plane position handed over, to skip motion within one plane
-  // pixel; and the pointer as the input left it.
-  int last_move_x_ = -1, last_move_y_ = -1;
-  int expected_x_ = 0, expected_y_ = 0;
 };
 
 // Drive A: a folder of the page's memory that keeps its files from run to
