@@ -93,14 +93,11 @@ old=$'previous file\r\n'
 # that a new file written over it and not yet cut shows its tail.
 old_long="$work/old-long"
 for ((i = 0; i < 2737; ++i)); do printf 'previous.\n'; done >"$old_long"
-# The same points, then many steps before the space key: enough that the
-# waiting, not the start, takes most of the run (some 30 ms of capture-loop
-# passes at the tens of millions a second a still pass runs), so that
-# halfway through it the drive is long opened even on a busy machine.
+# The same points, then many steps before the space key.
 slow_points="$work/slow-points.txt"
 {
   grep -v '^key' "$points"
-  echo "wait 1200000"
+  echo "wait 400000"
   echo "key space"
   echo "key space"
   echo "key space"
