@@ -1,7 +1,5 @@
 #include "hostfs/png_writer.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hostfs/png_library.h"
 #include "session/crc32.h"
 
 namespace kazmap::host {
@@ -183,6 +182,9 @@ bool EncodePng(const Image& image, std::string* bytes, std::string* error) {
   if (image.width() <= 0 || image.height() <= 0) {
     return Fail(error, "the image is empty");
   }
+  std::string why;
+  const PngLibrary* lib = OpenPng(&why);
+  if (lib == nullptr) return Fail(error, why);
   std::vector<std::uint8_t> copy;
   int stride = 0;
   const std::uint8_t* rows = RgbRows(image, &copy, &stride);
@@ -190,16 +192,16 @@ bool EncodePng(const Image& image, std::string* bytes, std::string* error) {
   // first the size the file needs, then the file.
   png_image png = PngHeader(image);
   png_alloc_size_t size = 0;
-  bool ok = png_image_write_to_memory(&png, nullptr, &size, 0, rows, stride,
-                                      nullptr) != 0;
+  bool ok =
+      lib->write_to_memory(&png, nullptr, &size, 0, rows, stride, nullptr) != 0;
   if (ok) {
     bytes->resize(size);
-    ok = png_image_write_to_memory(&png, bytes->data(), &size, 0, rows, stride,
-                                   nullptr) != 0;
+    ok = lib->write_to_memory(&png, bytes->data(), &size, 0, rows, stride,
+                              nullptr) != 0;
     bytes->resize(size);
   }
   const std::string cause = ok ? "" : png.message;
-  png_image_free(&png);
+  lib->free(&png);
   return ok || Fail(error, cause);
 }
 
@@ -207,6 +209,9 @@ bool WritePng(const std::string& path, const Image& image, std::string* error) {
   if (image.width() <= 0 || image.height() <= 0) {
     return Fail(error, "cannot write " + path + ": the image is empty");
   }
+  std::string why;
+  const PngLibrary* lib = OpenPng(&why);
+  if (lib == nullptr) return Fail(error, "cannot write " + path + ": " + why);
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     return Fail(error, "cannot create " + path + ": " + std::strerror(errno));
@@ -219,9 +224,9 @@ bool WritePng(const std::string& path, const Image& image, std::string* error) {
   int stride = 0;
   const std::uint8_t* rows = RgbRows(image, &copy, &stride);
   std::string cause;
-  bool ok = png_image_write_to_stdio(&png, file, 0, rows, stride, nullptr) != 0;
+  bool ok = lib->write_to_stdio(&png, file, 0, rows, stride, nullptr) != 0;
   if (!ok) cause = png.message;
-  png_image_free(&png);
+  lib->free(&png);
   if (std::fflush(file) != 0 || std::ferror(file) != 0) {
     if (ok) cause = std::strerror(errno);
     ok = false;
