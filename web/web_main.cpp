@@ -29,6 +29,7 @@
 #include "session/point_view.h"
 #include "session/session.h"
 #include "session/settings.h"
+#include "web/glyph_table.h"
 
 namespace {
 
@@ -46,6 +47,10 @@ EM_ASYNC_JS(void, web_wait_for_input, (int timeout_ms),
             { await Module.kazmapPage.waitForInput(timeout_ms); });
 // Lets the page draw and take events while the program is busy.
 EM_ASYNC_JS(void, web_yield, (), { await Module.kazmapPage.yieldToPage(); });
+// Resolves once the page has fetched the glyph file and handed it over
+// (kazmap_load_glyph_file), or given up on it.
+EM_ASYNC_JS(void, web_wait_for_glyphs, (),
+            { await Module.kazmapPage.glyphsLoaded(); });
 // Whether the canvas can be drawn on.
 EM_JS(int, web_has_canvas, (), { return Module.kazmapPage.hasCanvas(); });
 // Draws part x, y, w, h of a frame of RGBA pixels on the canvas.
@@ -215,8 +220,17 @@ class WebWindow : public kazmap::pc98::FrontEnd,
   // Brings the kept picture up to date from the machine's damage alone and
   // sends the canvas what came out different.
   bool Present(const kazmap::pc98::Machine& m, bool everything) override {
-    const std::vector<kazmap::host::Rect> changed =
+    std::vector<kazmap::host::Rect> changed =
         keeper_.Update(m, m.damage, everything);
+    if (kazmap::web::TakeGlyphFileWanted() && !glyph_file_failed_) {
+      // The screen shows a character whose glyph is in the glyph file,
+      // which has not arrived yet: the picture waits for it (and, should
+      // the page not get it, shows such glyphs blank from then on).
+      web_wait_for_glyphs();
+      glyph_file_failed_ = !kazmap::web::GlyphFileLoaded();
+      everything = true;
+      changed = keeper_.Update(m, m.damage, everything);
+    }
     const kazmap::host::Image& frame = keeper_.image();
     if (everything) {
       web_present(frame.data(), frame.width(), frame.height(), 0, 0,
@@ -345,6 +359,7 @@ class WebWindow : public kazmap::pc98::FrontEnd,
   std::function<void()> on_prompt_;
   bool prompted_ = false;
   bool opened_ = false;
+  bool glyph_file_failed_ = false;
   // The frame the canvas shows, and room for the next one.
   kazmap::host::KeptPicture keeper_{kazmap::host::PixelFormat::kRgba8};
   std::uint64_t last_yield_ms_ = 0;
@@ -553,4 +568,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_remove_file(const char* path) {
   if (!info || info->type != kazmap::pc98::EntryType::kFile) return 1;
   Disk().RemoveEntry(p);
   return 0;
+}
+
+// Takes the `size` bytes at `bytes` as the glyph file; 0 when they are
+// this build's file, else 1 (and the glyphs the file holds stay blank).
+extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_load_glyph_file(
+    const std::uint8_t* bytes, int size) {
+  return kazmap::web::LoadGlyphFile(bytes, static_cast<std::size_t>(size)) ? 0
+                                                                           : 1;
 }
