@@ -6,7 +6,7 @@
 
 #include "pc98/keyboard.h"
 #include "pc98/machine.h"
-#include "session/front_end.h"
+#include "session/input_event.h"
 
 namespace kazmap::host {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pc98/machine.h"
-#include "session/front_end.h"
+#include "session/input_event.h"
 #include "tests/support/keystrokes.h"
 
 namespace kazmap::host {

@@ -27,7 +27,7 @@ struct Stalled {};
 
 // A display whose user gives the next batch of input each time the window
 // waits for input with nothing due; time moves on only while it waits.
-class BatchDisplay : public WindowBackend {
+class BatchDisplay : public PacedWindow {
  public:
   using Batch = std::function<void(InputQueue&)>;
   explicit BatchDisplay(std::vector<Batch> batches)
@@ -67,7 +67,7 @@ class BatchDisplay : public WindowBackend {
 };
 
 // The window's own pacing over that display.
-class QuietHost : public pc98::HostPort {
+class QuietHost : public pc98::FrontEnd {
  public:
   using Batch = BatchDisplay::Batch;
   explicit QuietHost(std::vector<Batch> batches)

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pc98/machine.h"
-#include "pictures/window_frame.h"
+#include "pictures/kept_picture.h"
 
 namespace kazmap::host {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 // with a timeout; a wait without one hands over what `on_wait` gives. It
 // keeps the picture as the window does, and sends pixels only when some
 // changed.
-class ClockDisplay : public WindowBackend {
+class ClockDisplay : public PacedWindow {
  public:
   struct Shown {
     int step;
@@ -56,6 +56,10 @@ class ClockDisplay : public WindowBackend {
     return sent;
   }
   bool OwnChanges() override { return own; }
+  bool FollowPointer(int x, int y) override {
+    followed.push_back({x, y});
+    return follows;
+  }
 
   void Advance(std::uint64_t ms) { now_ += ms; }
   // The presents that sent pixels.
@@ -78,23 +82,37 @@ class ClockDisplay : public WindowBackend {
   std::vector<Shown> presents;
   // The window's own drawing changed (a host key showed the path).
   bool own = false;
+  // The program's pointer moves the window was told of, and whether it
+  // brings the host pointer there.
+  std::vector<std::pair<int, int>> followed;
+  bool follows = false;
 
  private:
   std::uint64_t now_ = 1000;
-  FrameKeeper keeper_;
+  KeptPicture keeper_;
 };
 
 class WindowPacerTest : public ::testing::Test {
  protected:
   WindowPacerTest() : pacer_(display_) {
-    pacer_.SetFrameMs(16);
+    pacer_.SetRefreshMs(16);
     Driver(1);  // the pointer shows
   }
 
-  void Driver(std::uint16_t function) {
+  void Driver(std::uint16_t function, std::uint16_t cx = 0,
+              std::uint16_t dx = 0) {
     pc98::Registers r;
     r.ax = function;
+    r.cx = cx;
+    r.dx = dx;
     m_.Interrupt(0x33, r);
+  }
+  // The host pointer over plane pixel (x, y), as a window hands it on.
+  static std::function<void(InputQueue&)> PointerAt(WindowPacer& pacer, int x,
+                                                    int y) {
+    return [&pacer, x, y](InputQueue& q) {
+      if (pacer.PointerMotion(x, y)) q.Move(x, y);
+    };
   }
   void Step() {
     ++display_.step;
@@ -252,6 +270,38 @@ TEST_F(WindowPacerTest, APresentThatSendsNothingStartsNoWait) {
   for (int i = 0; i < 10 && display_.on_wait; ++i) Step();
   ASSERT_EQ(display_.Sent().size(), 3u);
   EXPECT_EQ(display_.Sent()[2].ms - display_.Sent()[1].ms, 32u);
+}
+
+TEST_F(WindowPacerTest, TheWindowIsToldOnlyOfThePointerTheProgramMoved) {
+  Step();  // the run begins where the program's pointer stands
+  display_.Advance(1);
+  display_.on_poll = PointerAt(pacer_, 200, 100);
+  Step();
+  ASSERT_EQ(m_.mouse.x(), 200);
+  display_.Advance(1);
+  Step();  // the same place again: no motion
+  display_.on_poll = nullptr;
+  EXPECT_TRUE(display_.followed.empty());
+  EXPECT_TRUE(pacer_.input().empty());
+
+  // The program sets its pointer (INT 33h function 4): the window is told
+  // once, and, as it does not bring the host pointer there, the host's
+  // place counts again though it is the pixel handed last.
+  Driver(4, 300, 150);
+  Step();
+  Step();
+  ASSERT_EQ(display_.followed.size(), 1u);
+  EXPECT_EQ(display_.followed[0], std::make_pair(300, 150));
+  EXPECT_TRUE(pacer_.PointerMotion(200, 100));
+
+  // A window that brings the host pointer to the program's: the motion
+  // that makes is none of the user's.
+  display_.follows = true;
+  Driver(4, 40, 60);
+  Step();
+  ASSERT_EQ(display_.followed.size(), 2u);
+  EXPECT_FALSE(pacer_.PointerMotion(40, 60));
+  EXPECT_TRUE(pacer_.PointerMotion(41, 60));
 }
 
 }  // namespace

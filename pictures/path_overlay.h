@@ -14,7 +14,7 @@
 
 #include "editor/point_list.h"
 #include "pictures/render.h"
-#include "pictures/window_frame.h"
+#include "pictures/scalers.h"
 #include "pictures/window_geometry.h"
 
 namespace kazmap::host {

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "hostfs/signals.h"
 #include "session/front_end.h"
+#include "session/settings.h"
 
 // The module's folder in the install layout, relative to the executable's
 // (the build gives it from CMAKE_INSTALL_BINDIR and CMAKE_INSTALL_LIBDIR).
@@ -67,85 +67,43 @@ std::vector<std::string> WindowModulePaths(const std::string& executable,
   return paths;
 }
 
-WindowFrontEnd::WindowFrontEnd(const Settings& settings, const Image* underlay,
-                               const PointView* points)
-    : settings_(settings), underlay_(underlay), points_(points) {}
-
-WindowFrontEnd::~WindowFrontEnd() {
-  if (window_ != nullptr) module_->destroy(window_);
-  // The module stays mapped: SDL may leave handlers and threads of its
-  // libraries behind until the process ends.
-}
-
-void WindowFrontEnd::Load() {
+WindowModule LoadWindowModule() {
   if (!KAZMAP_HAVE_WINDOW) {
     NoWindow(std::string("this kazmap was built without its window: ") +
              kHeadless);
   }
   const std::vector<std::string> paths =
       WindowModulePaths(ThisExecutable(), KAZMAP_WINDOW_MODULE_DIR);
-  std::string found;
+  WindowModule module;
   for (const std::string& path : paths) {
     if (IsFile(path)) {
-      found = path;
+      module.path = path;
       break;
     }
   }
-  if (found.empty()) {
+  if (module.path.empty()) {
     NoWindow(std::string("the window module ") + kWindowModuleFile +
              " is missing (looked for " +
              (paths.empty() ? std::string("it beside kazmap") : paths[0]) +
              "): reinstall kazmap, or " + kHeadless);
   }
-  library_ = ::dlopen(found.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library_ == nullptr) {
+  void* library = ::dlopen(module.path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
     const char* why = ::dlerror();
-    NoWindow("cannot load the window (" + OneLine(why ? why : found) +
+    NoWindow("cannot load the window (" + OneLine(why ? why : module.path) +
              "): install SDL2, or " + kHeadless);
   }
   auto entry = reinterpret_cast<KazmapWindowEntry>(
-      ::dlsym(library_, kWindowModuleEntry));
-  module_ = entry != nullptr ? entry() : nullptr;
-  if (module_ == nullptr || module_->version != kKazmapWindowModuleVersion) {
-    module_ = nullptr;
-    NoWindow(found +
+      ::dlsym(library, KAZMAP_WINDOW_MODULE_ENTRY));
+  module.calls = entry != nullptr ? entry() : nullptr;
+  if (module.calls == nullptr ||
+      module.calls->abi != KAZMAP_WINDOW_MODULE_ABI) {
+    NoWindow(module.path +
              " is not the window module of this kazmap: reinstall "
              "kazmap, or " +
              std::string(kHeadless));
   }
-  window_ = module_->create(&settings_, underlay_, points_, EndWakeFd());
-  if (window_ == nullptr) NoWindow("cannot make the window: " + found);
-}
-
-std::string WindowFrontEnd::Choose(StartScreen& screen) {
-  const char* message = nullptr;
-  try {
-    if (window_ == nullptr) Load();
-  } catch (const HostStop& stop) {
-    return stop.message;
-  }
-  if (module_->choose(window_, &screen, &message) != 0) {
-    return message != nullptr ? message : "the window cannot go on";
-  }
-  return "";
-}
-
-void WindowFrontEnd::Watch(const PointView* points) {
-  points_ = points;
-  if (window_ != nullptr) module_->watch(window_, points);
-}
-
-void WindowFrontEnd::ShowResult(const pc98::Machine& machine,
-                                const RunResult& result) {
-  if (window_ != nullptr) module_->show_result(window_, &machine, &result);
-}
-
-void WindowFrontEnd::Step(pc98::Machine& machine) {
-  if (window_ == nullptr) Load();
-  const char* message = nullptr;
-  if (module_->step(window_, &machine, &message) != 0) {
-    NoWindow(message != nullptr ? message : "the window cannot go on");
-  }
+  return module;
 }
 
 }  // namespace kazmap::host

@@ -11,20 +11,20 @@
 #include <vector>
 
 #include "pc98/machine.h"
+#include "pictures/kept_picture.h"
 #include "pictures/render.h"
-#include "pictures/window_frame.h"
 #include "session/script.h"
-#include "session/script_host.h"
+#include "session/script_front_end.h"
 #include "session/session.h"
 #include "tests/support/files.h"
 
 namespace kazmap::host {
 namespace {
 
-// A script host that, around each step, brings a kept picture up to date
+// A script front end that, around each step, brings a kept picture up to date
 // from the damage alone, as the window does, and compares it with a fresh
 // render of the whole screen.
-class DamageCheckHost : public pc98::HostPort {
+class DamageCheckHost : public pc98::FrontEnd {
  public:
   explicit DamageCheckHost(std::vector<ScriptCommand> commands)
       : script_(std::move(commands)) {}
@@ -42,7 +42,7 @@ class DamageCheckHost : public pc98::HostPort {
     if (!changed.empty()) ++updates_;
     RenderDisplay(m, fresh_);
     ++checks_;
-    const std::vector<Rect> wrong = ChangedRegions(keeper_.frame(), fresh_);
+    const std::vector<Rect> wrong = ChangedRegions(keeper_.image(), fresh_);
     if (!wrong.empty() && mismatches_++ == 0) {
       first_wrong_ = wrong.front();
       first_wrong_check_ = checks_;
@@ -60,8 +60,8 @@ class DamageCheckHost : public pc98::HostPort {
   }
 
  private:
-  ScriptHost script_;
-  FrameKeeper keeper_;
+  ScriptFrontEnd script_;
+  KeptPicture keeper_;
   Image fresh_{PixelFormat::kRgba8};
   bool first_ = true;
   int checks_ = 0;
@@ -191,10 +191,10 @@ TEST(RenderDisplayAreaTest, AnAreaIsTheWholeRenderThereAndNothingElse) {
 
 // Damage that changes no pixel is nothing to send; a change is sent as the
 // tight box of the pixels that differ.
-TEST(FrameKeeperTest, ReportsOnlyPixelsThatChanged) {
+TEST(KeptPictureTest, ReportsOnlyPixelsThatChanged) {
   pc98::Machine m;
   m.graphics.Fill(1);  // every pixel of the pointer shows on blue
-  FrameKeeper keeper;
+  KeptPicture keeper;
   ASSERT_EQ(keeper.Update(m, m.damage, false),
             (std::vector<Rect>{{0, 0, 640, 400}}));  // the first is whole
   m.damage.Clear();

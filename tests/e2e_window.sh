@@ -204,8 +204,13 @@ sharp_shown() {
 if start "$scratch/sharp" --filter sharp; then
   click_plane 200 100
   # The host pointer away from the picture, which then shows the plane
-  # pixel for pixel at 640 x 400: the whole-scale picture to compare with.
+  # pixel for pixel at 640 x 400: the whole-scale picture to compare with,
+  # once the program has read the pointer leaving (its own stops at the
+  # grid's edge) and the picture no longer changes.
+  grab_plane "${position_row[@]}" "$scratch/row.png"
   xdo mousemove 1279 1023
+  changed_plane "${position_row[@]}" "$scratch/row.png" ||
+    fail "the program did not read the pointer leaving the window"
   grab_plane 0 0 640 400 whole.png
   xdo windowmove "$window" 0 0
   xdo windowsize "$window" 1001 701

@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # SDL only where a window is: kazmap maps the window module (and SDL with
 # it) only when a run needs a window.
-#   tests/window_module.sh PATH/TO/kazmap
+#   tests/window_module.sh PATH/TO/kazmap [PATH/TO/other-window-module.so]
 # - a headless run (KAZMAP_SCRIPT) and the usage text load no SDL library
 #   and not the module, read from the dynamic loader's own log
 #   (LD_DEBUG=libs), and a headless run's /proc/PID/maps holds none while it
 #   waits in the capture loop;
 # - a copy of kazmap without its module runs headless and prints its usage
 #   as before, and a window asked of it is one line and status 2, as is a
-#   module that cannot be loaded;
+#   module that cannot be loaded, or one of another build (the second
+#   argument: a module whose table has another version);
 # - with a virtual display (Xvfb), the loader's log of a window run does
 #   show the module and SDL, so the checks above can see them.
 # Exit status 0: passed; 1: failed.
 set -u
 
 kazmap="$(realpath "$1")"
+other_module="${2:+$(realpath "$2")}"
 here="$(cd "$(dirname "$0")" && pwd)"
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/kazmap-module-XXXXXX")"
@@ -106,12 +108,17 @@ if [ "$status" -eq 0 ] && [ -s alone/out ] && [ "$(wc -l <alone/err)" -eq 1 ] &&
 else
   fail "no module: usage status $status ($(cat alone/err))"
 fi
-for module in missing unloadable; do
+modules=(missing unloadable)
+[ -n "$other_module" ] && modules+=(other)
+for module in "${modules[@]}"; do
   [ "$module" = unloadable ] && echo "not a module" >alone/kazmap-window.so
+  [ "$module" = other ] && cp "$other_module" alone/kazmap-window.so
   (cd alone && DISPLAY=:0 ./kazmap STAGE1 >out 2>err)
   status=$?
   if [ "$status" -eq 2 ] && [ "$(wc -l <alone/err)" -eq 1 ] &&
-    grep -q KAZMAP_SCRIPT alone/err; then
+    grep -q KAZMAP_SCRIPT alone/err &&
+    { [ "$module" != other ] ||
+      grep -q "is not the window module of this kazmap" alone/err; }; then
     pass "$module module: status 2, one line: $(cat alone/err)"
   else
     fail "$module module: status $status, stderr '$(cat alone/err)'"

@@ -95,6 +95,32 @@
     offerJournal();
   };
 
+  // The full-width glyphs but those of the program's own texts come in a
+  // file of their own (web/glyph_table.h), fetched once the first frame is
+  // drawn, or at once when the screen shows one of them before that.
+  let glyphs = null;
+  function loadGlyphs() {
+    if (!glyphs) {
+      glyphs = ready.then(() => fetch('kazmap-glyphs.bin'))
+          .then((response) => {
+            if (!response.ok) throw new Error('HTTP ' + response.status);
+            return response.arrayBuffer();
+          })
+          .then((buffer) => {
+            const bytes = new Uint8Array(buffer);
+            const at = _malloc(Math.max(1, bytes.length));
+            HEAPU8.set(bytes, at);
+            // Called directly, not through ccall, which while a run waits
+            // would take the run's own promise.
+            const refused = _kazmap_load_glyph_file(at, bytes.length);
+            _free(at);
+            if (refused !== 0) throw new Error('not this build\'s file');
+          })
+          .catch((e) => console.warn('kazmap-glyphs.bin: ' + e));
+    }
+    return glyphs;
+  }
+
   // A macrotask that lets the browser draw and deliver events between the
   // steps of a busy program, without the delay that nested timers get.
   const channel = new MessageChannel();
@@ -171,8 +197,12 @@
       }
       if (shownImage !== screenImage) compose(x, y, w, h);
       paint(x, y, w, h);
-      if (firstFrame === 0) firstFrame = performance.now();
+      if (firstFrame === 0) {
+        firstFrame = performance.now();
+        if (!glyphs) setTimeout(loadGlyphs, 0);
+      }
     },
+    glyphsLoaded: loadGlyphs,
     // The program's points, for the path.
     // The program's points, for the path, the journal and the preview.
     points(ptr, count) {
@@ -214,7 +244,7 @@
   let view = { whole: true, width: kPlaneWidth, height: kPlaneHeight,
                xs: null, ys: null };
 
-  // The window's sharp filter (pictures/window_frame.h, SharpScaler), with the
+  // The window's sharp filter (pictures/scalers.h, SharpScaler), with the
   // same shares and rounding: each canvas pixel is the average of the
   // screen pixels its area covers, so that at any size every screen row
   // and column shows, as wide as its share, blended where two meet.
@@ -1729,7 +1759,12 @@
         if (fault) left.push(shown(name) + ' (' + fault + ')');
       }
     }
-    listDrive();
+    // (Nothing kept: drive A is as empty as the page's memory made it.)
+    if (raw === null) {
+      kept = {};
+    } else {
+      listDrive();
+    }
     if (unreadable || left.length > 0) {
       const aside = setAside(raw);
       const where = aside ? ' The stored drive is kept aside as ' +

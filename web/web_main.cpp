@@ -20,22 +20,20 @@
 
 #include "drives/file_system.h"
 #include "drives/memory_file_system.h"
-#include "editor/editor.h"
 #include "editor/flight_space_format.h"
 #include "frontend/key_table.h"
-#include "frontend/pointer_gate.h"
 #include "frontend/window_pacer.h"
 #include "pc98/machine.h"
-#include "pc98/sjis.h"
+#include "pictures/kept_picture.h"
 #include "pictures/render.h"
-#include "pictures/window_frame.h"
 #include "pictures/window_geometry.h"
-#include "session/continue_input.h"
-#include "session/ending_text.h"
+#include "session/continue_file.h"
 #include "session/front_end.h"
+#include "session/input_event.h"
 #include "session/point_view.h"
 #include "session/session.h"
 #include "session/settings.h"
+#include "web/glyph_table.h"
 
 namespace {
 
@@ -53,6 +51,10 @@ EM_ASYNC_JS(void, web_wait_for_input, (int timeout_ms),
             { await Module.kazmapPage.waitForInput(timeout_ms); });
 // Lets the page draw and take events while the program is busy.
 EM_ASYNC_JS(void, web_yield, (), { await Module.kazmapPage.yieldToPage(); });
+// Resolves once the page has fetched the glyph file and handed it over
+// (kazmap_load_glyph_file), or given up on it.
+EM_ASYNC_JS(void, web_wait_for_glyphs, (),
+            { await Module.kazmapPage.glyphsLoaded(); });
 // Whether the canvas can be drawn on.
 EM_JS(int, web_has_canvas, (), { return Module.kazmapPage.hasCanvas(); });
 // Draws part x, y, w, h of a frame of RGBA pixels on the canvas.
@@ -162,8 +164,8 @@ bool IsOneCharacter(std::string_view key) {
 // The canvas as the window's display: the page's events go into the input
 // queue the window's pacer hands the machine, the pacer's waits wait for
 // the page, and its presents draw the changed parts of the frame.
-class WebWindow : public kazmap::pc98::HostPort,
-                  public kazmap::host::WindowBackend {
+class WebWindow : public kazmap::pc98::FrontEnd,
+                  public kazmap::host::PacedWindow {
  public:
   // The browser shows the canvas at its own next frame and a present sends
   // only the changed parts, so presents need no pacing of their own: each
@@ -171,7 +173,7 @@ class WebWindow : public kazmap::pc98::HostPort,
   // `points`: the running program's point list, for the page's path.
   explicit WebWindow(const kazmap::host::PointView& points)
       : pacer_(*this), points_(points) {
-    pacer_.SetFrameMs(0);
+    pacer_.SetRefreshMs(0);
   }
 
   // Called once, at the first step at which the key prompt waits.
@@ -190,15 +192,10 @@ class WebWindow : public kazmap::pc98::HostPort,
       opened_ = true;
       last_yield_ms_ = NowMs();
     }
-    if (m.mouse.x() != expected_x_ || m.mouse.y() != expected_y_) {
-      // The program set the pointer; the page cannot move the host's, so
-      // the next position the page reports counts even when it is the one
-      // sent last.
-      last_move_x_ = last_move_y_ = -1;
-    }
+    // The page cannot move the host's pointer: when the program sets its
+    // own, the pacer lets the next position the page reports count even
+    // when it is the one sent last.
     pacer_.Step(m);
-    expected_x_ = m.mouse.x();
-    expected_y_ = m.mouse.y();
     // While the page shows the path, it gets the list whenever it changes
     // (its count or its last point); otherwise this costs one test.
     if (path_wanted_ && (path_resend_ || !points_.Shows(path_sent_))) {
@@ -211,7 +208,7 @@ class WebWindow : public kazmap::pc98::HostPort,
     if (opened_) Present(m, true);
   }
 
-  // ---- WindowBackend.
+  // ---- PacedWindow.
 
   std::uint64_t NowMs() override {
     return static_cast<std::uint64_t>(emscripten_get_now());
@@ -236,9 +233,18 @@ class WebWindow : public kazmap::pc98::HostPort,
   // Brings the kept picture up to date from the machine's damage alone and
   // sends the canvas what came out different.
   bool Present(const kazmap::pc98::Machine& m, bool everything) override {
-    const std::vector<kazmap::host::Rect> changed =
+    std::vector<kazmap::host::Rect> changed =
         keeper_.Update(m, m.damage, everything);
-    const kazmap::host::Image& frame = keeper_.frame();
+    if (kazmap::web::TakeGlyphFileWanted() && !glyph_file_failed_) {
+      // The screen shows a character whose glyph is in the glyph file,
+      // which has not arrived yet: the picture waits for it (and, should
+      // the page not get it, shows such glyphs blank from then on).
+      web_wait_for_glyphs();
+      glyph_file_failed_ = !kazmap::web::GlyphFileLoaded();
+      everything = true;
+      changed = keeper_.Update(m, m.damage, everything);
+    }
+    const kazmap::host::Image& frame = keeper_.image();
     if (everything) {
       web_present(frame.data(), frame.width(), frame.height(), 0, 0,
                   frame.width(), frame.height());
@@ -289,9 +295,9 @@ class WebWindow : public kazmap::pc98::HostPort,
       case kPointer:
         // (button: whether the page knew where its pointer was.)
         if (e[3] != 0) {
-          gate_.Anchor(e[8], e[9]);
+          pacer_.gate().Anchor(e[8], e[9]);
         } else {
-          gate_.Open();
+          pacer_.gate().Open();
         }
         break;
       case kMove:
@@ -301,7 +307,7 @@ class WebWindow : public kazmap::pc98::HostPort,
         // whatever the page reports (the pointer over the canvas when the
         // run began, a click without motion). A press without a canvas
         // size (the page's Take back) is where the pointer is.
-        if (e[6] > 0 && e[7] > 0 && gate_.Moved(e[8], e[9])) {
+        if (e[6] > 0 && e[7] > 0 && pacer_.gate().Moved(e[8], e[9])) {
           MouseAt(e[1], e[2], {0, 0, e[6], e[7]}, input);
         }
         if (e[0] == kPress) input.Press(e[3]);
@@ -362,14 +368,10 @@ class WebWindow : public kazmap::pc98::HostPort,
     if (picture.width <= 0 || picture.height <= 0) return;
     const kazmap::host::PlanePoint p =
         kazmap::host::WindowToPlane(picture, x, y);
-    if (p.x == last_move_x_ && p.y == last_move_y_) return;
-    last_move_x_ = p.x;
-    last_move_y_ = p.y;
-    input.Move(p.x, p.y);
+    if (pacer_.PointerMotion(p.x, p.y)) input.Move(p.x, p.y);
   }
 
   kazmap::host::WindowPacer pacer_;
-  kazmap::host::PointerGate gate_;
   const kazmap::host::PointView& points_;
   // Whether the page shows the path, and the points it was last sent.
   bool path_wanted_ = false;
@@ -378,13 +380,10 @@ class WebWindow : public kazmap::pc98::HostPort,
   std::function<void()> on_prompt_;
   bool prompted_ = false;
   bool opened_ = false;
+  bool glyph_file_failed_ = false;
   // The frame the canvas shows, and room for the next one.
-  kazmap::host::FrameKeeper keeper_{kazmap::host::PixelFormat::kRgba8};
+  kazmap::host::KeptPicture keeper_{kazmap::host::PixelFormat::kRgba8};
   std::uint64_t last_yield_ms_ = 0;
-  // The last plane position handed over, to skip motion within one plane
-  // pixel; and the pointer as the input left it.
-  int last_move_x_ = -1, last_move_y_ = -1;
-  int expected_x_ = 0, expected_y_ = 0;
 };
 
 void ReadReference(const std::uint8_t* bytes, int size) {
@@ -443,49 +442,6 @@ std::vector<std::string> Words(std::string_view text) {
   return words;
 }
 
-// Why the bytes cannot be continued as the NAME.KAZ of the machine's
-// command tail, with the line FindContinueFile would give; "" when they
-// can.
-std::string CheckFileToContinue(const kazmap::pc98::Machine& m,
-                                std::string_view bytes) {
-  const std::string base = kazmap::editor::ReadCommandTail(m.dos.psp());
-  if (base.empty()) return "continuing a file takes a name";
-  const std::string sjis_name = kazmap::editor::FlightSpaceFileName(base);
-  const kazmap::editor::FlightSpaceContents contents =
-      kazmap::editor::ReadFlightSpaceFile(bytes);
-  if (!contents.ok()) {
-    const kazmap::editor::FormatFault& first = contents.faults.front();
-    return kazmap::host::Quoted(kazmap::pc98::SjisToUtf8(sjis_name)) + ":" +
-           std::to_string(first.line) + ": " + first.what;
-  }
-  return "";
-}
-
-// Puts the bytes where the program writes NAME.KAZ for the machine's
-// command tail, through the machine's own DOS files, so that the file is
-// found as the program finds it. Bytes that are not such a file are
-// refused before they replace anything (CheckFileToContinue); a name the
-// program refuses gets nothing (the program reports it itself). Returns
-// the refusal, or "".
-std::string PlaceFileToContinue(kazmap::pc98::Machine& m,
-                                std::string_view bytes) {
-  const std::string refusal = CheckFileToContinue(m, bytes);
-  if (!refusal.empty()) return refusal;
-  const std::string sjis_name = kazmap::editor::FlightSpaceFileName(
-      kazmap::editor::ReadCommandTail(m.dos.psp()));
-  std::unique_ptr<kazmap::pc98::DosFile> file;
-  if (m.files.OpenForWriting(sjis_name, &file) !=
-      kazmap::pc98::DosCause::kNone) {
-    return "";
-  }
-  if (file->Write(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                  bytes.size()) != kazmap::pc98::DosCause::kNone ||
-      file->Commit() != kazmap::pc98::DosCause::kNone) {
-    return "the file cannot be put on drive A";
-  }
-  return "";
-}
-
 // What kazmap_run answers besides the program's own endings.
 constexpr int kRefused = -2;  // the run did not start (web_message says why)
 constexpr int kStopped = -3;  // the front end stopped it (web_message)
@@ -516,6 +472,40 @@ std::vector<kazmap::editor::Point> PointsToRecover(const std::uint8_t* xy,
   return points;
 }
 
+// Places a recovered run's points first, as continuing a file places its
+// own: at one step the pointer moves to the point with the left button
+// down, at the next the button comes up; after the last point every step
+// is the window's.
+class RecoveredPoints : public kazmap::pc98::FrontEnd {
+ public:
+  RecoveredPoints(const std::vector<kazmap::editor::Point>& points,
+                  kazmap::pc98::FrontEnd& then)
+      : points_(points), then_(then) {}
+
+  void Step(kazmap::pc98::Machine& m) override {
+    using kazmap::host::InputEvent;
+    if (pressed_) {
+      kazmap::host::Deliver(InputEvent::Release(0), m);
+      pressed_ = false;
+      return;
+    }
+    if (next_ == points_.size()) {
+      then_.Step(m);
+      return;
+    }
+    const kazmap::editor::Point p = points_[next_++];
+    kazmap::host::Deliver(InputEvent::Move(p.x, p.y), m);
+    kazmap::host::Deliver(InputEvent::Press(0), m);
+    pressed_ = true;
+  }
+
+ private:
+  const std::vector<kazmap::editor::Point>& points_;
+  kazmap::pc98::FrontEnd& then_;
+  std::size_t next_ = 0;
+  bool pressed_ = false;
+};
+
 }  // namespace
 
 // Runs the program once with the words of `name` (UTF-8) as its command
@@ -532,49 +522,46 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_run(const char* name, int mode,
   using namespace kazmap;
   host::Settings settings;
   settings.drives[0] = kDriveFolder;
+  settings.continue_file = mode == kContinueKept || mode == kContinueUpload;
   std::string error;
   auto session = host::Session::CreateOn(Disk(), settings, Words(name), &error);
   if (!session) {
     web_message(error.c_str());
     return kRefused;
   }
-  pc98::Machine& machine = session->machine();
-  WebWindow window(session->points());
-  window.OnKeyPrompt([&session] {
-    host::Outcome ending;
-    ending.ending = session->ending_so_far();
-    web_prompt(host::EndingLineOf(*session, ending).c_str());
-  });
-  std::optional<host::PointFeed> feed;
   if (mode == kContinueUpload) {
-    const std::string refusal = PlaceFileToContinue(
-        machine, std::string_view(reinterpret_cast<const char*>(upload),
-                                  static_cast<std::size_t>(size)));
+    const std::string refusal = session->PlaceSavedFile(std::string_view(
+        reinterpret_cast<const char*>(upload), static_cast<std::size_t>(size)));
     if (!refusal.empty()) {
       web_message(refusal.c_str());
       return kRefused;
     }
   }
-  if (mode == kContinueKept || mode == kContinueUpload) {
-    host::ContinueFile file = host::FindContinueFile(machine);
-    if (!file.refusal.empty()) {
-      web_message(file.refusal.c_str());
-      return kRefused;
-    }
-    feed.emplace(std::move(file.points), window);
+  const host::ContinueFile& file = session->Continue();
+  if (!file.refusal.empty()) {
+    web_message(file.refusal.c_str());
+    return kRefused;
   }
-  if (mode == kRecover) feed.emplace(PointsToRecover(upload, size), window);
+  WebWindow window(session->points());
+  window.OnKeyPrompt([&session] {
+    host::Outcome so_far;
+    so_far.ending = session->ending_so_far();
+    web_prompt(session->EndMessage(so_far).c_str());
+  });
+  const std::vector<editor::Point> recovered =
+      mode == kRecover ? PointsToRecover(upload, size)
+                       : std::vector<editor::Point>{};
+  RecoveredPoints feed(recovered, window);
   const host::Outcome outcome =
-      feed ? session->Run(*feed) : session->Run(window);
+      recovered.empty() ? session->Run(window) : session->Run(feed);
+  const pc98::Machine& machine = session->machine();
   window.ShowLast(machine);
   const std::vector<std::uint8_t>& console = machine.console.output_record();
   web_console(console.data(), static_cast<int>(console.size()));
-  if (outcome.stop) {
-    web_message(outcome.stop->message.c_str());
-    return kStopped;
-  }
-  // The English line the terminal gets after an error or a break.
-  web_message(host::EndingLineOf(*session, outcome).c_str());
+  // Why the run was stopped, or the English line the terminal gets after
+  // an error or a break.
+  web_message(session->EndMessage(outcome).c_str());
+  if (outcome.stop) return kStopped;
   switch (outcome.ending.kind) {
     case platform::Ending::Kind::kNormal:
       return 0;
@@ -603,10 +590,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_check_file(const char* name,
   auto session =
       host::Session::CreateOn(scratch, settings, Words(name), &refusal);
   if (session) {
-    refusal = CheckFileToContinue(
-        session->machine(),
-        std::string_view(reinterpret_cast<const char*>(bytes),
-                         static_cast<std::size_t>(size)));
+    refusal = session->CheckSavedFile(std::string_view(
+        reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size)));
   }
   if (refusal.empty()) return 0;
   web_message(refusal.c_str());
@@ -700,4 +685,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_remove_file(const char* path) {
   if (!info || info->type != kazmap::pc98::EntryType::kFile) return 1;
   Disk().RemoveEntry(p);
   return 0;
+}
+
+// Takes the `size` bytes at `bytes` as the glyph file; 0 when they are
+// this build's file, else 1 (and the glyphs the file holds stay blank).
+extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_load_glyph_file(
+    const std::uint8_t* bytes, int size) {
+  return kazmap::web::LoadGlyphFile(bytes, static_cast<std::size_t>(size)) ? 0
+                                                                           : 1;
 }

@@ -13,9 +13,7 @@
 #define KAZMAP_HAVE_XLIB 1
 #endif
 
-#include "frontend/window_choices.h"
-
-namespace kazmap::host {
+namespace kazmap::window {
 
 bool OnX11() {
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -101,7 +99,7 @@ int XErrorHandler(Display* display, XErrorEvent* error) {
 }
 
 // The four frame widths of _NET_FRAME_EXTENTS, when the property is there.
-bool ReadExtents(Display* d, Window w, Atom extents, FrameExtents* frame) {
+bool ReadExtents(Display* d, Window w, Atom extents, KazmapFrame* frame) {
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;
@@ -113,7 +111,7 @@ bool ReadExtents(Display* d, Window w, Atom extents, FrameExtents* frame) {
       got == Success && type == XA_CARDINAL && format == 32 && count == 4;
   if (ok) {
     const auto* v = reinterpret_cast<const long*>(data);
-    frame->known = true;
+    frame->known = 1;
     frame->left = static_cast<int>(v[0]);
     frame->right = static_cast<int>(v[1]);
     frame->top = static_cast<int>(v[2]);
@@ -152,19 +150,19 @@ void TolerateLateWakeups() {
   previous_x_error_handler = X().set_error_handler(&XErrorHandler);
 }
 
-void SetX11Title(SDL_Window* window, const std::string& utf8_title) {
+void SetX11Title(SDL_Window* window, const char* utf8_title,
+                 const char* plain_title) {
   Display* d = nullptr;
   Window w = 0;
   if (!WindowOf(window, &d, &w)) return;
   const Atom utf8 = X().intern_atom(d, "UTF8_STRING", False);
   const Atom net_name = X().intern_atom(d, "_NET_WM_NAME", False);
   X().change_property(d, w, net_name, utf8, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(utf8_title.data()),
-                      static_cast<int>(utf8_title.size()));
-  const std::string plain = PlainTitle(utf8_title);
+                      reinterpret_cast<const unsigned char*>(utf8_title),
+                      static_cast<int>(std::strlen(utf8_title)));
   X().change_property(d, w, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(plain.data()),
-                      static_cast<int>(plain.size()));
+                      reinterpret_cast<const unsigned char*>(plain_title),
+                      static_cast<int>(std::strlen(plain_title)));
   X().flush(d);
 }
 
@@ -179,8 +177,8 @@ bool X11PointerPlace(SDL_Window* window, int* x, int* y) {
                            &wy, &mask) != 0;
 }
 
-FrameExtents AskFrameExtents(SDL_Window* window) {
-  FrameExtents frame;
+KazmapFrame AskFrameExtents(SDL_Window* window) {
+  KazmapFrame frame{};
   Display* sdl_display = nullptr;
   Window w = 0;
   if (!WindowOf(window, &sdl_display, &w)) return frame;
@@ -223,10 +221,10 @@ FrameExtents AskFrameExtents(SDL_Window* window) {
 #else
 
 void TolerateLateWakeups() {}
-void SetX11Title(SDL_Window*, const std::string&) {}
+void SetX11Title(SDL_Window*, const char*, const char*) {}
 bool X11PointerPlace(SDL_Window*, int*, int*) { return false; }
-FrameExtents AskFrameExtents(SDL_Window*) { return {}; }
+KazmapFrame AskFrameExtents(SDL_Window*) { return {}; }
 
 #endif
 
-}  // namespace kazmap::host
+}  // namespace kazmap::window

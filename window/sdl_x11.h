@@ -8,11 +8,9 @@
 
 #include <SDL.h>
 
-#include <string>
+#include "window/window_module.h"
 
-#include "pictures/window_geometry.h"
-
-namespace kazmap::host {
+namespace kazmap::window {
 
 // Whether SDL runs on X11 (after SDL_Init).
 bool OnX11();
@@ -20,9 +18,10 @@ bool OnX11();
 // Installed before SDL starts its X11 driver: see sdl_x11.cpp.
 void TolerateLateWakeups();
 
-// Sets _NET_WM_NAME (UTF-8) to the title and WM_NAME to its plain form
-// (PlainTitle), after SDL has set its own.
-void SetX11Title(SDL_Window* window, const std::string& utf8_title);
+// Sets _NET_WM_NAME (UTF-8) to the title and WM_NAME to its plain form,
+// after SDL has set its own.
+void SetX11Title(SDL_Window* window, const char* utf8_title,
+                 const char* plain_title);
 
 // Where the display's pointer is on its screen, asked of the display at
 // once (SDL's own answer lags behind pointer motion that comes through
@@ -33,8 +32,8 @@ bool X11PointerPlace(SDL_Window* window, int* x, int* y);
 // before it is mapped (_NET_REQUEST_FRAME_EXTENTS) and read back from
 // _NET_FRAME_EXTENTS; not known when no window manager that does so
 // answers within a short while.
-FrameExtents AskFrameExtents(SDL_Window* window);
+KazmapFrame AskFrameExtents(SDL_Window* window);
 
-}  // namespace kazmap::host
+}  // namespace kazmap::window
 
 #endif  // KAZMAP_WINDOW_SDL_X11_H_

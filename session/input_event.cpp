@@ -1,4 +1,4 @@
-#include "session/front_end.h"
+#include "session/input_event.h"
 
 namespace kazmap::host {
 

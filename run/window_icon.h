@@ -1,7 +1,7 @@
 // The package's icon as a PNG, drawn from packaging/kazmap.svg at build
 // time (no bytes when the build had no SVG renderer); the window shows it.
-#ifndef KAZMAP_WINDOW_WINDOW_ICON_H_
-#define KAZMAP_WINDOW_WINDOW_ICON_H_
+#ifndef KAZMAP_RUN_WINDOW_ICON_H_
+#define KAZMAP_RUN_WINDOW_ICON_H_
 
 #include <cstddef>
 
@@ -12,4 +12,4 @@ extern const std::size_t kWindowIconPngSize;
 
 }  // namespace kazmap::host
 
-#endif  // KAZMAP_WINDOW_WINDOW_ICON_H_
+#endif  // KAZMAP_RUN_WINDOW_ICON_H_

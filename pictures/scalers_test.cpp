@@ -1,12 +1,10 @@
-#include "pictures/window_frame.h"
+#include "pictures/scalers.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "pc98/machine.h"
-#include "pc98/registers.h"
 #include "tests/support/picture_check.h"
 
 namespace kazmap::host {
@@ -29,57 +27,6 @@ Image Blank(PixelFormat format = PixelFormat::kRgba8) {
   return image;
 }
 
-TEST(ChangedRegionsTest, RunsOfChangedRowsAsWideAsTheirChanges) {
-  const Image before = Blank();
-  Image after = Blank();
-  EXPECT_TRUE(ChangedRegions(before, after).empty());
-
-  // Two separate places, and a third whose rows touch the second.
-  Paint(after, 100, 50, 1, 0, 0);
-  Paint(after, 110, 60, 1, 0, 0);
-  Paint(after, 600, 200, 0, 1, 0);
-  Paint(after, 520, 201, 0, 0, 1);
-  const std::vector<Rect> regions = ChangedRegions(before, after);
-  ASSERT_EQ(regions.size(), 3u);
-  EXPECT_EQ(regions[0], (Rect{100, 50, 1, 1}));
-  EXPECT_EQ(regions[1], (Rect{110, 60, 1, 1}));
-  EXPECT_EQ(regions[2], (Rect{520, 200, 81, 2}));
-
-  // The corners of the frame.
-  Image corners = Blank();
-  Paint(corners, 0, 0, 9, 9, 9);
-  Paint(corners, 639, 399, 9, 9, 9);
-  const std::vector<Rect> edge = ChangedRegions(before, corners);
-  ASSERT_EQ(edge.size(), 2u);
-  EXPECT_EQ(edge[0], (Rect{0, 0, 1, 1}));
-  EXPECT_EQ(edge[1], (Rect{639, 399, 1, 1}));
-
-  // Nothing drawn yet: all of it.
-  const Image empty(PixelFormat::kRgba8);
-  const std::vector<Rect> all = ChangedRegions(empty, after);
-  ASSERT_EQ(all.size(), 1u);
-  EXPECT_EQ(all[0], (Rect{0, 0, 640, 400}));
-}
-
-TEST(ChangedRegionsTest, MovingTheShownPointerChangesOnlyAroundIt) {
-  pc98::Machine m;
-  pc98::Registers show;
-  show.ax = 1;
-  m.Interrupt(0x33, show);
-  m.graphics.Fill(1);  // so that the pointer's black outline shows too
-  m.mouse.Move(100, 100);
-  Image before, after;
-  before.Reset(640, 400, PixelFormat::kRgba8);
-  after.Reset(640, 400, PixelFormat::kRgba8);
-  RenderDisplay(m, before);
-  m.mouse.Move(300, 200);
-  RenderDisplay(m, after);
-  const std::vector<Rect> regions = ChangedRegions(before, after);
-  ASSERT_EQ(regions.size(), 2u);
-  EXPECT_EQ(regions[0], (Rect{100, 100, kPointerWidth, kPointerHeight}));
-  EXPECT_EQ(regions[1], (Rect{300, 200, kPointerWidth, kPointerHeight}));
-}
-
 // A 32-bit surface in memory, filled with a marker the scaler must not
 // touch outside what it reports.
 struct Surface {
@@ -99,7 +46,7 @@ struct Surface {
 
 constexpr std::uint32_t kUntouched = 0xEEEEEEEE;
 
-// A frame in which every pixel tells where it is.
+// A screen in which every pixel tells where it is.
 Image Numbered(PixelFormat format = PixelFormat::kRgba8) {
   Image image = Blank(format);
   for (int y = 0; y < 400; ++y) {
@@ -118,9 +65,9 @@ std::uint32_t Expected(const PixelLayout& l, int x, int y) {
          l.fixed_bits;
 }
 
-TEST(ScaleRegionTest, EveryWindowPixelShowsTheFramePixelItMapsTo) {
+TEST(ScaleRegionTest, EveryWindowPixelShowsTheScreenPixelItMapsTo) {
   const PixelLayout argb{16, 8, 0, 0xFF000000u};
-  const PixelLayout xrgb{16, 8, 0, 0};  // a BGRA8 frame's own bytes
+  const PixelLayout xrgb{16, 8, 0, 0};  // a BGRA8 screen's own bytes
   const PixelLayout abgr{0, 8, 16, 0xFF000000u};
   struct Case {
     Size window;
@@ -141,10 +88,10 @@ TEST(ScaleRegionTest, EveryWindowPixelShowsTheFramePixelItMapsTo) {
       {{1920, 1200}, false, abgr, bgra},  // converted
   };
   for (const Case& c : cases) {
-    const Image frame = Numbered(c.format);
+    const Image screen = Numbered(c.format);
     const Rect picture = PictureRect(c.window, c.aspect_4_3);
     Surface s(c.window.width, c.window.height);
-    const Rect drawn = ScaleRegion(frame, {0, 0, 640, 400}, picture, c.layout,
+    const Rect drawn = ScaleRegion(screen, {0, 0, 640, 400}, picture, c.layout,
                                    s.size, s.pixels.data(), s.pitch);
     EXPECT_EQ(drawn, picture);
     for (int y = 0; y < s.size.height; ++y) {
@@ -168,21 +115,21 @@ TEST(ScaleRegionTest, APartDrawsExactlyWhatTheWholeWouldThere) {
     PixelFormat format;
   };
   // 4:3 at scale 2: neither axis maps evenly for every part; scale 3 from
-  // the frame's own bytes: parts that start inside a pixel's run.
+  // the screen's own bytes: parts that start inside a pixel's run.
   const Case cases[] = {{{1280, 960}, true, PixelFormat::kRgba8},
                         {{1920, 1200}, false, PixelFormat::kBgra8}};
   for (const Case& c : cases) {
-    const Image frame = Numbered(c.format);
+    const Image screen = Numbered(c.format);
     const Rect picture = PictureRect(c.window, c.aspect_4_3);
     const int w = c.window.width, h = c.window.height;
     Surface whole(w, h);
-    ScaleRegion(frame, {0, 0, 640, 400}, picture, xrgb, whole.size,
+    ScaleRegion(screen, {0, 0, 640, 400}, picture, xrgb, whole.size,
                 whole.pixels.data(), whole.pitch);
     const Rect parts[] = {
         {3, 7, 5, 11}, {639, 399, 1, 1}, {0, 0, 1, 1}, {100, 101, 200, 3}};
     for (const Rect& part : parts) {
       Surface s(w, h);
-      const Rect drawn = ScaleRegion(frame, part, picture, xrgb, s.size,
+      const Rect drawn = ScaleRegion(screen, part, picture, xrgb, s.size,
                                      s.pixels.data(), s.pitch);
       EXPECT_EQ(drawn, ScaledRegion(part, picture));
       for (int y = 0; y < h; ++y) {
@@ -201,14 +148,14 @@ TEST(ScaleRegionTest, APartDrawsExactlyWhatTheWholeWouldThere) {
 }
 
 TEST(ScaleRegionTest, CutToASurfaceSmallerThanThePicture) {
-  const Image frame = Numbered();
+  const Image screen = Numbered();
   Surface s(100, 50);
   const Rect drawn =
-      ScaleRegion(frame, {0, 0, 640, 400}, {0, 0, 640, 400}, {16, 8, 0, 0},
+      ScaleRegion(screen, {0, 0, 640, 400}, {0, 0, 640, 400}, {16, 8, 0, 0},
                   s.size, s.pixels.data(), s.pitch);
   EXPECT_EQ(drawn, (Rect{0, 0, 100, 50}));
   EXPECT_EQ(s.At(99, 49), Expected({16, 8, 0, 0}, 99, 49));
-  EXPECT_TRUE(ScaleRegion(frame, {0, 0, 640, 400}, {}, {16, 8, 0, 0}, s.size,
+  EXPECT_TRUE(ScaleRegion(screen, {0, 0, 640, 400}, {}, {16, 8, 0, 0}, s.size,
                           s.pixels.data(), s.pitch) == Rect{});
 }
 
@@ -241,7 +188,7 @@ TEST(DrawStretchedTest, EachWindowPixelShowsThePicturePixelUnderIt) {
   }
 }
 
-// A frame of hard edges: stripes a pixel wide across and down, and
+// A screen of hard edges: stripes a pixel wide across and down, and
 // blocks, so that a row or column dropped, doubled or shown at the wrong
 // width strays from the average by whole colour steps.
 Image Striped(PixelFormat format) {
@@ -283,14 +230,14 @@ TEST(SharpScalerTest, WholeScalesAreExactlyTheNearestPicture) {
       {{1920, 1200}, abgr, PixelFormat::kBgra8},
   };
   for (const Case& c : cases) {
-    const Image frame = Numbered(c.format);
+    const Image screen = Numbered(c.format);
     const Rect picture = PictureRect(c.window, false, true);
     Surface nearest(c.window.width, c.window.height);
     Surface sharp(c.window.width, c.window.height);
-    ScaleRegion(frame, {0, 0, 640, 400}, picture, c.layout, nearest.size,
+    ScaleRegion(screen, {0, 0, 640, 400}, picture, c.layout, nearest.size,
                 nearest.pixels.data(), nearest.pitch);
     SharpScaler scaler;
-    EXPECT_EQ(scaler.ScaleRegion(frame, {0, 0, 640, 400}, picture, c.layout,
+    EXPECT_EQ(scaler.ScaleRegion(screen, {0, 0, 640, 400}, picture, c.layout,
                                  sharp.size, sharp.pixels.data(), sharp.pitch),
               picture);
     EXPECT_TRUE(sharp.pixels == nearest.pixels) << c.window.width;
@@ -311,24 +258,24 @@ TEST(SharpScalerTest, EveryRowAndColumnShowsAtAnySize) {
       {{213, 133}, false},
   };
   for (const PixelFormat format : {PixelFormat::kRgba8, PixelFormat::kBgra8}) {
-    const Image frame = Striped(format);
+    const Image screen = Striped(format);
     for (const Case& c : cases) {
       const Rect picture = PictureRect(c.window, c.aspect_4_3, true);
       Surface sharp(c.window.width, c.window.height);
       SharpScaler scaler;
-      scaler.ScaleRegion(frame, {0, 0, 640, 400}, picture, argb, sharp.size,
+      scaler.ScaleRegion(screen, {0, 0, 640, 400}, picture, argb, sharp.size,
                          sharp.pixels.data(), sharp.pitch);
       const testing::Deviation d =
-          testing::AreaAverageDeviation(frame, PictureOf(sharp, picture));
+          testing::AreaAverageDeviation(screen, PictureOf(sharp, picture));
       EXPECT_LE(d.worst, 2) << c.window.width << "x" << c.window.height
                             << " at " << d.x << "," << d.y;
       // The whole-pixel scaling at the same size strays: the measure sees
       // the uneven rows and the lost ones.
       Surface nearest(c.window.width, c.window.height);
-      ScaleRegion(frame, {0, 0, 640, 400}, picture, argb, nearest.size,
+      ScaleRegion(screen, {0, 0, 640, 400}, picture, argb, nearest.size,
                   nearest.pixels.data(), nearest.pitch);
       EXPECT_GT(
-          testing::AreaAverageDeviation(frame, PictureOf(nearest, picture))
+          testing::AreaAverageDeviation(screen, PictureOf(nearest, picture))
               .worst,
           60)
           << c.window.width << "x" << c.window.height;
@@ -340,17 +287,17 @@ TEST(SharpScalerTest, APartDrawsExactlyWhatTheWholeWouldThere) {
   const PixelLayout xrgb{16, 8, 0, 0};
   const Size sizes[] = {{1000, 700}, {500, 333}, {1920, 1080}};
   for (const Size& size : sizes) {
-    const Image frame = Striped(PixelFormat::kBgra8);
+    const Image screen = Striped(PixelFormat::kBgra8);
     const Rect picture = PictureRect(size, false, true);
     Surface whole(size.width, size.height);
     SharpScaler scaler;
-    scaler.ScaleRegion(frame, {0, 0, 640, 400}, picture, xrgb, whole.size,
+    scaler.ScaleRegion(screen, {0, 0, 640, 400}, picture, xrgb, whole.size,
                        whole.pixels.data(), whole.pitch);
     const Rect parts[] = {
         {3, 7, 5, 11}, {639, 399, 1, 1}, {0, 0, 1, 1}, {100, 101, 200, 3}};
     for (const Rect& part : parts) {
       Surface s(size.width, size.height);
-      const Rect drawn = scaler.ScaleRegion(frame, part, picture, xrgb, s.size,
+      const Rect drawn = scaler.ScaleRegion(screen, part, picture, xrgb, s.size,
                                             s.pixels.data(), s.pitch);
       EXPECT_EQ(drawn, SharpScaler::AffectedRegion(part, picture));
       // Every window pixel the part's pixels reach is drawn.

@@ -1,4 +1,4 @@
-#include "pictures/window_frame.h"
+#include "pictures/scalers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,60 +7,14 @@ namespace kazmap::host {
 
 namespace {
 
-// The first window offset whose frame pixel is p or beyond, along an axis
-// of `extent` window pixels showing `plane` frame pixels.
+// The first window offset whose screen pixel is p or beyond, along an axis
+// of `extent` window pixels showing `plane` screen pixels.
 int Edge(int p, int extent, int plane) {
   return static_cast<int>((static_cast<long long>(p) * extent + plane - 1) /
                           plane);
 }
 
 }  // namespace
-
-std::vector<Rect> ChangedRegions(const Image& before, const Image& after) {
-  std::vector<Rect> regions;
-  if (before.width() != after.width() || before.height() != after.height() ||
-      before.format() != after.format()) {
-    regions.push_back({0, 0, after.width(), after.height()});
-    return regions;
-  }
-  const int bpp = after.bytes_per_pixel();
-  const int width = after.width();
-  const std::size_t row_bytes = static_cast<std::size_t>(after.stride());
-  Rect open;  // the region being gathered; height 0 when none
-  int open_right = 0;
-  for (int y = 0; y < after.height(); ++y) {
-    const std::uint8_t* a = before.row(y);
-    const std::uint8_t* b = after.row(y);
-    if (std::memcmp(a, b, row_bytes) == 0) {
-      if (open.height > 0) {
-        open.width = open_right - open.x;
-        regions.push_back(open);
-        open = {};
-      }
-      continue;
-    }
-    int left = 0;
-    while (std::memcmp(a + left * bpp, b + left * bpp, bpp) == 0) ++left;
-    int right = width;
-    while (std::memcmp(a + (right - 1) * bpp, b + (right - 1) * bpp, bpp) ==
-           0) {
-      --right;
-    }
-    if (open.height == 0) {
-      open = {left, y, 0, 1};
-      open_right = right;
-    } else {
-      open.x = std::min(open.x, left);
-      open_right = std::max(open_right, right);
-      ++open.height;
-    }
-  }
-  if (open.height > 0) {
-    open.width = open_right - open.x;
-    regions.push_back(open);
-  }
-  return regions;
-}
 
 Rect ScaledRegion(const Rect& region, const Rect& picture) {
   if (picture.width <= 0 || picture.height <= 0) return {};
@@ -75,8 +29,8 @@ Rect ScaledRegion(const Rect& region, const Rect& picture) {
 
 namespace {
 
-// One window row of a scaled frame row: window columns dst_x.. of `width`
-// pixels, each showing frame column (its offset in the picture) * 640 /
+// One window row of a scaled screen row: window columns dst_x.. of `width`
+// pixels, each showing screen column (its offset in the picture) * 640 /
 // picture width, as a 32-bit pixel of `layout`.
 template <bool kDirect>
 void ScaleRow(const std::uint8_t* in, bool bgr, const PixelLayout& layout,
@@ -87,7 +41,7 @@ void ScaleRow(const std::uint8_t* in, bool bgr, const PixelLayout& layout,
   auto convert = [&](const std::uint8_t* p) {
     std::uint32_t v;
     if constexpr (kDirect) {
-      // The frame's bytes are the surface's: B, G, R and a padding byte.
+      // The screen's bytes are the surface's: B, G, R and a padding byte.
       std::memcpy(&v, p, 4);
       v = (v & 0x00FFFFFFu) | layout.fixed_bits;
     } else {
@@ -107,7 +61,7 @@ void ScaleRow(const std::uint8_t* in, bool bgr, const PixelLayout& layout,
     return;
   }
   if (picture_width % pc98::kGraphicsWidth == 0) {
-    // A whole scale k: each frame pixel fills k window pixels.
+    // A whole scale k: each screen pixel fills k window pixels.
     const int k = picture_width / pc98::kGraphicsWidth;
     long long source = offset / k;
     int i = 0;
@@ -122,7 +76,7 @@ void ScaleRow(const std::uint8_t* in, bool bgr, const PixelLayout& layout,
     }
     return;
   }
-  // Any other width: the frame column and how far into it, stepped along
+  // Any other width: the screen column and how far into it, stepped along
   // without dividing.
   long long source = offset * pc98::kGraphicsWidth / picture_width;
   long long rest = offset * pc98::kGraphicsWidth % picture_width;
@@ -140,7 +94,7 @@ void ScaleRow(const std::uint8_t* in, bool bgr, const PixelLayout& layout,
 
 }  // namespace
 
-Rect ScaleRegion(const Image& frame, const Rect& region, const Rect& picture,
+Rect ScaleRegion(const Image& screen, const Rect& region, const Rect& picture,
                  const PixelLayout& layout, Size surface, std::uint8_t* pixels,
                  int pitch) {
   Rect dst = ScaledRegion(region, picture);
@@ -149,10 +103,10 @@ Rect ScaleRegion(const Image& frame, const Rect& region, const Rect& picture,
   const int y0 = std::max(dst.y, 0);
   const int x1 = std::min(dst.x + dst.width, surface.width);
   const int y1 = std::min(dst.y + dst.height, surface.height);
-  if (x1 <= x0 || y1 <= y0 || frame.bytes_per_pixel() != 4) return {};
+  if (x1 <= x0 || y1 <= y0 || screen.bytes_per_pixel() != 4) return {};
   dst = {x0, y0, x1 - x0, y1 - y0};
 
-  const bool bgr = frame.format() == PixelFormat::kBgra8;
+  const bool bgr = screen.format() == PixelFormat::kBgra8;
   const bool direct = bgr && layout.red_shift == 16 &&
                       layout.green_shift == 8 && layout.blue_shift == 0 &&
                       (layout.fixed_bits & 0x00FFFFFFu) == 0;
@@ -171,10 +125,10 @@ Rect ScaleRegion(const Image& frame, const Rect& region, const Rect& picture,
       continue;
     }
     if (direct) {
-      ScaleRow<true>(frame.row(source), bgr, layout, offset, picture.width,
+      ScaleRow<true>(screen.row(source), bgr, layout, offset, picture.width,
                      dst.width, out);
     } else {
-      ScaleRow<false>(frame.row(source), bgr, layout, offset, picture.width,
+      ScaleRow<false>(screen.row(source), bgr, layout, offset, picture.width,
                       dst.width, out);
     }
     last_source = source;
@@ -221,7 +175,7 @@ Rect SharpScaler::AffectedRegion(const Rect& region, const Rect& picture) {
       region.height <= 0) {
     return {};
   }
-  // Window pixel i covers frame [i * plane / extent, (i + 1) * plane /
+  // Window pixel i covers screen [i * plane / extent, (i + 1) * plane /
   // extent): from the one that holds the region's first pixel to the one
   // that holds its last.
   auto first = [](int p, int extent, int plane) {
@@ -244,14 +198,14 @@ void SharpScaler::Axis::Prepare(int window_extent, int plane) {
   offset.assign(static_cast<std::size_t>(extent), 0);
   share.clear();
   for (int i = 0; i < extent; ++i) {
-    // In units of 1/extent of a frame pixel: [i * plane, (i + 1) * plane).
+    // In units of 1/extent of a screen pixel: [i * plane, (i + 1) * plane).
     const long long from = static_cast<long long>(i) * plane;
     const long long to = from + plane;
     const auto at = static_cast<std::size_t>(i);
     first[at] = static_cast<int>(from / extent);
     offset[at] = static_cast<int>(share.size());
     // The shares rounded from their running sum, so that they add up to
-    // kOne exactly and a pixel inside one frame pixel takes it whole.
+    // kOne exactly and a pixel inside one screen pixel takes it whole.
     long long covered = 0;
     int given = 0;
     for (long long s = first[at]; s * extent < to && s < plane; ++s) {
@@ -264,14 +218,14 @@ void SharpScaler::Axis::Prepare(int window_extent, int plane) {
   }
 }
 
-const std::uint32_t* SharpScaler::ScaledRow(const Image& frame, int row, int x0,
-                                            int x1, int picture_x) {
+const std::uint32_t* SharpScaler::ScaledRow(const Image& screen, int row,
+                                            int x0, int x1, int picture_x) {
   const int width = x1 - x0;
   std::uint32_t* out = rows_.data() + static_cast<std::size_t>(row) *
                                           static_cast<std::size_t>(width);
   if (row_stamp_[static_cast<std::size_t>(row)] == stamp_) return out;
   row_stamp_[static_cast<std::size_t>(row)] = stamp_;
-  const std::uint8_t* in = frame.row(row);
+  const std::uint8_t* in = screen.row(row);
   for (int x = x0; x < x1; ++x) {
     const auto at = static_cast<std::size_t>(x - picture_x);
     const std::uint8_t* p = in + static_cast<std::size_t>(xs_.first[at]) * 4;
@@ -294,7 +248,7 @@ const std::uint32_t* SharpScaler::ScaledRow(const Image& frame, int row, int x0,
   return out;
 }
 
-Rect SharpScaler::ScaleRegion(const Image& frame, const Rect& region,
+Rect SharpScaler::ScaleRegion(const Image& screen, const Rect& region,
                               const Rect& picture, const PixelLayout& layout,
                               Size surface, std::uint8_t* pixels, int pitch) {
   Rect dst = AffectedRegion(region, picture);
@@ -302,9 +256,9 @@ Rect SharpScaler::ScaleRegion(const Image& frame, const Rect& region,
   const int y0 = std::max(dst.y, 0);
   const int x1 = std::min(dst.x + dst.width, surface.width);
   const int y1 = std::min(dst.y + dst.height, surface.height);
-  if (x1 <= x0 || y1 <= y0 || frame.bytes_per_pixel() != 4 ||
-      frame.width() != pc98::kGraphicsWidth ||
-      frame.height() != pc98::kGraphicsHeight) {
+  if (x1 <= x0 || y1 <= y0 || screen.bytes_per_pixel() != 4 ||
+      screen.width() != pc98::kGraphicsWidth ||
+      screen.height() != pc98::kGraphicsHeight) {
     return {};
   }
   dst = {x0, y0, x1 - x0, y1 - y0};
@@ -318,7 +272,7 @@ Rect SharpScaler::ScaleRegion(const Image& frame, const Rect& region,
     std::fill(row_stamp_.begin(), row_stamp_.end(), 0);
     stamp_ = 1;
   }
-  const bool bgr = frame.format() == PixelFormat::kBgra8;
+  const bool bgr = screen.format() == PixelFormat::kBgra8;
   const int r = bgr ? 2 : 0;
   const int b = bgr ? 0 : 2;
   const bool direct = bgr && layout.red_shift == 16 &&
@@ -330,7 +284,7 @@ Rect SharpScaler::ScaleRegion(const Image& frame, const Rect& region,
     const std::uint32_t* line;
     if (taps == 1) {
       line =
-          ScaledRow(frame, ys_.first[at], dst.x, dst.x + dst.width, picture.x);
+          ScaledRow(screen, ys_.first[at], dst.x, dst.x + dst.width, picture.x);
     } else {
       // The rows it covers blended; each scaled once for the whole call.
       const std::uint16_t* w = ys_.share.data() + ys_.offset[at];
@@ -338,7 +292,7 @@ Rect SharpScaler::ScaleRegion(const Image& frame, const Rect& region,
       const std::uint32_t** rows = tap_rows_.data();
       const int n = taps;
       for (int t = 0; t < n; ++t) {
-        rows[t] = ScaledRow(frame, ys_.first[at] + t, dst.x, dst.x + dst.width,
+        rows[t] = ScaledRow(screen, ys_.first[at] + t, dst.x, dst.x + dst.width,
                             picture.x);
       }
       for (std::size_t i = 0; i < width; ++i) {
@@ -373,55 +327,6 @@ Rect SharpScaler::ScaleRegion(const Image& frame, const Rect& region,
     }
   }
   return dst;
-}
-
-std::vector<Rect> FrameKeeper::Update(const pc98::Machine& machine,
-                                      const pc98::Damage& damage,
-                                      bool everything) {
-  std::vector<Rect> changed;
-  const Rect whole{0, 0, pc98::kGraphicsWidth, pc98::kGraphicsHeight};
-  if (everything || damage.all() || frame_.width() != pc98::kGraphicsWidth) {
-    RenderDisplay(machine, frame_);
-    changed.push_back(whole);
-    return changed;
-  }
-  for (const pc98::DamageRect& d : damage) {
-    UpdateArea(machine, {d.x, d.y, d.width, d.height}, changed);
-  }
-  return changed;
-}
-
-void FrameKeeper::UpdateArea(const pc98::Machine& machine, const Rect& area,
-                             std::vector<Rect>& changed) {
-  RenderDisplayArea(machine, area, scratch_);
-  const int bpp = frame_.bytes_per_pixel();
-  const std::size_t offset = static_cast<std::size_t>(area.x) * bpp;
-  const std::size_t bytes = static_cast<std::size_t>(area.width) * bpp;
-  int top = -1, bottom = 0, left = area.x + area.width, right = area.x;
-  for (int y = area.y; y < area.y + area.height; ++y) {
-    const std::uint8_t* fresh = scratch_.row(y) + offset;
-    std::uint8_t* kept =
-        frame_.data() + static_cast<std::size_t>(y) * frame_.stride() + offset;
-    if (std::memcmp(kept, fresh, bytes) == 0) continue;
-    // The row differs: from which pixel to which (whole words at a time;
-    // every kept format has four bytes a pixel).
-    auto pixel = [](const std::uint8_t* p, int i) {
-      std::uint32_t v;
-      std::memcpy(&v, p + static_cast<std::size_t>(i) * 4, 4);
-      return v;
-    };
-    int l = 0;
-    while (pixel(kept, l) == pixel(fresh, l)) ++l;
-    int r = area.width;
-    while (pixel(kept, r - 1) == pixel(fresh, r - 1)) --r;
-    std::memcpy(kept + l * bpp, fresh + l * bpp,
-                static_cast<std::size_t>(r - l) * bpp);
-    if (top < 0) top = y;
-    bottom = y + 1;
-    left = std::min(left, area.x + l);
-    right = std::max(right, area.x + r);
-  }
-  if (top >= 0) changed.push_back({left, top, right - left, bottom - top});
 }
 
 }  // namespace kazmap::host

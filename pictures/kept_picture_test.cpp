@@ -1,0 +1,84 @@
+#include "pictures/kept_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "pc98/machine.h"
+#include "pc98/registers.h"
+#include "tests/support/picture_check.h"
+
+namespace kazmap::host {
+namespace {
+
+void Paint(Image& image, int x, int y, std::uint8_t r, std::uint8_t g,
+           std::uint8_t b) {
+  std::uint8_t* p = image.data() + y * image.stride() + x * 4;
+  const bool bgr = image.format() == PixelFormat::kBgra8;
+  p[0] = bgr ? b : r;
+  p[1] = g;
+  p[2] = bgr ? r : b;
+  p[3] = 255;
+}
+
+Image Blank(PixelFormat format = PixelFormat::kRgba8) {
+  Image image(format);
+  image.Reset(640, 400);
+  std::memset(image.data(), 0, static_cast<std::size_t>(image.stride()) * 400);
+  return image;
+}
+
+TEST(ChangedRegionsTest, RunsOfChangedRowsAsWideAsTheirChanges) {
+  const Image before = Blank();
+  Image after = Blank();
+  EXPECT_TRUE(ChangedRegions(before, after).empty());
+
+  // Two separate places, and a third whose rows touch the second.
+  Paint(after, 100, 50, 1, 0, 0);
+  Paint(after, 110, 60, 1, 0, 0);
+  Paint(after, 600, 200, 0, 1, 0);
+  Paint(after, 520, 201, 0, 0, 1);
+  const std::vector<Rect> regions = ChangedRegions(before, after);
+  ASSERT_EQ(regions.size(), 3u);
+  EXPECT_EQ(regions[0], (Rect{100, 50, 1, 1}));
+  EXPECT_EQ(regions[1], (Rect{110, 60, 1, 1}));
+  EXPECT_EQ(regions[2], (Rect{520, 200, 81, 2}));
+
+  // The corners of the frame.
+  Image corners = Blank();
+  Paint(corners, 0, 0, 9, 9, 9);
+  Paint(corners, 639, 399, 9, 9, 9);
+  const std::vector<Rect> edge = ChangedRegions(before, corners);
+  ASSERT_EQ(edge.size(), 2u);
+  EXPECT_EQ(edge[0], (Rect{0, 0, 1, 1}));
+  EXPECT_EQ(edge[1], (Rect{639, 399, 1, 1}));
+
+  // Nothing drawn yet: all of it.
+  const Image empty(PixelFormat::kRgba8);
+  const std::vector<Rect> all = ChangedRegions(empty, after);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0], (Rect{0, 0, 640, 400}));
+}
+
+TEST(ChangedRegionsTest, MovingTheShownPointerChangesOnlyAroundIt) {
+  pc98::Machine m;
+  pc98::Registers show;
+  show.ax = 1;
+  m.Interrupt(0x33, show);
+  m.graphics.Fill(1);  // so that the pointer's black outline shows too
+  m.mouse.Move(100, 100);
+  Image before, after;
+  before.Reset(640, 400, PixelFormat::kRgba8);
+  after.Reset(640, 400, PixelFormat::kRgba8);
+  RenderDisplay(m, before);
+  m.mouse.Move(300, 200);
+  RenderDisplay(m, after);
+  const std::vector<Rect> regions = ChangedRegions(before, after);
+  ASSERT_EQ(regions.size(), 2u);
+  EXPECT_EQ(regions[0], (Rect{100, 100, kPointerWidth, kPointerHeight}));
+  EXPECT_EQ(regions[1], (Rect{300, 200, kPointerWidth, kPointerHeight}));
+}
+
+}  // namespace
+}  // namespace kazmap::host
