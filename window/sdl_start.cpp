@@ -96,6 +96,15 @@ int Start(Shell& s, KazmapDesktop* desktop, const char** why) {
   // A renderer would also redraw the whole window for every present,
   // where the surface sends only the damaged rectangles.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // No capture of the mouse at each press: the display already gives the
+  // window that took a press the release that follows it, wherever the
+  // pointer is by then (the implicit grab of X11 and Wayland), so SDL's own
+  // capture only added requests and a round trip to the display at each
+  // press and release. Motion outside the window is not handed on without
+  // it: after a drag out of the window the program's pointer stands where
+  // the last motion over the window left it. SDL_MOUSE_AUTO_CAPTURE still
+  // sets it.
+  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   // Only the drivers of a desktop: without one SDL would fall back to a
   // window that nobody sees. SDL_VIDEODRIVER still chooses any driver.
   if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
