@@ -415,6 +415,7 @@ if has web; then
       grep -v '^size ' "$scratch/web" | sed 's/^\([^ ]*\) kazmap /\1 k /' \
         >>"$samples"
       grep '^size ' "$scratch/web" >"$scratch/sizes"
+      grep '^size-later ' "$scratch/web" >"$scratch/sizes_later"
     fi
   fi
 fi
@@ -630,7 +631,8 @@ if has web; then
       "≤ 1.5× the bare page"
     goal_row "web: next frame after a change" web.next bare "bare page" ms 1.2 \
       "≤ 1.2× the bare page"
-    if [ -s "$scratch/sizes" ]; then
+    for phase in sizes sizes_later; do
+      [ -s "$scratch/$phase" ] || continue
       sum=0
       sumgz=0
       while read -r _ file bytes gz; do
@@ -638,10 +640,15 @@ if has web; then
           - - - -
         sum=$((sum + bytes))
         sumgz=$((sumgz + gz))
-      done <"$scratch/sizes"
-      row "web: the page's three files" - \
+      done <"$scratch/$phase"
+      if [ "$phase" = sizes ]; then
+        what="what the page fetches before it runs"
+      else
+        what="what it fetches once it runs"
+      fi
+      row "web: $what" - \
         "$(grouped "$sum") B, $(grouped "$sumgz") B gzipped" - - - -
-    fi
+    done
   fi
 fi
 if has pass; then

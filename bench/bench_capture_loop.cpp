@@ -1,6 +1,6 @@
 // Capture-loop passes per second in a headless run without dumps, and the
 // process's peak memory. Usage: bench_capture_loop [PASSES] [still|moving]
-// still (the default): the pointer stands still, the script host waits;
+// still (the default): the pointer stands still, the script's front end waits;
 // each pass writes the status rows with what they already hold.
 // moving: the pointer moves at every step (each pass reads the mouse
 // once), so each pass writes new coordinates and the pointer's damage.
@@ -14,7 +14,7 @@
 
 #include "session/front_end.h"
 #include "session/script.h"
-#include "session/script_host.h"
+#include "session/script_front_end.h"
 #include "session/session.h"
 
 namespace {
@@ -23,7 +23,7 @@ using namespace kazmap;
 
 // Moves the pointer around the grid at every step, and ends the run after
 // `steps` of them.
-class MovingHost : public pc98::HostPort {
+class MovingHost : public pc98::FrontEnd {
  public:
   explicit MovingHost(long long steps) : steps_(steps) {}
   void Step(pc98::Machine& m) override {
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   const std::string script =
       "move 100 100\nwait " + std::to_string(passes - 1) + "\nmove 5 5\n";
   auto commands = ParseScript(script, &error);
-  ScriptHost still(std::move(*commands));
+  ScriptFrontEnd still(std::move(*commands));
   MovingHost mover(passes);
   const auto start = std::chrono::steady_clock::now();
   const Outcome outcome = moving ? session->Run(mover) : session->Run(still);

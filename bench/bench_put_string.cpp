@@ -7,8 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "editor/call_sites.h"
 #include "pc98/machine.h"
-#include "platform/frame.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -25,11 +26,11 @@ double NsPerPass(long long passes, Body body) {
 
 int main(int argc, char** argv) {
   using namespace kazmap;
-  constexpr platform::CallSite kSite{platform::Routine::kCapturePoints};
+  constexpr platform::CallSite kSite = editor::kCapturePointsSite;
   const long long passes = argc > 1 ? std::atoll(argv[1]) : 20'000'000;
   pc98::Machine machine;
-  platform::Frame frame(machine);
-  platform::Surface& surface = frame.surface;
+  platform::Services services(machine);
+  platform::Surface& surface = services.surface;
   surface.InitSurface();
   surface.ClearScreen();
   constexpr std::string_view kText = "X= 240 Y= 173 ";

@@ -14,12 +14,14 @@
  * does), through a seccomp filter, so that the named temporaries' way is
  * tried on any file system. --swap-after makes FOLDER/NAME and FOLDER/OTHER
  * trade places (renameat2 with RENAME_EXCHANGE) in a tight loop from that
- * long after the command started until it ends, and leaves them as they
- * were found: the race of a drive folder swapped once the run has opened
- * it. */
+ * long after the command started, and not before the command holds a
+ * descriptor on FOLDER/NAME, until it ends, and leaves them as they were
+ * found: the race of a drive folder swapped once the run has opened it. */
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -122,6 +124,29 @@ static pid_t StartSwapping(const char* folder, const char* name,
   _exit(0);
 }
 
+/* Whether the process holds a descriptor on the folder whose real path is
+ * given: the run has opened its drive, so a swap from now on is the race
+ * the trial is about and not a path changed before the run looked. */
+static int HoldsFolder(pid_t pid, const char* real) {
+  char fds[64];
+  snprintf(fds, sizeof fds, "/proc/%d/fd", (int)pid);
+  DIR* dir = opendir(fds);
+  if (dir == NULL) return 0;
+  int holds = 0;
+  const struct dirent* entry;
+  while (!holds && (entry = readdir(dir)) != NULL) {
+    char link[PATH_MAX + 64];
+    char target[PATH_MAX];
+    snprintf(link, sizeof link, "%s/%s", fds, entry->d_name);
+    const ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n <= 0) continue;
+    target[n] = '\0';
+    holds = strcmp(target, real) == 0;
+  }
+  closedir(dir);
+  return holds;
+}
+
 static void Pause(long long microseconds) {
   const struct timespec wait = {(time_t)(microseconds / 1000000),
                                 (long)(microseconds % 1000000) * 1000};
@@ -157,6 +182,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   char** command = argv + i + 1;
+  char drive_real[PATH_MAX] = "";
+  if (swap_after >= 0) {
+    char drive[PATH_MAX];
+    snprintf(drive, sizeof drive, "%s/%s", swap_names[0], swap_names[1]);
+    if (realpath(drive, drive_real) == NULL) {
+      perror("trial_run: the folder to swap");
+      return 2;
+    }
+  }
   const long long start = Now();
   const pid_t pid = fork();
   if (pid < 0) {
@@ -179,7 +213,17 @@ int main(int argc, char** argv) {
   if (swap_after >= 0) {
     const long long left = swap_after - (Now() - start);
     if (left > 0) Pause(left);
-    if (waitpid(pid, &status, WNOHANG) == pid) {
+    // On a loaded machine the run may not have opened its drive by then:
+    // wait for that state, not for more time.
+    const struct timespec moment = {0, 50000};
+    while (drive_real[0] != '\0' && !HoldsFolder(pid, drive_real)) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        reaped = 1;
+        break;
+      }
+      nanosleep(&moment, NULL);
+    }
+    if (reaped || waitpid(pid, &status, WNOHANG) == pid) {
       reaped = 1;
     } else {
       swapper = StartSwapping(swap_names[0], swap_names[1], swap_names[2]);

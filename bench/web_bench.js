@@ -1,7 +1,8 @@
 // Figures of the web page in headless Chromium, each beside the bare
 // canvas page (bench/yardstick_page.html, the floor) in the same run,
 // rounds in turns:
-//   - the sizes of the page's files, plain and gzipped
+//   - the sizes of the page's files, plain and gzipped (gzip -9): those it
+//     fetches before it runs, and the glyph file it fetches once it runs
 //   - time from the start of navigation to the first frame of the editing
 //     screen, start() called at load (one navigation a round each)
 //   - click to changed pixels: from the pointer press event to the first
@@ -221,22 +222,34 @@ async function main() {
   };
 
   if (o.only.has('sizes')) {
-    let total = 0;
-    let totalGz = 0;
-    for (const name of ['index.html', 'kazmap.js', 'kazmap.wasm']) {
-      const bytes = fs.readFileSync(path.join(o.folder, name));
-      const gz = zlib.gzipSync(bytes, { level: 9 }).length;
-      total += bytes.length;
-      totalGz += gz;
-      if (o.samples) {
-        console.log(`size ${name} ${bytes.length} ${gz}`);
-      } else {
-        console.log(`${name}: ${bytes.length} bytes, ${gz} gzipped`);
+    // What the page fetches before it can run (the page, its script and
+    // module, and at the first visit the service worker and the manifest),
+    // then what it fetches once it runs (the glyph file, where the build
+    // has one).
+    const phases = [
+      ['size', ['index.html', 'kazmap.js', 'kazmap.wasm', 'sw.js',
+                'kazmap.webmanifest'], 'before it runs'],
+      ['size-later', ['kazmap-glyphs.bin'], 'once it runs'],
+    ];
+    for (const [tag, names, when] of phases) {
+      let total = 0;
+      let totalGz = 0;
+      for (const name of names) {
+        const file = path.join(o.folder, name);
+        if (!fs.existsSync(file)) continue;
+        const bytes = fs.readFileSync(file);
+        const gz = zlib.gzipSync(bytes, { level: 9 }).length;
+        total += bytes.length;
+        totalGz += gz;
+        if (o.samples) {
+          console.log(`${tag} ${name} ${bytes.length} ${gz}`);
+        } else {
+          console.log(`${name}: ${bytes.length} bytes, ${gz} gzipped`);
+        }
       }
-    }
-    if (!o.samples) {
-      console.log(`the transfer (page, script, WebAssembly): ${total} ` +
-                  `bytes, ${totalGz} gzipped`);
+      if (!o.samples && total > 0) {
+        console.log(`fetched ${when}: ${total} bytes, ${totalGz} gzipped`);
+      }
     }
   }
   if (!o.only.has('first') && !o.only.has('click') && !o.only.has('cpu')) {

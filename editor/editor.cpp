@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "editor/call_sites.h"
 #include "editor/texts.h"
 #include "pc98/text_plane.h"
 #include "platform/file_channel.h"
@@ -17,14 +18,6 @@ constexpr int kBackgroundColor = 0;
 constexpr int kPointColor = 6;
 constexpr std::uint16_t kSolid = 0xFFFF;
 constexpr int kFileChannel = 1;
-
-// The routines whose calls can fail, for the error reports.
-using platform::CallSite;
-using platform::Routine;
-constexpr CallSite kMainFlow{Routine::kMainFlow};
-constexpr CallSite kDrawEditingScreen{Routine::kDrawEditingScreen};
-constexpr CallSite kCapturePoints{Routine::kCapturePoints};
-constexpr CallSite kWriteFlightSpaceFile{Routine::kWriteFlightSpaceFile};
 
 }  // namespace
 
@@ -58,17 +51,17 @@ std::string ReadCommandTail(const std::array<std::uint8_t, 256>& psp) {
   return UpperCaseBaseName(bytes);
 }
 
-Editor::Editor(platform::Frame& frame)
-    : frame_(frame), mouse_(frame), points_(frame.runtime) {}
+Editor::Editor(platform::Services& services)
+    : services_(services), mouse_(services), points_(services.runtime) {}
 
 void Editor::MainFlow() {
-  platform::Print& print = frame_.print;
+  platform::Print& print = services_.print;
   Poll();
   mouse_.MouseReset();
   Poll();
-  base_name_ = ReadCommandTail(frame_.machine.dos.psp());
+  base_name_ = ReadCommandTail(services_.machine.dos.psp());
   Poll();
-  frame_.surface.ClearScreen();
+  services_.surface.ClearScreen();
   Poll();
   if (base_name_.empty()) {
     const Texts& t = GetTexts();
@@ -79,12 +72,12 @@ void Editor::MainFlow() {
     Poll();
     print.PrintString(t.usage_command, Sep::kLineEnd);
     Poll();
-    frame_.runtime.EndProgram();
+    services_.runtime.EndProgram();
   }
   // A name that cannot become a file is refused now, before any point is
   // placed, with the error the open after editing would give.
   Poll();
-  platform::CheckWritable(frame_, base_name_ + ".KAZ", kMainFlow);
+  platform::CheckWritable(services_, base_name_ + ".KAZ", kMainFlowSite);
   Poll();
   DrawEditingScreen();
   Poll();
@@ -94,8 +87,8 @@ void Editor::MainFlow() {
 }
 
 void Editor::DrawEditingScreen() {
-  platform::Surface& surface = frame_.surface;
-  platform::Print& print = frame_.print;
+  platform::Surface& surface = services_.surface;
+  platform::Print& print = services_.print;
   Poll();
   std::int16_t vmin = 0, hmin = 0, vmax = 383, hmax = 511;
   mouse_.MouseRange(vmin, hmin, vmax, hmax);
@@ -128,7 +121,7 @@ void Editor::DrawEditingScreen() {
   };
   for (const PanelText& p : panel) {
     Poll();
-    surface.LocateCursor(p.row, p.col, kDrawEditingScreen);
+    surface.LocateCursor(p.row, p.col, kDrawEditingScreenSite);
     Poll();
     print.PrintString(p.text, p.sep);
   }
@@ -137,15 +130,15 @@ void Editor::DrawEditingScreen() {
 }
 
 void Editor::StatusRows(std::int16_t vertical, std::int16_t horizontal) {
-  platform::Surface& surface = frame_.surface;
-  platform::Print& print = frame_.print;
+  platform::Surface& surface = services_.surface;
+  platform::Print& print = services_.print;
   Poll();
-  surface.LocateCursor(10, 67, kCapturePoints);
+  surface.LocateCursor(10, 67, kCapturePointsSite);
   Poll();
   print.PrintString("No.", Sep::kSemicolon);
   print.PrintSingle(points_.point_count() + 1, Sep::kLineEnd);
   Poll();
-  surface.LocateCursor(8, 67, kCapturePoints);
+  surface.LocateCursor(8, 67, kCapturePointsSite);
   Poll();
   print.PrintString("X=", Sep::kSemicolon);
   print.PrintInteger(horizontal, Sep::kSemicolon);
@@ -154,9 +147,9 @@ void Editor::StatusRows(std::int16_t vertical, std::int16_t horizontal) {
 }
 
 void Editor::CapturePoints() {
-  platform::Surface& surface = frame_.surface;
+  platform::Surface& surface = services_.surface;
   Poll();
-  points_.ClearPoints(kCapturePoints);
+  points_.ClearPoints(kCapturePointsSite);
   for (;;) {
     std::int16_t v = 0, h = 0, left = 0, right = 0;
     Poll();
@@ -167,7 +160,7 @@ void Editor::CapturePoints() {
       Poll();
       // A full list refuses the point: nothing is drawn, but the click
       // still waits for the buttons' release.
-      if (points_.AppendPoint(h, v, kCapturePoints)) {
+      if (points_.AppendPoint(h, v, kCapturePointsSite)) {
         Poll();
         mouse_.MouseHide();
         Poll();
@@ -179,7 +172,7 @@ void Editor::CapturePoints() {
       WaitRelease();
     } else if (points_.point_count() > 0 && right != 0) {
       Poll();
-      const Point removed = points_.RemoveLastPoint(kCapturePoints);
+      const Point removed = points_.RemoveLastPoint(kCapturePointsSite);
       Poll();
       mouse_.MouseHide();
       Poll();
@@ -188,7 +181,7 @@ void Editor::CapturePoints() {
       const float last = points_.point_count() - 1;
       for (counter_ = 0; counter_ <= last; counter_ += 1) {
         Poll();
-        const Point p = points_.PointAt(counter_, kCapturePoints);
+        const Point p = points_.PointAt(counter_, kCapturePointsSite);
         surface.SetPixel(p.x, p.y, kPointColor);
       }
       Poll();
@@ -197,7 +190,7 @@ void Editor::CapturePoints() {
       WaitRelease();
     }
     Poll();
-    const std::string key = frame_.keyboard.ReadKey();
+    const std::string key = services_.keyboard.ReadKey();
     Poll();
     if (key == " ") return;
   }
@@ -214,22 +207,22 @@ void Editor::WaitRelease() {
 }
 
 void Editor::WriteFlightSpaceFile() {
-  platform::Print& print = frame_.print;
+  platform::Print& print = services_.print;
   const Texts& t = GetTexts();
   Poll();
   base_name_ += ".KAZ";
   Poll();
-  file_ = platform::FileChannel::Open(frame_, kFileChannel, base_name_,
-                                      kWriteFlightSpaceFile);
+  file_ = platform::FileChannel::Open(services_, kFileChannel, base_name_,
+                                      kWriteFlightSpaceFileSite);
   Poll();
   float index = 0;
   Poll();
-  print.SelectPrintFile(kFileChannel, kWriteFlightSpaceFile);
+  print.SelectPrintFile(kFileChannel, kWriteFlightSpaceFileSite);
   print.PrintString(t.file_title + base_name_ + t.file_note, Sep::kLineEnd);
   points_.Walk(
       [&](Point p) {
         Poll();
-        print.SelectPrintFile(kFileChannel, kWriteFlightSpaceFile);
+        print.SelectPrintFile(kFileChannel, kWriteFlightSpaceFileSite);
         print.PrintString(t.marker, Sep::kSemicolon);
         print.PrintString(",", Sep::kSemicolon);
         print.PrintInteger(p.x, Sep::kSemicolon);
@@ -238,14 +231,14 @@ void Editor::WriteFlightSpaceFile() {
         Poll();
         index += 1;
       },
-      kWriteFlightSpaceFile);
+      kWriteFlightSpaceFileSite);
   Poll();
-  frame_.surface.ClearScreen();
+  services_.surface.ClearScreen();
   Poll();
   print.PrintString(base_name_, Sep::kSemicolon);
   print.PrintString(t.closing, Sep::kLineEnd);
   Poll();
-  frame_.runtime.EndProgram();
+  services_.runtime.EndProgram();
 }
 
 }  // namespace kazmap::editor

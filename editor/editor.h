@@ -1,6 +1,6 @@
-// The editor: the program's own steps over the frame, the mouse module and
-// the point list. Its module-level state lives here: the base name, the
-// point list and the counter shared by the grid and the redraw loops.
+// The editor: the program's own steps over the run-time services, the mouse
+// module and the point list. Its module-level state lives here: the base name,
+// the point list and the counter shared by the grid and the redraw loops.
 #ifndef KAZMAP_EDITOR_EDITOR_H_
 #define KAZMAP_EDITOR_EDITOR_H_
 
@@ -13,7 +13,7 @@
 #include "editor/point_list.h"
 #include "mouse/mouse_module.h"
 #include "platform/file_channel.h"
-#include "platform/frame.h"
+#include "platform/services.h"
 
 namespace kazmap::editor {
 
@@ -26,11 +26,15 @@ std::string UpperCaseBaseName(std::string_view bytes);
 // character), ended by 0x0D or 0x00.
 std::string ReadCommandTail(const std::array<std::uint8_t, 256>& psp);
 
+// The program as a session runs it, the one way in from above: made over
+// the run-time services, it runs from MainFlow to its end, and while it lives
+// points() is its own point list for the host to watch.
 class Editor {
  public:
-  explicit Editor(platform::Frame& frame);
+  explicit Editor(platform::Services& services);
 
-  // The main program: never returns.
+  // The main program: never returns; every way out ends the program
+  // through the run-time services.
   [[noreturn]] void MainFlow();
 
   // The editing screen: pointer limits and position, grid, side panel,
@@ -49,10 +53,10 @@ class Editor {
   mouse::MouseModule& mouse() { return mouse_; }
 
  private:
-  void Poll() { frame_.keyboard.PollBreak(); }
+  void Poll() { services_.keyboard.PollBreak(); }
   void StatusRows(std::int16_t vertical, std::int16_t horizontal);
 
-  platform::Frame& frame_;
+  platform::Services& services_;
   mouse::MouseModule mouse_;
   PointList points_;
   std::string base_name_;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "editor/call_sites.h"
 #include "pc98/sjis.h"
 #include "run/dumps.h"
 #include "tests/support/error_reports.h"
@@ -31,6 +33,29 @@ std::array<std::uint8_t, 256> Psp(const std::string& tail_bytes) {
   }
   psp[0x81 + tail_bytes.size()] = 0x0D;
   return psp;
+}
+
+// Each routine's location in the error reports: the same for every build,
+// build folder and compiler, as long as the routine keeps its name.
+TEST(CallSitesTest, EachRoutineHasItsFixedLocation) {
+  const struct {
+    platform::CallSite site;
+    const char* location;
+  } cases[] = {
+      {kMainFlowSite, "0001:E914"},
+      {kDrawEditingScreenSite, "0001:62EC"},
+      {kCapturePointsSite, "0001:41DD"},
+      {kWriteFlightSpaceFileSite, "0001:8EF7"},
+  };
+  for (const auto& c : cases) {
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%04X:%04X", unsigned{c.site.segment()},
+                  unsigned{c.site.offset()});
+    EXPECT_EQ(std::string(shown), c.location);
+    EXPECT_EQ(&c.site.part(), &kMainProgram) << c.location;
+  }
+  EXPECT_EQ(kMainProgram.report_name, "KAZMAP  ");
+  EXPECT_TRUE(kMainProgram.reports_line);
 }
 
 TEST(ReadCommandTailTest, FormsTheBaseName) {

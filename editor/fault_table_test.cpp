@@ -20,7 +20,7 @@
 #include "drives/memory_file_system.h"
 #include "platform/errors.h"
 #include "session/script.h"
-#include "session/script_host.h"
+#include "session/script_front_end.h"
 #include "session/session.h"
 #include "tests/support/script_run.h"
 
@@ -34,7 +34,7 @@ using Names = std::set<std::string>;
 // Plays the script and, from the step that delivers the space key on, lets
 // the host file system fail: so the fault strikes the save after editing,
 // not the check of the name before it.
-class ArmAtSave : public pc98::HostPort {
+class ArmAtSave : public pc98::FrontEnd {
  public:
   ArmAtSave(std::vector<host::ScriptCommand> commands, int arm_step,
             FaultFileSystem& fs, Call call, int err, int nth)
@@ -56,7 +56,7 @@ class ArmAtSave : public pc98::HostPort {
   bool editing_at_space() const { return editing_; }
 
  private:
-  host::ScriptHost script_;
+  host::ScriptFrontEnd script_;
   int arm_step_;
   FaultFileSystem& fs_;
   Call call_;

@@ -4,22 +4,23 @@
 
 #include <vector>
 
+#include "editor/call_sites.h"
 #include "pc98/machine.h"
-#include "platform/frame.h"
+#include "platform/services.h"
 #include "tests/support/case_name.h"
 
 namespace kazmap::editor {
 namespace {
 
-constexpr platform::CallSite kSite{platform::Routine::kCapturePoints};
+constexpr platform::CallSite kSite = kCapturePointsSite;
 
 class PointListTest : public ::testing::Test {
  protected:
-  // Runs body inside the frame and returns how the program ended.
+  // Runs body on the run-time services and returns how the program ended.
   platform::Ending Run(const std::function<void(PointList&)>& body) {
-    return frame_.Run([&] {
+    return services_.Run([&] {
       body(list_);
-      frame_.runtime.EndProgram();
+      services_.runtime.EndProgram();
     });
   }
   std::vector<Point> Walked() {
@@ -34,8 +35,8 @@ class PointListTest : public ::testing::Test {
   }
 
   pc98::Machine machine_;
-  platform::Frame frame_{machine_};
-  PointList list_{frame_.runtime};
+  platform::Services services_{machine_};
+  PointList list_{services_.runtime};
 };
 
 TEST_F(PointListTest, AppendRemoveAndWalkKeepTheEndMark) {

@@ -3,21 +3,11 @@
 #include <algorithm>
 
 #include "drives/memory_file_system.h"
-#include "editor/editor.h"
-#include "editor/flight_space_format.h"
 #include "pc98/dos_files.h"
-#include "pc98/dos_system.h"
-#include "pc98/sjis.h"
 #include "pc98/sjis_bytes.h"
 #include "session/command_tail.h"
 
 namespace kazmap::host {
-
-std::string BaseNameFor(std::string_view utf8_name) {
-  pc98::DosSystem dos;
-  dos.SetCommandTail(FormCommandTail({std::string(utf8_name)}));
-  return editor::ReadCommandTail(dos.psp());
-}
 
 namespace {
 
@@ -52,9 +42,10 @@ std::string WhyRefused(std::string_view utf8_name, const std::string& base) {
 
 NameCheck CheckMapName(std::string_view utf8_name) {
   NameCheck check;
-  const std::string base = BaseNameFor(utf8_name);
-  const std::string sjis_file = editor::FlightSpaceFileName(base);
-  check.file = pc98::SjisToUtf8(sjis_file);
+  const TargetName target = TargetNameFor({std::string(utf8_name)});
+  const std::string& base = target.base;
+  const std::string& sjis_file = target.sjis_file;
+  check.file = target.file;
   if (base.empty()) {
     check.reason = "type a name";
     return check;

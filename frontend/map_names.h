@@ -47,9 +47,6 @@ struct FoundMap {
   std::string trouble;
 };
 
-// The base name the program reads from a command line of that one name.
-std::string BaseNameFor(std::string_view utf8_name);
-
 }  // namespace kazmap::host
 
 #endif  // KAZMAP_FRONTEND_MAP_NAMES_H_

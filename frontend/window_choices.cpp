@@ -1,8 +1,5 @@
 #include "frontend/window_choices.h"
 
-#include "editor/editor.h"
-#include "editor/flight_space_format.h"
-#include "pc98/sjis.h"
 #include "pc98/utf8.h"
 
 namespace kazmap::host {
@@ -14,11 +11,9 @@ constexpr const char* kDash = " \u2014 ";
 
 }  // namespace
 
-std::string WindowTitle(const pc98::Machine& machine) {
-  const std::string base = editor::ReadCommandTail(machine.dos.psp());
-  if (base.empty()) return kName;
-  return std::string(kName) + kDash +
-         pc98::SjisToUtf8(editor::FlightSpaceFileName(base));
+std::string WindowTitle(const TargetName& target) {
+  if (target.base.empty()) return kName;
+  return std::string(kName) + kDash + target.file;
 }
 
 std::string SavedTitle(const std::string& title, const std::string& file) {

@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "pc98/machine.h"
 #include "pictures/host_text.h"
+#include "session/command_tail.h"
 
 namespace kazmap::host {
 
-// "KAZMAP — NAME.KAZ": the file the program will write for the machine's
-// command tail (the base name as the program reads and upper-cases it, and
-// ".KAZ"), in UTF-8; plain "KAZMAP" when the tail holds no name.
-std::string WindowTitle(const pc98::Machine& machine);
+// "KAZMAP — NAME.KAZ": the file the program will write for the name it
+// takes from its command tail (the base name as the program reads and
+// upper-cases it, and ".KAZ"), in UTF-8; plain "KAZMAP" when the tail
+// holds no name.
+std::string WindowTitle(const TargetName& target);
 // The title for a moment after a screenshot: the title and the file saved.
 std::string SavedTitle(const std::string& title, const std::string& file);
 // The title while the start screen shows.

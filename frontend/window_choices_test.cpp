@@ -25,9 +25,7 @@ TEST(WindowTitleTest, TheFileAsTheProgramWillWriteIt) {
       {{""}, "KAZMAP"},
   };
   for (const Case& c : cases) {
-    pc98::Machine m;
-    m.dos.SetCommandTail(FormCommandTail(c.words));
-    EXPECT_EQ(WindowTitle(m), c.title) << c.title;
+    EXPECT_EQ(WindowTitle(TargetNameFor(c.words)), c.title) << c.title;
   }
   EXPECT_EQ(SavedTitle("KAZMAP \u2014 A.KAZ", "kazmap-20240101-120000.png"),
             "KAZMAP \u2014 A.KAZ \u2014 saved kazmap-20240101-120000.png");

@@ -67,7 +67,7 @@ class BatchDisplay : public PacedWindow {
 };
 
 // The window's own pacing over that display.
-class QuietHost : public pc98::HostPort {
+class QuietHost : public pc98::FrontEnd {
  public:
   using Batch = BatchDisplay::Batch;
   explicit QuietHost(std::vector<Batch> batches)

@@ -11,7 +11,7 @@
 #include "drives/memory_file_system.h"
 #include "pc98/sjis.h"
 #include "session/script.h"
-#include "session/script_host.h"
+#include "session/script_front_end.h"
 #include "session/session.h"
 #include "tests/support/error_reports.h"
 
@@ -30,7 +30,7 @@ std::string Console(const std::function<void(Settings&)>& tweak) {
   auto session = kazmap::host::Session::Create(settings, {"A"}, &error, &disk);
   if (!session) return "cannot set up: " + error;
   auto commands = kazmap::host::ParseScript("key return\n", &error);
-  kazmap::host::ScriptHost host(std::move(*commands));
+  kazmap::host::ScriptFrontEnd host(std::move(*commands));
   session->Run(host);
   const auto& record = session->machine().console.output_record();
   return kazmap::pc98::SjisToUtf8(std::string(record.begin(), record.end()));

@@ -18,7 +18,7 @@
 #include "pc98/machine.h"
 #include "session/front_end.h"
 #include "session/script.h"
-#include "session/script_host.h"
+#include "session/script_front_end.h"
 
 namespace {
 
@@ -121,8 +121,8 @@ void Play(const std::vector<ScriptCommand>& commands) {
     if (steps > 4096) return;
   }
   kazmap::pc98::Machine machine;
-  kazmap::host::ScriptHost host(commands);
-  machine.SetHost(&host);
+  kazmap::host::ScriptFrontEnd host(commands);
+  machine.SetFrontEnd(&host);
   long long taken = 0;
   try {
     for (; taken <= steps; ++taken) {

@@ -25,7 +25,7 @@
 #include "platform/runtime.h"
 #include "run/dumps.h"
 #include "session/script.h"
-#include "session/script_host.h"
+#include "session/script_front_end.h"
 #include "session/session.h"
 #include "session/settings.h"
 #include "tests/support/files.h"
@@ -284,7 +284,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   auto session = kazmap::host::Session::Create(settings, words, &error);
   Require(session != nullptr, "session refused: " + error);
   if (redirected) session->machine().dos.RedirectInput(input);
-  kazmap::host::ScriptHost host(std::move(commands));
+  kazmap::host::ScriptFrontEnd host(std::move(commands));
   const kazmap::host::Outcome outcome = session->Run(host);
   const auto& m = session->machine();
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "session/script_host.h"
+#include "session/script_front_end.h"
 #include "session/session.h"
 #include "session/settings.h"
 #include "tests/support/files.h"
@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     CheckRefusal(error, env);
     return 0;
   }
-  kazmap::host::ScriptHost host({});
+  kazmap::host::ScriptFrontEnd host({});
   const kazmap::host::Outcome outcome = session->Run(host);
   using Kind = kazmap::platform::Ending::Kind;
   Require(outcome.script_ended() || outcome.ending.kind != Kind::kBreak,

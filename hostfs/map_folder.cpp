@@ -11,7 +11,7 @@
 
 #include "hostfs/posix_file_system.h"
 #include "pc98/dos_files.h"
-#include "session/continue_input.h"
+#include "session/continue_file.h"
 #include "session/settings.h"
 
 namespace kazmap::host {
@@ -32,7 +32,8 @@ FoundMap FindMap(const std::string& folder, std::string_view utf8_name) {
   PosixFileSystem fs;
   pc98::DosFiles files(fs);
   files.SetDrive('A', folder);
-  const ContinueFile file = FindContinueFile(files, BaseNameFor(utf8_name));
+  const ContinueFile file =
+      FindContinueFile(files, TargetNameFor({std::string(utf8_name)}));
   map.found = file.found;
   map.points = static_cast<int>(file.points.size());
   map.trouble = file.refusal;

@@ -1,5 +1,6 @@
 #include "mouse/mouse_module.h"
 
+#include "mouse/call_sites.h"
 #include "pc98/registers.h"
 
 namespace kazmap::mouse {
@@ -23,18 +24,19 @@ std::int16_t MouseModule::MouseExists() {
 
 void MouseModule::RequireDriverFirst(platform::CallSite site) {
   if (MouseExists() == 0) {
-    frame_.runtime.RaiseError(platform::ErrorNumber::kDeviceUnavailable, site);
+    services_.runtime.RaiseError(platform::ErrorNumber::kDeviceUnavailable,
+                                 site);
   }
 }
 
 void MouseModule::MouseReset() {
-  RequireDriver(platform::CallSite(platform::Routine::kMouseReset));
+  RequireDriver(kMouseResetSite);
   std::int16_t ax = 0, bx = 0, cx = 0, dx = 0;
   MouseCall(ax, bx, cx, dx);
 }
 
 void MouseModule::MouseShow() {
-  RequireDriver(platform::CallSite(platform::Routine::kMouseShow));
+  RequireDriver(kMouseShowSite);
   if (mouse_shown_ != 0) return;
   std::int16_t ax = 1, bx = 0, cx = 0, dx = 0;
   MouseCall(ax, bx, cx, dx);
@@ -42,7 +44,7 @@ void MouseModule::MouseShow() {
 }
 
 void MouseModule::MouseHide() {
-  RequireDriver(platform::CallSite(platform::Routine::kMouseHide));
+  RequireDriver(kMouseHideSite);
   if (mouse_shown_ == 0) return;
   std::int16_t ax = 2, bx = 0, cx = 0, dx = 0;
   MouseCall(ax, bx, cx, dx);
@@ -51,7 +53,7 @@ void MouseModule::MouseHide() {
 
 void MouseModule::MouseStatus(std::int16_t& vertical, std::int16_t& horizontal,
                               std::int16_t& left, std::int16_t& right) {
-  RequireDriver(platform::CallSite(platform::Routine::kMouseStatus));
+  RequireDriver(kMouseStatusSite);
   std::int16_t ax = 3, bx = 0, cx = 0, dx = 0;
   MouseCall(ax, bx, cx, dx);
   vertical = dx;
@@ -62,7 +64,7 @@ void MouseModule::MouseStatus(std::int16_t& vertical, std::int16_t& horizontal,
 
 void MouseModule::MouseSetPos(std::int16_t& vertical,
                               std::int16_t& horizontal) {
-  RequireDriver(platform::CallSite(platform::Routine::kMouseSetPos));
+  RequireDriver(kMouseSetPosSite);
   std::int16_t ax = 4, bx = 0;
   MouseCall(ax, bx, horizontal, vertical);
 }
@@ -71,7 +73,7 @@ void MouseModule::MouseRange(std::int16_t& vertical_min,
                              std::int16_t& horizontal_min,
                              std::int16_t& vertical_max,
                              std::int16_t& horizontal_max) {
-  RequireDriver(platform::CallSite(platform::Routine::kMouseRange));
+  RequireDriver(kMouseRangeSite);
   std::int16_t ax = 7, bx = 0;
   MouseCall(ax, bx, horizontal_min, horizontal_max);
   ax = 8;
@@ -94,25 +96,25 @@ void MouseModule::ButtonInfo(std::int16_t function, std::int16_t& button,
 void MouseModule::MousePressInfo(std::int16_t& button, std::int16_t& vertical,
                                  std::int16_t& horizontal, std::int16_t& left,
                                  std::int16_t& right) {
-  RequireDriver(platform::CallSite(platform::Routine::kMousePressInfo));
+  RequireDriver(kMousePressInfoSite);
   ButtonInfo(5, button, vertical, horizontal, left, right);
 }
 
 void MouseModule::MouseReleaseInfo(std::int16_t& button, std::int16_t& vertical,
                                    std::int16_t& horizontal, std::int16_t& left,
                                    std::int16_t& right) {
-  RequireDriver(platform::CallSite(platform::Routine::kMouseReleaseInfo));
+  RequireDriver(kMouseReleaseInfoSite);
   ButtonInfo(6, button, vertical, horizontal, left, right);
 }
 
 void MouseModule::MouseTextCursor(std::int16_t& mode) {
-  RequireDriver(platform::CallSite(platform::Routine::kMouseTextCursor));
+  RequireDriver(kMouseTextCursorSite);
   MouseHide();
   if (mode == 0) {
     MouseReset();
     return;
   }
-  frame_.surface.ClearScreen();
+  services_.surface.ClearScreen();
   // The text pointer's screen and cursor masks.
   std::int16_t ax = 10, bx = 0, cx = 0x70FF, dx = 0x0500;
   MouseCall(ax, bx, cx, dx);

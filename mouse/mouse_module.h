@@ -14,13 +14,13 @@
 
 #include "pc98/registers.h"
 #include "platform/call_site.h"
-#include "platform/frame.h"
+#include "platform/services.h"
 
 namespace kazmap::mouse {
 
 class MouseModule {
  public:
-  explicit MouseModule(platform::Frame& frame) : frame_(frame) {}
+  explicit MouseModule(platform::Services& services) : services_(services) {}
   MouseModule(const MouseModule&) = delete;
   MouseModule& operator=(const MouseModule&) = delete;
 
@@ -34,7 +34,7 @@ class MouseModule {
     regs.bx = static_cast<std::uint16_t>(bx);
     regs.cx = static_cast<std::uint16_t>(cx);
     regs.dx = static_cast<std::uint16_t>(dx);
-    frame_.machine.Interrupt(kMouseInterrupt, regs);
+    services_.machine.Interrupt(kMouseInterrupt, regs);
     ax = static_cast<std::int16_t>(regs.ax);
     bx = static_cast<std::int16_t>(regs.bx);
     cx = static_cast<std::int16_t>(regs.cx);
@@ -94,7 +94,7 @@ class MouseModule {
                   std::int16_t& vertical, std::int16_t& horizontal,
                   std::int16_t& left, std::int16_t& right);
 
-  platform::Frame& frame_;
+  platform::Services& services_;
   std::int16_t mouse_shown_ = 0;
   std::int16_t mouse_present_ = 0;
 };

@@ -3,23 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "mouse/call_sites.h"
 #include "pc98/machine.h"
 #include "pc98/mouse_driver.h"
 #include "pc98/sjis.h"
-#include "platform/frame.h"
-#include "platform/frame_test_support.h"
 #include "platform/runtime.h"
+#include "platform/services.h"
+#include "platform/services_test_support.h"
 
 namespace kazmap::mouse {
 namespace {
 
 using platform::Ending;
 
-using platform::frame_testing::KeyEveryStep;
+using platform::services_testing::KeyEveryStep;
 
 pc98::MachineConfig Config(bool mouse_present) {
   pc98::MachineConfig c;
@@ -30,12 +32,12 @@ pc98::MachineConfig Config(bool mouse_present) {
 // One machine with the module over it, the register traffic logged.
 struct Bench {
   explicit Bench(bool mouse_present)
-      : machine(Config(mouse_present)), frame(machine), mouse(frame) {
-    machine.SetHost(&host);
+      : machine(Config(mouse_present)), services(machine), mouse(services) {
+    machine.SetFrontEnd(&host);
     machine.mouse.EnableLog(true);
   }
 
-  Ending Run(const std::function<void()>& flow) { return frame.Run(flow); }
+  Ending Run(const std::function<void()>& flow) { return services.Run(flow); }
 
   std::vector<std::string> Traffic() const {
     std::vector<std::string> lines;
@@ -47,7 +49,7 @@ struct Bench {
 
   KeyEveryStep host;
   pc98::Machine machine;
-  platform::Frame frame;
+  platform::Services services;
   MouseModule mouse;
 };
 
@@ -386,6 +388,27 @@ TEST(MouseModuleTest, NoDriverReportsError68FromTheMouseModule) {
   EXPECT_EQ(out.substr(head.size() + 9, tail.size()), tail);
   EXPECT_EQ(out.find("line="), std::string::npos);
   EXPECT_EQ(bench.Traffic(), std::vector<std::string>{kNotFound});
+}
+
+// The module's place in the reports, the same for every build, build folder
+// and compiler, as long as a routine keeps its name.
+TEST(MouseModuleTest, EachRoutineHasItsFixedLocation) {
+  const struct {
+    platform::CallSite site;
+    const char* location;
+  } cases[] = {
+      {kMouseResetSite, "0002:3C93"},
+      {kMouseTextCursorSite, "0002:4214"},
+  };
+  for (const auto& c : cases) {
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%04X:%04X", unsigned{c.site.segment()},
+                  unsigned{c.site.offset()});
+    EXPECT_EQ(std::string(shown), c.location);
+    EXPECT_EQ(&c.site.part(), &kMouseModulePart) << c.location;
+  }
+  EXPECT_EQ(kMouseModulePart.report_name, "mouse   ");
+  EXPECT_FALSE(kMouseModulePart.reports_line);
 }
 
 TEST(MouseModuleTest, ErrorLocationNamesTheGuardedRoutine) {

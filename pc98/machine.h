@@ -27,9 +27,9 @@ class Machine;
 
 // A front end: at every step it may deliver input to the machine, present
 // it, or wait. It may end the run by throwing.
-class HostPort {
+class FrontEnd {
  public:
-  virtual ~HostPort() = default;
+  virtual ~FrontEnd() = default;
   virtual void Step(Machine& machine) = 0;
 };
 
@@ -70,11 +70,11 @@ class Machine {
   // the front end last cleared it.
   Damage damage;
 
-  void SetHost(HostPort* host) { host_ = host; }
-  // One step: the host delivers what it has.
+  void SetFrontEnd(FrontEnd* front_end) { front_end_ = front_end; }
+  // One step: the front end delivers what it has.
   void Step() {
     ++steps_;
-    if (host_ != nullptr) host_->Step(*this);
+    if (front_end_ != nullptr) front_end_->Step(*this);
   }
   std::uint64_t steps() const { return steps_; }
 
@@ -85,7 +85,7 @@ class Machine {
   }
 
  private:
-  HostPort* host_ = nullptr;
+  FrontEnd* front_end_ = nullptr;
   std::uint64_t steps_ = 0;
 };
 

@@ -1,15 +1,15 @@
-// Where a failing operation was called from: the program part (main program
-// or mouse module) and the routine. Every operation that can fail takes the
-// CallSite of the routine that calls it, and an error report shows that
-// routine's module and its two location values.
+// Where a failing operation was called from: the part of the program (the
+// main program, the mouse module) and the routine. Every operation that can
+// fail takes the CallSite of the routine that calls it, and an error report
+// shows that part's name and the routine's two location values.
 //
-// The rule for the location values: the first is the module's number
-// (0001 the main program, 0002 the mouse module), the second the
-// CRC-16/CCITT of the routine's name as kRoutines spells it. Neither
-// depends on file names, build folders, build types or compilers, so every
-// build reports the same error at the same place. A routine keeps its
-// values as long as its name here stays; each routine of the program that
-// calls an operation which can fail has its own entry.
+// The rule for the location values: the first is the part's number, the
+// second the CRC-16/CCITT of the routine's name. Neither depends on file
+// names, build folders, build types or compilers, so every build reports
+// the same error at the same place. Each part names its own routines
+// (editor/call_sites.h, mouse/call_sites.h): a routine keeps its values as
+// long as its name there stays, and each routine that calls an operation
+// which can fail has its own name.
 #ifndef KAZMAP_PLATFORM_CALL_SITE_H_
 #define KAZMAP_PLATFORM_CALL_SITE_H_
 
@@ -19,46 +19,14 @@
 
 namespace kazmap::platform {
 
-enum class Module : std::uint8_t { kMain, kMouse };
-
-enum class Routine : std::uint8_t {
-  // The main program.
-  kMainFlow,
-  kDrawEditingScreen,
-  kCapturePoints,
-  kWriteFlightSpaceFile,
-  // The mouse module.
-  kMouseReset,
-  kMouseShow,
-  kMouseHide,
-  kMouseStatus,
-  kMouseSetPos,
-  kMouseRange,
-  kMousePressInfo,
-  kMouseReleaseInfo,
-  kMouseTextCursor,
-};
-
-struct RoutineEntry {
-  Routine routine;
-  Module module;
-  std::string_view name;
-};
-
-inline constexpr RoutineEntry kRoutines[] = {
-    {Routine::kMainFlow, Module::kMain, "MainFlow"},
-    {Routine::kDrawEditingScreen, Module::kMain, "DrawEditingScreen"},
-    {Routine::kCapturePoints, Module::kMain, "CapturePoints"},
-    {Routine::kWriteFlightSpaceFile, Module::kMain, "WriteFlightSpaceFile"},
-    {Routine::kMouseReset, Module::kMouse, "MouseReset"},
-    {Routine::kMouseShow, Module::kMouse, "MouseShow"},
-    {Routine::kMouseHide, Module::kMouse, "MouseHide"},
-    {Routine::kMouseStatus, Module::kMouse, "MouseStatus"},
-    {Routine::kMouseSetPos, Module::kMouse, "MouseSetPos"},
-    {Routine::kMouseRange, Module::kMouse, "MouseRange"},
-    {Routine::kMousePressInfo, Module::kMouse, "MousePressInfo"},
-    {Routine::kMouseReleaseInfo, Module::kMouse, "MouseReleaseInfo"},
-    {Routine::kMouseTextCursor, Module::kMouse, "MouseTextCursor"},
+// A part of the program as its error reports name it.
+struct ProgramPart {
+  // The module's name in the report, eight characters: "KAZMAP  ".
+  std::string_view report_name;
+  // The first location value.
+  std::uint16_t number;
+  // Whether the report gives the line ("line=[No line number]  ").
+  bool reports_line;
 };
 
 // CRC-16/CCITT (polynomial 0x1021, start 0xFFFF) of the bytes.
@@ -74,35 +42,45 @@ constexpr std::uint16_t Crc16(std::string_view bytes) {
   return crc;
 }
 
-class CallSite {
- public:
-  constexpr explicit CallSite(Routine routine) : routine_(routine) {}
-
-  constexpr Routine routine() const { return routine_; }
-  constexpr const RoutineEntry& entry() const {
-    return kRoutines[static_cast<std::size_t>(routine_)];
-  }
-  constexpr Module module() const { return entry().module; }
-  constexpr std::string_view name() const { return entry().name; }
-  // The two location values of an error report.
-  constexpr std::uint16_t segment() const {
-    return module() == Module::kMouse ? 0x0002 : 0x0001;
-  }
-  constexpr std::uint16_t offset() const { return Crc16(name()); }
-
- private:
-  Routine routine_;
+// A routine of a part and its place in the reports: a constant of the
+// part's layer, which outlives every CallSite made of it.
+struct Routine {
+  constexpr Routine(const ProgramPart& of, std::string_view name)
+      : part(of), offset(Crc16(name)) {}
+  const ProgramPart& part;
+  std::uint16_t offset;  // the second location value
 };
 
-// The table is in the order of the enumeration, so that a routine finds
-// its entry by number.
-constexpr bool RoutinesInOrder() {
-  for (std::size_t i = 0; i < std::size(kRoutines); ++i) {
-    if (static_cast<std::size_t>(kRoutines[i].routine) != i) return false;
+// The routine an operation was called from, as small as a pointer: the
+// capture loop hands one to each operation of every pass.
+class CallSite {
+ public:
+  // Implicit: a routine is its call site.
+  constexpr CallSite(const Routine& routine) : routine_(&routine) {}
+
+  constexpr const ProgramPart& part() const { return routine_->part; }
+  // The two location values of an error report.
+  constexpr std::uint16_t segment() const { return routine_->part.number; }
+  constexpr std::uint16_t offset() const { return routine_->offset; }
+
+ private:
+  const Routine* routine_;
+};
+
+// Whether no two of the routines have the same place: a part's routines
+// each keep one of their own.
+template <std::size_t N>
+constexpr bool DistinctLocations(const Routine (&routines)[N]) {
+  for (std::size_t i = 0; i < N; ++i) {
+    for (std::size_t j = i + 1; j < N; ++j) {
+      if (routines[i].part.number == routines[j].part.number &&
+          routines[i].offset == routines[j].offset) {
+        return false;
+      }
+    }
   }
   return true;
 }
-static_assert(RoutinesInOrder());
 
 }  // namespace kazmap::platform
 

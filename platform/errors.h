@@ -8,8 +8,8 @@
 
 namespace kazmap::platform {
 
-// The numbers the program and its frame raise (every number of the table
-// has a text; these are the ones raised by name).
+// The numbers the program and the run-time services raise (every number of the
+// table has a text; these are the ones raised by name).
 enum class ErrorNumber : int {
   kArgumentOutOfRange = 5,  // a cursor place off the screen; a bad number
   kOverflow = 6,            // a counter that fits no 16-bit index

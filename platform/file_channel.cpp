@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/frame.h"
+#include "platform/services.h"
 
 namespace kazmap::platform {
 
@@ -51,35 +51,39 @@ int FileErrorNumber(DosCause cause) {
   return Number(ErrorNumber::kPathAccessError);
 }
 
-std::unique_ptr<FileChannel> FileChannel::Open(Frame& frame, int number,
+std::unique_ptr<FileChannel> FileChannel::Open(Services& services, int number,
                                                std::string_view sjis_name,
                                                CallSite site) {
-  ChannelTable& table = frame.runtime.channels();
+  ChannelTable& table = services.runtime.channels();
   if (number <= 0 || number >= ChannelTable::kCount) {
-    frame.runtime.RaiseError(ErrorNumber::kBadFileNumber, site);
+    services.runtime.RaiseError(ErrorNumber::kBadFileNumber, site);
   }
   if (table.Get(number) != nullptr) {
-    frame.runtime.RaiseError(ErrorNumber::kFileAlreadyOpen, site);
+    services.runtime.RaiseError(ErrorNumber::kFileAlreadyOpen, site);
   }
   std::unique_ptr<pc98::DosFile> file;
-  const DosCause cause = frame.machine.files.OpenForWriting(sjis_name, &file);
+  const DosCause cause =
+      services.machine.files.OpenForWriting(sjis_name, &file);
   if (cause != DosCause::kNone) {
-    frame.runtime.RaiseError(FileErrorNumber(cause), site);
+    services.runtime.RaiseError(FileErrorNumber(cause), site);
   }
   std::unique_ptr<FileChannel> channel(
-      new FileChannel(frame, number, std::move(file), site));
+      new FileChannel(services, number, std::move(file), site));
   table.Attach(number, channel.get());
   return channel;
 }
 
-FileChannel::FileChannel(Frame& frame, int number,
+FileChannel::FileChannel(Services& services, int number,
                          std::unique_ptr<pc98::DosFile> file, CallSite site)
-    : frame_(frame), number_(number), file_(std::move(file)), site_(site) {}
+    : services_(services),
+      number_(number),
+      file_(std::move(file)),
+      site_(site) {}
 
 FileChannel::~FileChannel() { LeaveTable(); }
 
 void FileChannel::LeaveTable() {
-  ChannelTable& table = frame_.runtime.channels();
+  ChannelTable& table = services_.runtime.channels();
   if (table.Get(number_) == this) table.Detach(number_);
 }
 
@@ -88,7 +92,7 @@ void FileChannel::Fail(DosCause cause) {
   // sequence the error starts finds nothing left to close.
   file_.reset();
   LeaveTable();
-  frame_.runtime.RaiseError(FileErrorNumber(cause), site_);
+  services_.runtime.RaiseError(FileErrorNumber(cause), site_);
 }
 
 void FileChannel::WriteOut() {
@@ -100,7 +104,7 @@ void FileChannel::WriteOut() {
 
 void FileChannel::WriteByte(std::uint8_t b) {
   if (file_ == nullptr) {
-    frame_.runtime.RaiseError(ErrorNumber::kBadFileNumber, site_);
+    services_.runtime.RaiseError(ErrorNumber::kBadFileNumber, site_);
   }
   if (file_->pending() == kBufferBytes) WriteOut();
   file_->Add(b);
@@ -109,7 +113,7 @@ void FileChannel::WriteByte(std::uint8_t b) {
 void FileChannel::Close() {
   if (file_ == nullptr) return;
   LeaveTable();
-  if (frame_.runtime.ending().kind != Ending::Kind::kNormal) {
+  if (services_.runtime.ending().kind != Ending::Kind::kNormal) {
     // An error or a break: what was printed is incomplete, so the previous
     // file is kept.
     file_.reset();
@@ -121,10 +125,11 @@ void FileChannel::Close() {
   file_.reset();
 }
 
-void CheckWritable(Frame& frame, std::string_view sjis_name, CallSite site) {
-  const DosCause cause = frame.machine.files.CheckWritable(sjis_name);
+void CheckWritable(Services& services, std::string_view sjis_name,
+                   CallSite site) {
+  const DosCause cause = services.machine.files.CheckWritable(sjis_name);
   if (cause != DosCause::kNone) {
-    frame.runtime.RaiseError(FileErrorNumber(cause), site);
+    services.runtime.RaiseError(FileErrorNumber(cause), site);
   }
 }
 

@@ -18,7 +18,7 @@
 
 namespace kazmap::platform {
 
-class Frame;
+class Services;
 
 // The run-time error number of a DOS cause (kNone gives 0).
 int FileErrorNumber(pc98::DosCause cause);
@@ -28,11 +28,11 @@ class FileChannel : public OutputChannel {
   static constexpr std::size_t kBufferBytes = 512;
 
   // Opens the file named by sjis_name for output as channel `number` and
-  // attaches it to the frame's channel table: an existing file is replaced
+  // attaches it to the services' channel table: an existing file is replaced
   // from empty, a missing one created. A refused name or file raises its
   // run-time error (a number outside 1 to 15: 52; one already open: 55).
   // The returned channel must live until the program has ended.
-  static std::unique_ptr<FileChannel> Open(Frame& frame, int number,
+  static std::unique_ptr<FileChannel> Open(Services& services, int number,
                                            std::string_view sjis_name,
                                            CallSite site);
 
@@ -56,14 +56,14 @@ class FileChannel : public OutputChannel {
   int number() const { return number_; }
 
  private:
-  FileChannel(Frame& frame, int number, std::unique_ptr<pc98::DosFile> file,
-              CallSite site);
+  FileChannel(Services& services, int number,
+              std::unique_ptr<pc98::DosFile> file, CallSite site);
   // Writes out the buffered bytes; raises on failure.
   void WriteOut();
   [[noreturn]] void Fail(pc98::DosCause cause);
   void LeaveTable();
 
-  Frame& frame_;
+  Services& services_;
   int number_;
   std::unique_ptr<pc98::DosFile> file_;
   CallSite site_;
@@ -72,7 +72,8 @@ class FileChannel : public OutputChannel {
 // Raises the run-time error that opening sjis_name for output would raise,
 // by the same checks and host answers, without creating or changing
 // anything; returns when the name could be opened.
-void CheckWritable(Frame& frame, std::string_view sjis_name, CallSite site);
+void CheckWritable(Services& services, std::string_view sjis_name,
+                   CallSite site);
 
 }  // namespace kazmap::platform
 

@@ -12,22 +12,24 @@
 #include "drives/memory_file_system.h"
 #include "pc98/machine.h"
 #include "pc98/sjis.h"
-#include "platform/frame.h"
-#include "platform/frame_test_support.h"
 #include "platform/runtime.h"
+#include "platform/services.h"
+#include "platform/services_test_support.h"
 
 namespace kazmap::platform {
 namespace {
 
-using frame_testing::EndingOf;
-using frame_testing::ErrorEnding;
 using pc98::FaultFileSystem;
+using services_testing::EndingOf;
+using services_testing::ErrorEnding;
 using Call = FaultFileSystem::Call;
 using Names = std::set<std::string>;
 
-constexpr CallSite kSite{Routine::kWriteFlightSpaceFile};
+constexpr Routine kWriting{services_testing::kTestProgram,
+                           "WriteFlightSpaceFile"};
+constexpr CallSite kSite{kWriting};
 
-using frame_testing::KeyEveryStep;
+using services_testing::KeyEveryStep;
 
 // The size of each write the file system is asked for, in order.
 class WriteSizes : public pc98::FileSystemWrapper {
@@ -49,9 +51,9 @@ class FileChannelTest : public ::testing::Test {
  protected:
   FileChannelTest() {
     disk_.MakeFolders("/a");
-    machine_.SetHost(&host_);
+    machine_.SetFrontEnd(&host_);
     machine_.files.SetDrive('A', "/a");
-    frame_.surface.InitSurface();
+    services_.surface.InitSurface();
   }
   ~FileChannelTest() override { EXPECT_EQ(disk_.open_handles(), 0u); }
 
@@ -69,9 +71,9 @@ class FileChannelTest : public ::testing::Test {
   // how it ended.
   Ending SaveAndEnd(std::string_view name, const std::string& bytes) {
     return EndingOf([&] {
-      channel_ = FileChannel::Open(frame_, 1, name, kSite);
+      channel_ = FileChannel::Open(services_, 1, name, kSite);
       for (char c : bytes) channel_->WriteByte(static_cast<std::uint8_t>(c));
-      frame_.runtime.EndProgram();
+      services_.runtime.EndProgram();
     });
   }
 
@@ -80,28 +82,28 @@ class FileChannelTest : public ::testing::Test {
   WriteSizes writes_{faulty_};
   KeyEveryStep host_;
   pc98::Machine machine_{On(writes_)};
-  Frame frame_{machine_};
+  Services services_{machine_};
   std::unique_ptr<FileChannel> channel_;
 };
 
 TEST_F(FileChannelTest, PrintedLinesReachTheFileAtTheNormalEnd) {
   const Ending ending = EndingOf([&] {
-    channel_ = FileChannel::Open(frame_, 1, "STAGE1.KAZ", kSite);
-    frame_.print.SelectPrintFile(1, kSite);
-    frame_.print.PrintString(pc98::Utf8ToSjis("●"), Sep::kSemicolon);
-    frame_.print.PrintString(",", Sep::kSemicolon);
-    frame_.print.PrintInteger(240, Sep::kSemicolon);
-    frame_.print.PrintString(",", Sep::kSemicolon);
-    frame_.print.PrintInteger(173, Sep::kLineEnd);
+    channel_ = FileChannel::Open(services_, 1, "STAGE1.KAZ", kSite);
+    services_.print.SelectPrintFile(1, kSite);
+    services_.print.PrintString(pc98::Utf8ToSjis("●"), Sep::kSemicolon);
+    services_.print.PrintString(",", Sep::kSemicolon);
+    services_.print.PrintInteger(240, Sep::kSemicolon);
+    services_.print.PrintString(",", Sep::kSemicolon);
+    services_.print.PrintInteger(173, Sep::kLineEnd);
     // Nothing is on the disk before the end.
     EXPECT_FALSE(disk_.Info("/a/STAGE1.KAZ").has_value());
-    frame_.runtime.EndProgram();
+    services_.runtime.EndProgram();
   });
   EXPECT_EQ(ending, Ending{});
   EXPECT_EQ(Read("STAGE1.KAZ"), "\x81\x9C, 240 , 173 \r\n");
   EXPECT_EQ(Files(), (Names{"STAGE1.KAZ"}));
   EXPECT_FALSE(channel_->open());
-  EXPECT_EQ(frame_.runtime.channels().Get(1), nullptr);
+  EXPECT_EQ(services_.runtime.channels().Get(1), nullptr);
 }
 
 TEST_F(FileChannelTest, BufferGoesOutInBlocksOf512) {
@@ -125,11 +127,11 @@ TEST_F(FileChannelTest, BufferGoesOutInBlocksOf512) {
     }
     std::vector<std::size_t> before_end;
     const Ending ending = EndingOf([&] {
-      channel_ = FileChannel::Open(frame_, 1, "BLOCKS.KAZ", kSite);
+      channel_ = FileChannel::Open(services_, 1, "BLOCKS.KAZ", kSite);
       writes_.Clear();
       for (char ch : bytes) channel_->WriteByte(static_cast<std::uint8_t>(ch));
       before_end = writes_.sizes();
-      frame_.runtime.EndProgram();
+      services_.runtime.EndProgram();
     });
     EXPECT_EQ(ending, Ending{});
     EXPECT_EQ(before_end, c.while_printing);
@@ -158,11 +160,11 @@ TEST_F(FileChannelTest, ErrorOrBreakEndKeepsThePreviousFile) {
         "STAGE1.KAZ",
         "previous");
     const Ending ending = EndingOf([&] {
-      channel_ = FileChannel::Open(frame_, 1, "STAGE1.KAZ", kSite);
+      channel_ = FileChannel::Open(services_, 1, "STAGE1.KAZ", kSite);
       // More than a block, so that some of it reached the temporary file.
       for (int i = 0; i < 700; ++i) channel_->WriteByte('x');
-      if (is_break) frame_.runtime.Break();
-      frame_.runtime.RaiseError(9, kSite);
+      if (is_break) services_.runtime.Break();
+      services_.runtime.RaiseError(9, kSite);
     });
     EXPECT_EQ(ending.kind,
               is_break ? Ending::Kind::kBreak : Ending::Kind::kError);
@@ -172,9 +174,9 @@ TEST_F(FileChannelTest, ErrorOrBreakEndKeepsThePreviousFile) {
   // Where there was no file, none appears.
   disk_.RemoveEntry("/a/STAGE1.KAZ");
   EndingOf([&] {
-    channel_ = FileChannel::Open(frame_, 1, "STAGE1.KAZ", kSite);
+    channel_ = FileChannel::Open(services_, 1, "STAGE1.KAZ", kSite);
     channel_->WriteByte('x');
-    frame_.runtime.Break();
+    services_.runtime.Break();
   });
   EXPECT_TRUE(Files().empty());
 }
@@ -184,25 +186,25 @@ TEST_F(FileChannelTest, ChannelDestroyedWithoutCloseLeavesNoTrace) {
       "/a/"
       "STAGE1.KAZ",
       "previous");
-  channel_ = FileChannel::Open(frame_, 1, "STAGE1.KAZ", kSite);
+  channel_ = FileChannel::Open(services_, 1, "STAGE1.KAZ", kSite);
   for (int i = 0; i < 600; ++i) channel_->WriteByte('x');
-  EXPECT_EQ(frame_.runtime.channels().Get(1), channel_.get());
+  EXPECT_EQ(services_.runtime.channels().Get(1), channel_.get());
   // As when the host stops the run: the stack unwinds past the channel.
   channel_.reset();
-  EXPECT_EQ(frame_.runtime.channels().Get(1), nullptr);
+  EXPECT_EQ(services_.runtime.channels().Get(1), nullptr);
   EXPECT_EQ(Read("STAGE1.KAZ"), "previous");
   EXPECT_EQ(Files(), (Names{"STAGE1.KAZ"}));
 }
 
 TEST_F(FileChannelTest, ChannelNumberMustBeFreeAndInRange) {
-  EXPECT_EQ(EndingOf([&] { FileChannel::Open(frame_, 0, "A.KAZ", kSite); }),
+  EXPECT_EQ(EndingOf([&] { FileChannel::Open(services_, 0, "A.KAZ", kSite); }),
             ErrorEnding(52));
-  EXPECT_EQ(EndingOf([&] { FileChannel::Open(frame_, 16, "A.KAZ", kSite); }),
+  EXPECT_EQ(EndingOf([&] { FileChannel::Open(services_, 16, "A.KAZ", kSite); }),
             ErrorEnding(52));
   std::unique_ptr<FileChannel> second;
   EXPECT_EQ(EndingOf([&] {
-              channel_ = FileChannel::Open(frame_, 1, "A.KAZ", kSite);
-              second = FileChannel::Open(frame_, 1, "B.KAZ", kSite);
+              channel_ = FileChannel::Open(services_, 1, "A.KAZ", kSite);
+              second = FileChannel::Open(services_, 1, "B.KAZ", kSite);
             }),
             ErrorEnding(55));
   EXPECT_EQ(second, nullptr);
@@ -258,17 +260,17 @@ TEST_F(FileChannelTest, EachFailureRaisesItsErrorAndKeepsThePreviousFile) {
     EXPECT_EQ(SaveAndEnd(c.name, std::string(600, 'n')), ErrorEnding(c.error));
     EXPECT_EQ(Read("STAGE1.KAZ"), "previous content\r\n");
     EXPECT_EQ(Files(), (Names{"STAGE1.KAZ"}));
-    EXPECT_EQ(frame_.runtime.channels().Get(1), nullptr);
+    EXPECT_EQ(services_.runtime.channels().Get(1), nullptr);
   }
 }
 
 TEST_F(FileChannelTest, ErrorAtTheCloseIsReportedAfterWhatWasShown) {
   faulty_.FailAt(Call::kWrite, ENOSPC);
   const Ending ending = EndingOf([&] {
-    channel_ = FileChannel::Open(frame_, 1, "STAGE1.KAZ", kSite);
+    channel_ = FileChannel::Open(services_, 1, "STAGE1.KAZ", kSite);
     channel_->WriteByte('x');
-    frame_.surface.PutString("shown");
-    frame_.runtime.EndProgram();
+    services_.surface.PutString("shown");
+    services_.runtime.EndProgram();
   });
   EXPECT_EQ(ending, ErrorEnding(61));
   const auto& record = machine_.console.output_record();
@@ -306,8 +308,8 @@ TEST_F(FileChannelTest, CheckWritableRaisesTheOpensErrorsAndCreatesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Ending ending = EndingOf([&] {
-      CheckWritable(frame_, c.name, kSite);
-      frame_.runtime.EndProgram();
+      CheckWritable(services_, c.name, kSite);
+      services_.runtime.EndProgram();
     });
     EXPECT_EQ(ending, c.error == 0 ? Ending{} : ErrorEnding(c.error));
     EXPECT_EQ(Files(), (Names{"maps"}));

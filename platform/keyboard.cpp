@@ -1,6 +1,6 @@
 #include "platform/keyboard.h"
 
-#include "platform/frame.h"
+#include "platform/services.h"
 
 namespace kazmap::platform {
 
@@ -63,7 +63,8 @@ pc98::KeyAssignments SurfaceKeyAssignments() {
   return a;
 }
 
-Keyboard::Keyboard(Frame& frame) : frame_(frame), m_(frame.machine) {}
+Keyboard::Keyboard(Services& services)
+    : services_(services), m_(services.machine) {}
 
 void Keyboard::InitKeyboard() {
   if (initialised_) return;
@@ -118,7 +119,7 @@ void Keyboard::TakeRequests() {
     if (Has(kBreakRequested)) {
       Set(kBreakRequested, false);
       Set(kPaused, false);
-      frame_.runtime.Break();
+      services_.runtime.Break();
     }
     if (!Has(kPaused)) return;
     // Paused: the program stands still; the machine goes on.
@@ -129,7 +130,7 @@ void Keyboard::TakeRequests() {
 std::string Keyboard::ReadWaitingKey() {
   if (m_.dos.input_redirected()) {
     const auto b = m_.dos.ReadInputByte();
-    if (!b) frame_.runtime.EndProgram();
+    if (!b) services_.runtime.EndProgram();
     std::string key(1, static_cast<char>(*b));
     if (pc98::IsLeadByte(*b)) {
       if (const auto second = m_.dos.ReadInputByte()) {

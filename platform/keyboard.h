@@ -10,7 +10,7 @@
 
 namespace kazmap::platform {
 
-class Frame;
+class Services;
 
 // The program's own assignments: each function and editing key sends 0x00
 // and its code.
@@ -18,7 +18,7 @@ pc98::KeyAssignments SurfaceKeyAssignments();
 
 class Keyboard {
  public:
-  explicit Keyboard(Frame& frame);
+  explicit Keyboard(Services& services);
 
   // Saves the console's key assignments, puts the program's own in their
   // place and installs the STOP-key handler.
@@ -46,7 +46,7 @@ class Keyboard {
   bool Handle(const pc98::Keystroke& k);
   std::string ReadWaitingKey();
 
-  Frame& frame_;
+  Services& services_;
   pc98::Machine& m_;
   pc98::KeyAssignments saved_;
   bool initialised_ = false;

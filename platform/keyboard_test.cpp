@@ -10,24 +10,24 @@
 #include "pc98/keyboard.h"
 #include "pc98/machine.h"
 #include "pc98/sjis.h"
-#include "platform/frame.h"
-#include "platform/frame_test_support.h"
+#include "platform/services.h"
+#include "platform/services_test_support.h"
 
 namespace kazmap::platform {
 namespace {
 
-using frame_testing::BreakEnding;
-using frame_testing::CharKey;
-using frame_testing::CtrlKey;
-using frame_testing::DoubleKey;
-using frame_testing::EndingOf;
-using frame_testing::NamedKey;
-using frame_testing::Rig;
 using pc98::kCtrl;
 using pc98::Key;
 using pc98::Keystroke;
 using pc98::kGrph;
 using pc98::kShift;
+using services_testing::BreakEnding;
+using services_testing::CharKey;
+using services_testing::CtrlKey;
+using services_testing::DoubleKey;
+using services_testing::EndingOf;
+using services_testing::NamedKey;
+using services_testing::Rig;
 
 std::string Bytes(std::initializer_list<int> bytes) {
   std::string s;

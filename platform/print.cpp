@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "platform/frame.h"
 #include "platform/print_form.h"
+#include "platform/services.h"
 
 namespace kazmap::platform {
 
@@ -59,21 +59,22 @@ void NextZone(Surface& screen, OutputChannel* file) {
 
 }  // namespace
 
-Print::Print(Frame& frame) : frame_(frame), screen_(frame.surface) {}
+Print::Print(Services& services)
+    : services_(services), screen_(services.surface) {}
 
 void Print::SelectPrintFile(int channel, CallSite site) {
-  OutputChannel* file = frame_.runtime.channels().Get(channel);
+  OutputChannel* file = services_.runtime.channels().Get(channel);
   if (file == nullptr) {
-    frame_.runtime.RaiseError(ErrorNumber::kBadFileNumber, site);
+    services_.runtime.RaiseError(ErrorNumber::kBadFileNumber, site);
   }
   if (file->mode() == ChannelMode::kInput) {
-    frame_.runtime.RaiseError(ErrorNumber::kBadFileMode, site);
+    services_.runtime.RaiseError(ErrorNumber::kBadFileMode, site);
   }
   file_ = file;
 }
 
 void Print::AnyItem(std::string_view text, Sep sep) {
-  Surface& screen = frame_.surface;
+  Surface& screen = services_.surface;
   if (file_ == nullptr) {
     // Only a cursor already past the last column moves on first; a long
     // item is not moved whole, the screen wraps it where the row ends.

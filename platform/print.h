@@ -13,7 +13,7 @@
 
 namespace kazmap::platform {
 
-class Frame;
+class Services;
 
 // What follows an item: nothing, the next print zone, or the line end that
 // also ends the statement.
@@ -24,7 +24,7 @@ class Print {
   // The screen's columns.
   static constexpr int kScreenWidth = 80;
 
-  explicit Print(Frame& frame);
+  explicit Print(Services& services);
 
   // Makes the open output file on that channel the destination of the
   // current statement (before its first item). Not open: error 52; opened
@@ -56,7 +56,7 @@ class Print {
   }
   void AnyItem(std::string_view text, Sep sep);
 
-  Frame& frame_;
+  Services& services_;
   Surface& screen_;
   OutputChannel* file_ = nullptr;  // nullptr: the screen
 };

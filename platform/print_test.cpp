@@ -9,15 +9,15 @@
 #include "pc98/machine.h"
 #include "pc98/sjis.h"
 #include "platform/channel.h"
-#include "platform/frame.h"
-#include "platform/frame_test_support.h"
 #include "platform/runtime.h"
+#include "platform/services.h"
+#include "platform/services_test_support.h"
 
 namespace kazmap::platform {
 namespace {
 
-using frame_testing::KeyEveryStep;
-using frame_testing::kSite;
+using services_testing::KeyEveryStep;
+using services_testing::kSite;
 
 // An output file kept in memory.
 class MemoryChannel : public OutputChannel {
@@ -43,9 +43,9 @@ class MemoryChannel : public OutputChannel {
 class PrintTest : public ::testing::Test {
  protected:
   PrintTest() {
-    machine_.SetHost(&host_);
-    frame_.surface.InitSurface();
-    frame_.surface.ClearScreen();
+    machine_.SetFrontEnd(&host_);
+    services_.surface.InitSurface();
+    services_.surface.ClearScreen();
   }
 
   // The characters of columns 1 to 80 of a row.
@@ -64,14 +64,14 @@ class PrintTest : public ::testing::Test {
     return s;
   }
   void ExpectCursor(int row, int col) {
-    EXPECT_EQ(frame_.surface.cursor_row(), row);
-    EXPECT_EQ(frame_.surface.cursor_col(), col);
+    EXPECT_EQ(services_.surface.cursor_row(), row);
+    EXPECT_EQ(services_.surface.cursor_col(), col);
   }
 
   KeyEveryStep host_;
   pc98::Machine machine_;
-  Frame frame_{machine_};
-  Print& print_ = frame_.print;
+  Services services_{machine_};
+  Print& print_ = services_.print;
 };
 
 TEST_F(PrintTest, CounterLine) {
@@ -104,7 +104,7 @@ TEST_F(PrintTest, SemicolonLeavesTheCursorAfterTheItem) {
 }
 
 TEST_F(PrintTest, EmptyStringWithLineEndMakesALineEndAlone) {
-  frame_.surface.LocateCursor(3, 5, kSite);
+  services_.surface.LocateCursor(3, 5, kSite);
   print_.PrintString("", Sep::kLineEnd);
   ExpectCursor(4, 1);
   for (int row = 1; row <= 5; ++row) EXPECT_EQ(Row(row), Padded("")) << row;
@@ -112,7 +112,7 @@ TEST_F(PrintTest, EmptyStringWithLineEndMakesALineEndAlone) {
 
 TEST_F(PrintTest, LongItemWrapsWhereTheRowEnds) {
   // Ten bytes from column 75: not moved whole, split at the edge.
-  frame_.surface.LocateCursor(5, 75, kSite);
+  services_.surface.LocateCursor(5, 75, kSite);
   print_.PrintString("ABCDEFGHIJ", Sep::kSemicolon);
   EXPECT_EQ(Row(5), Padded("ABCDEF", 75));
   EXPECT_EQ(Row(6), Padded("GHIJ"));
@@ -120,7 +120,7 @@ TEST_F(PrintTest, LongItemWrapsWhereTheRowEnds) {
 }
 
 TEST_F(PrintTest, CursorPastTheEdgeMovesOnBeforeTheNextItem) {
-  frame_.surface.LocateCursor(1, 71, kSite);
+  services_.surface.LocateCursor(1, 71, kSite);
   print_.PrintString("0123456789", Sep::kSemicolon);
   ExpectCursor(1, 81);
   // Even an empty item makes the line end first.
@@ -132,7 +132,7 @@ TEST_F(PrintTest, CursorPastTheEdgeMovesOnBeforeTheNextItem) {
 }
 
 TEST_F(PrintTest, ItemUpToTheEdgeThenLineEndMovesOneRow) {
-  frame_.surface.LocateCursor(1, 71, kSite);
+  services_.surface.LocateCursor(1, 71, kSite);
   print_.PrintString("0123456789", Sep::kLineEnd);
   ExpectCursor(2, 1);
   print_.PrintString("next", Sep::kLineEnd);
@@ -152,14 +152,14 @@ TEST_F(PrintTest, CommaMovesToPrintZonesThenEndsTheLine) {
   print_.PrintString("12345678901234", Sep::kComma);
   ExpectCursor(2, 29);
   // Past the edge the comma ends the line too.
-  frame_.surface.LocateCursor(4, 80, kSite);
+  services_.surface.LocateCursor(4, 80, kSite);
   print_.PrintString("Z", Sep::kComma);
   ExpectCursor(5, 1);
 }
 
 TEST_F(PrintTest, PointLineToAFile) {
   MemoryChannel file;
-  frame_.runtime.channels().Attach(1, &file);
+  services_.runtime.channels().Attach(1, &file);
   print_.SelectPrintFile(1, kSite);
   print_.PrintString(pc98::Utf8ToSjis("●"), Sep::kSemicolon);
   print_.PrintString(",", Sep::kSemicolon);
@@ -180,7 +180,7 @@ TEST_F(PrintTest, PointLineToAFile) {
 
 TEST_F(PrintTest, FileLineLongerThan255BytesHasNoBreak) {
   MemoryChannel file;
-  frame_.runtime.channels().Attach(1, &file);
+  services_.runtime.channels().Attach(1, &file);
   print_.SelectPrintFile(1, kSite);
   std::string expected;
   for (int i = 0; i < 30; ++i) {
@@ -200,7 +200,7 @@ TEST_F(PrintTest, FileLineLongerThan255BytesHasNoBreak) {
 
 TEST_F(PrintTest, FileColumnCountsOnlyPrintableBytes) {
   MemoryChannel file;
-  frame_.runtime.channels().Attach(3, &file);
+  services_.runtime.channels().Attach(3, &file);
   print_.SelectPrintFile(3, kSite);
   // The tab and the line feed leave the count; the carriage return resets
   // it: two counted bytes, so 12 blanks to the next zone.
@@ -211,7 +211,7 @@ TEST_F(PrintTest, FileColumnCountsOnlyPrintableBytes) {
 
 TEST_F(PrintTest, FileWithAWidthEndsTheLineAtTheComma) {
   MemoryChannel file(ChannelMode::kOutput, 30);
-  frame_.runtime.channels().Attach(1, &file);
+  services_.runtime.channels().Attach(1, &file);
   print_.SelectPrintFile(1, kSite);
   print_.PrintString("A", Sep::kComma);  // 29 left: room for 13 + 14
   print_.PrintString("B", Sep::kComma);  // 15 left: not for 13 + 14
@@ -227,15 +227,15 @@ TEST_F(PrintTest, SelectingAFileThatCannotTakePrintEndsTheRun) {
   for (const Case c : {Case{2, 52}, Case{0, 52}, Case{16, 52}, Case{4, 54}}) {
     pc98::Machine machine;
     KeyEveryStep host;
-    machine.SetHost(&host);
-    Frame frame(machine);
+    machine.SetFrontEnd(&host);
+    Services services(machine);
     MemoryChannel output;
     MemoryChannel input(ChannelMode::kInput);
-    frame.runtime.channels().Attach(1, &output);
-    frame.runtime.channels().Attach(4, &input);
+    services.runtime.channels().Attach(1, &output);
+    services.runtime.channels().Attach(4, &input);
     bool returned = false;
-    const Ending ending = frame.Run([&] {
-      frame.print.SelectPrintFile(c.channel, kSite);
+    const Ending ending = services.Run([&] {
+      services.print.SelectPrintFile(c.channel, kSite);
       returned = true;
     });
     EXPECT_FALSE(returned) << c.channel;

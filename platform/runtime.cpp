@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "pc98/sjis.h"
-#include "platform/frame.h"
+#include "platform/services.h"
 
 namespace kazmap::platform {
 
@@ -18,11 +18,11 @@ std::string Hex4(std::uint16_t v) {
 }  // namespace
 
 void Runtime::ConsoleWrite(std::string_view bytes) {
-  frame_.machine.console.Write(bytes);
+  services_.machine.console.Write(bytes);
 }
 
 bool Runtime::StartUpChecks() {
-  const pc98::DosSystem& dos = frame_.machine.dos;
+  const pc98::DosSystem& dos = services_.machine.dos;
   const int version = dos.version_major * 100 + dos.version_minor;
   if (version < 200) return false;
   if (version < 210) {
@@ -32,24 +32,24 @@ bool Runtime::StartUpChecks() {
     return false;
   }
   // The program runs with the system's break checking off.
-  break_check_at_start_ = frame_.machine.dos.break_check;
-  frame_.machine.dos.break_check = false;
+  break_check_at_start_ = services_.machine.dos.break_check;
+  services_.machine.dos.break_check = false;
   return true;
 }
 
 void Runtime::RaiseError(int n, CallSite site) {
   if (n <= 0 || n > 255) n = 5;
   ending_ = Ending{Ending::Kind::kError, n};
-  frame_.print.Abandon();
+  services_.print.Abandon();
   ConsoleWrite("\r\n");
   ConsoleWrite(MessageText(n));
   ConsoleWrite("\r\n");
-  if (site.module() == Module::kMain) {
+  if (site.part().reports_line) {
     ConsoleWrite("line=");
     ConsoleWrite("[No line number]  ");
   }
   ConsoleWrite("module=");
-  ConsoleWrite(site.module() == Module::kMain ? "KAZMAP  " : "mouse   ");
+  ConsoleWrite(site.part().report_name);
   ConsoleWrite(" at address ");
   ConsoleWrite(Hex4(site.segment()) + ":" + Hex4(site.offset()));
   ConsoleWrite("\r\n");
@@ -57,7 +57,7 @@ void Runtime::RaiseError(int n, CallSite site) {
 }
 
 void Runtime::Break() {
-  frame_.machine.console.DiscardKeys();
+  services_.machine.console.DiscardKeys();
   ending_ = Ending{Ending::Kind::kBreak, 0};
   ConsoleWrite("*Break*");
   EndSequence();
@@ -78,7 +78,7 @@ void Runtime::CloseFiles() {
 
 void Runtime::EndSequence() {
   CloseFiles();
-  pc98::Machine& m = frame_.machine;
+  pc98::Machine& m = services_.machine;
   if (ending_.kind != Ending::Kind::kNormal && !m.dos.input_redirected() &&
       !m.console.output_redirected()) {
     ConsoleWrite("\r\n");
@@ -92,7 +92,7 @@ void Runtime::EndSequence() {
     m.console.SetAwaitingKey(false);
     ConsoleWrite("\r\n");
   }
-  frame_.surface.RestoreSurface();
+  services_.surface.RestoreSurface();
   m.dos.break_check = break_check_at_start_;
   throw ProgramEnded{ending_};
 }

@@ -16,7 +16,7 @@
 
 namespace kazmap::platform {
 
-class Frame;
+class Services;
 
 // The ending code: what the end sequence looks at.
 struct Ending {
@@ -33,7 +33,7 @@ struct ProgramEnded {
 
 class Runtime {
  public:
-  explicit Runtime(Frame& frame) : frame_(frame) {}
+  explicit Runtime(Services& services) : services_(services) {}
 
   // The start-up checks of the system version. Returns false when the
   // program must leave at once with exit code 0, having put nothing up.
@@ -58,7 +58,7 @@ class Runtime {
   void CloseFiles();
   void ConsoleWrite(std::string_view bytes);
 
-  Frame& frame_;
+  Services& services_;
   ChannelTable channels_;
   Ending ending_;
   bool break_check_at_start_ = true;

@@ -14,26 +14,27 @@
 #include "pc98/sjis.h"
 #include "platform/call_site.h"
 #include "platform/channel.h"
-#include "platform/frame.h"
-#include "platform/frame_test_support.h"
+#include "platform/services.h"
+#include "platform/services_test_support.h"
 #include "tests/support/case_name.h"
 
 namespace kazmap::platform {
 namespace {
 
-using frame_testing::BreakEnding;
-using frame_testing::CharKey;
-using frame_testing::EndingOf;
-using frame_testing::ErrorEnding;
-using frame_testing::kSite;
-using frame_testing::NamedKey;
-using frame_testing::Rig;
+using services_testing::BreakEnding;
+using services_testing::CharKey;
+using services_testing::EndingOf;
+using services_testing::ErrorEnding;
+using services_testing::kSite;
+using services_testing::NamedKey;
+using services_testing::Rig;
 
 std::string Sjis(std::string_view utf8) { return pc98::Utf8ToSjis(utf8); }
 
 // One call site of the main program for the reports below, and its
 // location as the report shows it.
-constexpr CallSite kMainSite{Routine::kDrawEditingScreen};
+constexpr Routine kDrawing{services_testing::kTestProgram, "DrawEditingScreen"};
+constexpr CallSite kMainSite{kDrawing};
 
 std::string Location(const CallSite& site) {
   char buf[16];
@@ -51,7 +52,7 @@ const std::string kUndefined = Sjis(
     "未定義のエラーが発生しました(ERR=?"
     "?)");
 
-// A frame set up and its screen cleared, with a key for the key prompt.
+// The services set up and the screen cleared, with a key for the key prompt.
 class RuntimeTest : public ::testing::Test {
  protected:
   RuntimeTest() {
@@ -148,29 +149,40 @@ TEST(MessageTableTest, EveryNumberHasItsTextOrTheFallback) {
   }
 }
 
-// The module and both location values come from the routine alone: the
-// same for every build, build folder and compiler.
-TEST(CallSiteTest, EachRoutineHasItsModuleAndFixedLocation) {
-  struct Case {
-    Routine routine;
-    Module module;
-    const char* location;
-  } cases[] = {
-      {Routine::kMainFlow, Module::kMain, "0001:E914"},
-      {Routine::kDrawEditingScreen, Module::kMain, "0001:62EC"},
-      {Routine::kCapturePoints, Module::kMain, "0001:41DD"},
-      {Routine::kWriteFlightSpaceFile, Module::kMain, "0001:8EF7"},
-      {Routine::kMouseReset, Module::kMouse, "0002:3C93"},
-      {Routine::kMouseTextCursor, Module::kMouse, "0002:4214"},
-  };
-  for (const Case& c : cases) {
-    const CallSite site(c.routine);
-    SCOPED_TRACE(std::string(site.name()));
-    EXPECT_EQ(site.module(), c.module);
-    EXPECT_EQ(Location(site), c.location);
-  }
+// Both location values come from the part's number and the routine's
+// name alone: the same for every build, build folder and compiler. (The
+// program's own sites are held in editor/ and mouse/.)
+TEST(CallSiteTest, TheLocationIsThePartsNumberAndTheNamesCrc) {
   // CRC-16/CCITT with start 0xFFFF: the standard check value.
   EXPECT_EQ(Crc16("123456789"), 0x29B1);
+  static constexpr ProgramPart kPart{"TEST    ", 0x0007, false};
+  static constexpr Routine kCheck{kPart, "123456789"};
+  constexpr CallSite site{kCheck};
+  EXPECT_EQ(Location(site), "0007:29B1");
+  EXPECT_EQ(&site.part(), &kPart);
+  // Two routines of one name would share a place.
+  constexpr Routine twice[] = {{kPart, "A"}, {kPart, "B"}, {kPart, "A"}};
+  EXPECT_FALSE(DistinctLocations(twice));
+  constexpr Routine apart[] = {{kPart, "A"}, {kPart, "B"}};
+  EXPECT_TRUE(DistinctLocations(apart));
+}
+
+// A part without the line field reports its module alone.
+TEST(CallSiteTest, APartWithoutTheLineFieldGivesNone) {
+  static constexpr ProgramPart kPart{"mouse   ", 0x0002, false};
+  static constexpr Routine kProbe{kPart, "Probe"};
+  Rig rig;
+  rig.f().surface.InitSurface();
+  rig.f().surface.ClearScreen();
+  const std::size_t set_up = rig.console().size();
+  rig.host.ThenKey(CharKey(' '));
+  EndingOf([&] { rig.f().runtime.RaiseError(68, kProbe); });
+  const std::string shown = rig.console().substr(set_up);
+  EXPECT_EQ(shown.find("line="), std::string::npos) << shown;
+  EXPECT_NE(
+      shown.find("\r\nmodule=mouse    at address " + Location(kProbe) + "\r\n"),
+      std::string::npos)
+      << shown;
 }
 
 // --- The end sequence -----------------------------------------------------
@@ -279,10 +291,10 @@ TEST_F(RuntimeTest, BreakWritesItsMarkAtTheCursorWithoutLineEnds) {
   rig_.f().surface.PutString("ABCDE");
   rig_.host.ThenKey(CharKey(' '));
   EXPECT_EQ(EndingOf([&] { runtime().Break(); }), BreakEnding());
-  EXPECT_EQ(frame_testing::CellRow(rig_.m().text, 22),
-            frame_testing::Padded("ABCDE*Break*", 60));
-  EXPECT_EQ(frame_testing::CellRow(rig_.m().text, 23),
-            frame_testing::Padded(Sjis("何かキーを押してください")));
+  EXPECT_EQ(services_testing::CellRow(rig_.m().text, 22),
+            services_testing::Padded("ABCDE*Break*", 60));
+  EXPECT_EQ(services_testing::CellRow(rig_.m().text, 23),
+            services_testing::Padded(Sjis("何かキーを押してください")));
   EXPECT_EQ(ConsoleSinceSetUp(), "*Break*" + kPrompt + "\x1b[24;01H\x1b[>1l");
 }
 
@@ -393,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{6, 20, true, ""}),
     ::kazmap::testing::NamedAfterValue());
 
-TEST(FrameRunTest, MainFlowReturningEndsNormallyAndRestoresEverything) {
+TEST(ServicesRunTest, MainFlowReturningEndsNormallyAndRestoresEverything) {
   Rig rig;
   rig.m().dos.break_check = true;
   bool break_check_during_run = true;
@@ -409,7 +421,7 @@ TEST(FrameRunTest, MainFlowReturningEndsNormallyAndRestoresEverything) {
   EXPECT_FALSE(rig.m().graphics.display_on());
 }
 
-TEST(FrameRunTest, ErrorInTheMainFlowGivesItsEnding) {
+TEST(ServicesRunTest, ErrorInTheMainFlowGivesItsEnding) {
   Rig rig;
   rig.host.ThenKey(CharKey(' '));
   const Ending e =
@@ -419,7 +431,7 @@ TEST(FrameRunTest, ErrorInTheMainFlowGivesItsEnding) {
               ::testing::HasSubstr("module=KAZMAP   at address 0001:"));
 }
 
-TEST(FrameRunTest, BreakCheckIsPutBackAfterABreakToo) {
+TEST(ServicesRunTest, BreakCheckIsPutBackAfterABreakToo) {
   Rig rig;
   rig.m().dos.break_check = true;
   rig.host.ThenKey(CharKey(' '));

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/frame.h"
+#include "platform/services.h"
 
 namespace kazmap::platform {
 
@@ -27,7 +27,8 @@ bool AllPlain(const std::uint8_t* bytes, int count) {
 
 }  // namespace
 
-Surface::Surface(Frame& frame) : frame_(frame), m_(frame.machine) {}
+Surface::Surface(Services& services)
+    : services_(services), m_(services.machine) {}
 
 void Surface::InitSurface() {
   if (set_up_) return;
@@ -42,7 +43,7 @@ void Surface::InitSurface() {
   text.SetCursor(row, col);
 
   m_.console.Write("\x1b[>1h");
-  frame_.keyboard.InitKeyboard();
+  services_.keyboard.InitKeyboard();
 
   // Graphics: 640 x 400, display on; a pixel that keeps colour 15 tells
   // 16-colour hardware.
@@ -85,13 +86,13 @@ void Surface::ClearScreen() {
 void Surface::LocateOrRaise(std::int16_t row, std::int16_t col, CallSite site) {
   FirstUse();
   if (row < 1 || row > rows_ || col < 1 || col > pc98::kTextColumns) {
-    frame_.runtime.RaiseError(ErrorNumber::kArgumentOutOfRange, site);
+    services_.runtime.RaiseError(ErrorNumber::kArgumentOutOfRange, site);
   }
   m_.text.SetCursor(row, col);
 }
 
 void Surface::Echo(std::uint8_t b) {
-  if (frame_.keyboard.echo_on() && m_.printer) m_.printer(b);
+  if (services_.keyboard.echo_on() && m_.printer) m_.printer(b);
 }
 
 void Surface::PutChar(std::uint8_t b) {
@@ -210,10 +211,10 @@ void Surface::RestoreSurface() {
     LoadPalette();
     text.BlankRow(rows_);
   }
-  frame_.keyboard.RemoveHandlers();
+  services_.keyboard.RemoveHandlers();
   m_.graphics.SetDisplay(false);
   text.SetCursorVisible(cursor_shown_at_start_);
-  frame_.keyboard.RestoreAssignments();
+  services_.keyboard.RestoreAssignments();
   m_.console.Write(CursorSequence(text.cursor_row(), text.cursor_col()));
   m_.console.Write("\x1b[>1l");
   text.SetCursorVisible(true);

@@ -12,11 +12,11 @@
 
 namespace kazmap::platform {
 
-class Frame;
+class Services;
 
 class Surface {
  public:
-  explicit Surface(Frame& frame);
+  explicit Surface(Services& services);
 
   // Set-up: line count, function-key display off, keyboard, graphics.
   void InitSurface();
@@ -78,7 +78,7 @@ class Surface {
   // The colour of the characters the program writes.
   static constexpr std::uint8_t kTextColor = 7;
 
-  Frame& frame_;
+  Services& services_;
   pc98::Machine& m_;
   int rows_ = 25;
   int colors_ = 16;

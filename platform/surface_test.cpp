@@ -12,21 +12,21 @@
 #include "pc98/graphics_plane.h"
 #include "pc98/machine.h"
 #include "pc98/sjis.h"
-#include "platform/frame.h"
-#include "platform/frame_test_support.h"
 #include "platform/keyboard.h"
+#include "platform/services.h"
+#include "platform/services_test_support.h"
 #include "tests/support/case_name.h"
 
 namespace kazmap::platform {
 namespace {
 
-using frame_testing::CellRow;
-using frame_testing::CharKey;
-using frame_testing::EndingOf;
-using frame_testing::ErrorEnding;
-using frame_testing::kSite;
-using frame_testing::Padded;
-using frame_testing::Rig;
+using services_testing::CellRow;
+using services_testing::CharKey;
+using services_testing::EndingOf;
+using services_testing::ErrorEnding;
+using services_testing::kSite;
+using services_testing::Padded;
+using services_testing::Rig;
 
 std::string Sjis(std::string_view utf8) { return pc98::Utf8ToSjis(utf8); }
 
@@ -81,7 +81,7 @@ class SurfaceTest : public ::testing::Test {
   }
 
   Rig rig_;
-  Surface& surface_ = rig_.frame->surface;
+  Surface& surface_ = rig_.services->surface;
 };
 
 class Surface20Test : public SurfaceTest {

@@ -126,6 +126,10 @@ void DesktopWindow::Watch(const PointView* points) {
   path_changed_ = true;
 }
 
+void DesktopWindow::TitleFor(const TargetName& target) {
+  run_title_ = WindowTitle(target);
+}
+
 void DesktopWindow::Open(const std::string& first_title) {
   if (shell_ == nullptr) {
     const WindowModule module = LoadWindowModule();
@@ -222,13 +226,13 @@ void DesktopWindow::Step(pc98::Machine& machine) {
 }
 
 void DesktopWindow::StepOpen(pc98::Machine& m) {
-  if (!open_) Open(WindowTitle(m));
+  if (!open_) Open(run_title_);
   if (machine_ == nullptr) {
     // The program's run begins: its title, the whole picture, and its own
     // pointer reading until the user moves the mouse.
     machine_ = &m;
-    if (title_ != WindowTitle(m)) {
-      title_ = WindowTitle(m);
+    if (title_ != run_title_) {
+      title_ = run_title_;
       SetTitle(title_);
     }
     // Where the display tells where its pointer is on the whole screen;

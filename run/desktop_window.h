@@ -33,12 +33,13 @@
 #include "pictures/underlay.h"
 #include "pictures/window_geometry.h"
 #include "run/window_module.h"
+#include "session/command_tail.h"
 #include "session/point_view.h"
 #include "session/settings.h"
 
 namespace kazmap::host {
 
-class DesktopWindow : public pc98::HostPort, private PacedWindow {
+class DesktopWindow : public pc98::FrontEnd, private PacedWindow {
  public:
   // Takes the window settings (scale, full screen, aspect, filter, keys,
   // underlay and path), the underlay's picture (or null) and the program's
@@ -62,6 +63,9 @@ class DesktopWindow : public pc98::HostPort, private PacedWindow {
   std::string Choose(StartScreen& screen);
   // The program's points from now on (null: none).
   void Watch(const PointView* points);
+  // The name the next run's program takes (Session::target): the window's
+  // title names the file it will write.
+  void TitleFor(const TargetName& target);
   // After the run: the machine's last screen with the result beneath it,
   // until a key or a close. Nothing when no window opened.
   void ShowResult(const pc98::Machine& machine, const RunResult& result);
@@ -161,6 +165,7 @@ class DesktopWindow : public pc98::HostPort, private PacedWindow {
   void* shell_ = nullptr;
   bool open_ = false;
   std::string title_;
+  std::string run_title_ = WindowTitle(TargetName{});  // TitleFor's
   bool in_fullscreen_ = false;
   bool end_asked_ = false;  // a signal asked for the run's end
   bool timers_ = false;     // the module has a timer for the title

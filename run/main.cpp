@@ -22,9 +22,9 @@
 #include "run/desktop_window.h"
 #include "run/options.h"
 #include "run/script_file.h"
-#include "session/continue_input.h"
+#include "session/continue_file.h"
 #include "session/script.h"
-#include "session/script_host.h"
+#include "session/script_front_end.h"
 #include "session/session.h"
 #include "session/settings.h"
 
@@ -39,28 +39,6 @@ std::string WorkingFolder() {
 }
 
 const char* Environment(const char* name) { return std::getenv(name); }
-
-// A termination signal asks for the run's end (hostfs/signals.h): the run
-// stops at the step after it, through the same path as any host's stop,
-// so that the dumps are written as the machine stands.
-class EndWatch : public kazmap::pc98::HostPort {
- public:
-  explicit EndWatch(kazmap::pc98::HostPort& front_end)
-      : front_end_(front_end) {}
-  void Step(kazmap::pc98::Machine& machine) override {
-    StopIfAsked();
-    front_end_.Step(machine);
-    StopIfAsked();
-  }
-
- private:
-  static void StopIfAsked() {
-    if (const int signal = EndSignal()) {
-      throw HostStop{HostStop::Reason::kEnded, "", signal};
-    }
-  }
-  kazmap::pc98::HostPort& front_end_;
-};
 
 // The most a configuration file may hold: a few settings, with room for
 // comments.
@@ -299,7 +277,6 @@ int main(int argc, char** argv) {
     }
   }
   std::unique_ptr<Session> session;
-  std::vector<kazmap::editor::Point> saved;
   for (;;) {
     if (launched) {
       std::optional<LaunchedMap> chosen;
@@ -352,62 +329,53 @@ int main(int argc, char** argv) {
       return 2;
     }
     // Going on with a saved file: its points first, then the user's input.
-    saved.clear();
-    if (run_settings.continue_file) {
-      const ContinueFile file = FindContinueFile(session->machine());
-      if (!file.refusal.empty()) {
-        std::cerr << "kazmap: cannot continue " << OneLine(file.refusal)
-                  << "\n";
-        // From the launcher the window says so too, on the start screen of
-        // the map's folder.
-        if (!launched || script) return 2;
-        start_message = "cannot go on: " + file.refusal;
-        maps_folder = run_settings.drives[0];
-        launch = CommandLine::Launch::kChoose;
-        continue;
-      }
-      if (file.found) {
-        saved = file.points;
-      } else if (!file.left_to_program && !file.name.empty() &&
-                 file.name != ".KAZ") {
-        std::cerr << "kazmap: " << Quoted(file.name)
-                  << " does not exist yet: starting with no points\n";
-      }
+    const ContinueFile& file = session->Continue();
+    if (!file.refusal.empty()) {
+      std::cerr << "kazmap: cannot continue " << OneLine(file.refusal) << "\n";
+      // From the launcher the window says so too, on the start screen of
+      // the map's folder.
+      if (!launched || script) return 2;
+      start_message = "cannot go on: " + file.refusal;
+      maps_folder = run_settings.drives[0];
+      launch = CommandLine::Launch::kChoose;
+      continue;
+    }
+    if (file.starts_new()) {
+      std::cerr << "kazmap: " << Quoted(file.name)
+                << " does not exist yet: starting with no points\n";
     }
     break;
   }
-  std::unique_ptr<kazmap::pc98::HostPort> script_host;
-  kazmap::pc98::HostPort* front_end = window.get();
+  std::unique_ptr<kazmap::pc98::FrontEnd> script_front_end;
+  kazmap::pc98::FrontEnd* front_end = window.get();
   if (script) {
-    script_host = std::make_unique<ScriptHost>(*script);
-    front_end = script_host.get();
+    script_front_end = std::make_unique<ScriptFrontEnd>(*script);
+    front_end = script_front_end.get();
   } else {
     window->Watch(&session->points());
+    window->TitleFor(session->target());
   }
   Outcome outcome;
   {
-    PointFeed feed(saved, *front_end);
-    EndWatch watch(feed);
+    // A termination signal asks for the run's end (hostfs/signals.h): the
+    // run stops at the step after it, through the same path as any stop,
+    // so that the dumps are written as the machine stands.
     EndRunsThroughHost();
-    outcome = session->Run(watch);
+    outcome = session->Run(*front_end, EndSignal);
     // The window stays with the run's last screen and what became of it,
     // unless a signal asked for the end.
     if (window && launched && EndSignal() == 0) {
       RunResult result;
-      const kazmap::pc98::Machine& m = session->machine();
-      if (outcome.stop) {
-        result.line = outcome.stop->message;
-      } else if (outcome.ending.kind ==
-                 kazmap::platform::Ending::Kind::kNormal) {
-        const ContinueFile file = FindContinueFile(m);
+      result.line = session->EndMessage(outcome);
+      if (!outcome.stop &&
+          outcome.ending.kind == kazmap::platform::Ending::Kind::kNormal) {
+        const ContinueFile file = session->FindSavedFile();
         result.saved = file.found && file.refusal.empty();
         result.file = file.name;
         result.points = static_cast<int>(file.points.size());
         result.folder = ShortPath(run_settings.drives[0], Environment);
-      } else {
-        result.line = EndingLineOf(*session, outcome);
       }
-      window->ShowResult(m, result);
+      window->ShowResult(session->machine(), result);
     }
     // The window closes when the run ends, before the screen goes to the
     // terminal.

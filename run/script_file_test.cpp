@@ -11,7 +11,7 @@
 #include "pc98/registers.h"
 #include "session/front_end.h"
 #include "session/script.h"
-#include "session/script_host.h"
+#include "session/script_front_end.h"
 #include "tests/support/files.h"
 
 namespace kazmap::host {
@@ -112,8 +112,8 @@ TEST(ScriptFileTest, APipeIsCheckedAsItIsRead) {
   ASSERT_NE(file, nullptr) << error;
   EXPECT_TRUE(file->CheckAll(&error));
   pc98::Machine m;
-  ScriptHost host(*file);
-  m.SetHost(&host);
+  ScriptFrontEnd host(*file);
+  m.SetFrontEnd(&host);
   EXPECT_EQ(ReadMouse(m), (Reading{0, 1, 2}));
   ReadMouse(m);
   try {

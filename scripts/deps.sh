@@ -29,7 +29,8 @@ test_packages=(libbenchmark-dev clang-format clang libclang-rt-14-dev xvfb
                procps desktop-file-utils appstream debootstrap
                debian-archive-keyring reuse lintian mandoc man-db shellcheck
                locales shared-mime-info libglib2.0-bin)
-web_packages=(emscripten chromium nodejs)
+# terser makes the page's script smaller (scripts/web.sh).
+web_packages=(emscripten chromium nodejs terser)
 # bench/all.sh counts system calls with strace and instructions with
 # callgrind, which names the loader's relocations from the C library's
 # symbols.

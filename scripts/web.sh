@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the web page into build-web/: index.html, kazmap.js and
-# kazmap.wasm, and what makes it work offline and installable: the web app
+# Builds the web page into build-web/: index.html, kazmap.js,
+# kazmap.wasm and kazmap-glyphs.bin (the full-width glyphs, fetched once
+# the page runs), and what makes it work offline and installable: the web app
 # manifest, its icons (drawn from packaging/kazmap.svg) and the service
 # worker, stamped with the build's name. They need nothing from elsewhere.
 #   scripts/web.sh                  builds it
@@ -30,7 +31,8 @@ fi
 scripts/deps.sh web
 
 # emscripten's JavaScript optimiser needs acorn from Debian's node-acorn,
-# which a node from elsewhere does not look for.
+# and terser its own modules, which a node from elsewhere does not look
+# for.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
 obj="$top/build-web-obj"
@@ -62,8 +64,20 @@ native glyphgen tools/glyphgen.cpp
 native sjisgen tools/sjisgen.cpp tools/iconv_sjis.cpp -- tools/iconv_sjis.h \
   pc98/sjis_bytes.h
 unifont="${KAZMAP_UNIFONT_HEX:-/usr/share/unifont/unifont_jp.hex}"
-if [ ! -s "$gen/glyph_data.cpp" ] || [ "$obj/tools/glyphgen" -nt "$gen/glyph_data.cpp" ]; then
-  "$obj/tools/glyphgen" "$unifont" "$gen/glyph_data.cpp"
+# The page's glyphs: the module holds those of the program's own texts
+# (the sources of its layers name them), the file the rest.
+texts=()
+for file in editor/*.cpp platform/*.cpp mouse/*.cpp; do
+  case "$file" in *_test.cpp) ;; *) texts+=("$file") ;; esac
+done
+stale=no
+for file in "$obj/tools/glyphgen" "${texts[@]}"; do
+  [ "$file" -nt "$gen/web_glyphs.cpp" ] && stale=yes
+done
+if [ "$stale" = yes ] || [ ! -s "$gen/web_glyphs.cpp" ] ||
+  [ ! -s "$gen/kazmap-glyphs.bin" ]; then
+  "$obj/tools/glyphgen" --web "$unifont" "$gen/web_glyphs.cpp" \
+    "$gen/kazmap-glyphs.bin" "${texts[@]}"
 fi
 if [ ! -s "$gen/sjis_data.cpp" ] || [ "$obj/tools/sjisgen" -nt "$gen/sjis_data.cpp" ]; then
   "$obj/tools/sjisgen" "$gen/sjis_data.cpp"
@@ -82,15 +96,19 @@ cmake --build "$obj/wasm" -j"$(nproc)"
 # Exactly the page's files.
 find "$out" -mindepth 1 -delete
 cp web/index.html web/kazmap.webmanifest packaging/kazmap.svg "$out/"
-cp "$obj/wasm/kazmap.js" "$obj/wasm/kazmap.wasm" "$out/"
+cp "$obj/wasm/kazmap.wasm" "$gen/kazmap-glyphs.bin" "$out/"
+# The script with its local names shortened and its dead code dropped
+# (emscripten takes out only the blanks): a smaller first download.
+terser "$obj/wasm/kazmap.js" --compress --mangle -o "$out/kazmap.js"
 for size in 192 512; do
   rsvg-convert -w "$size" -h "$size" packaging/kazmap.svg \
     -o "$out/kazmap-$size.png"
 done
 # The build's name is made of its files, so that a new build is a new
 # service worker, which replaces the cached files.
-build="$(cd "$out" && cat index.html kazmap.js kazmap.wasm kazmap.webmanifest \
-  kazmap.svg kazmap-192.png kazmap-512.png | sha256sum | cut -c1-16)"
+build="$(cd "$out" && cat index.html kazmap.js kazmap.wasm kazmap-glyphs.bin \
+  kazmap.webmanifest kazmap.svg kazmap-192.png kazmap-512.png |
+  sha256sum | cut -c1-16)"
 sed "s/@KAZMAP_BUILD@/$build/" web/sw.js >"$out/sw.js"
 echo "web.sh: the page is in build-web/ ($(du -b "$out/kazmap.wasm" | cut -f1) bytes of WebAssembly, build $build)"
 

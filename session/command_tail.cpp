@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "editor/editor.h"
+#include "editor/flight_space_format.h"
+#include "pc98/dos_system.h"
 #include "pc98/sjis.h"
 #include "pc98/text_plane.h"
 #include "pc98/utf8.h"
@@ -26,6 +29,18 @@ std::string FormCommandTail(const std::vector<std::string>& utf8_words) {
   }
   sjis.resize(keep > sjis.size() ? sjis.size() : keep);
   return sjis;
+}
+
+TargetName TargetNameFor(const std::vector<std::string>& utf8_words) {
+  // The program's own reader over a prefix holding the tail, as the
+  // machine's would hold it.
+  pc98::DosSystem dos;
+  dos.SetCommandTail(FormCommandTail(utf8_words));
+  TargetName name;
+  name.base = editor::ReadCommandTail(dos.psp());
+  name.sjis_file = editor::FlightSpaceFileName(name.base);
+  name.file = pc98::SjisToUtf8(name.sjis_file);
+  return name;
 }
 
 std::vector<std::string> CharactersWithoutShiftJis(std::string_view utf8) {

@@ -22,6 +22,33 @@ TEST(CommandTailTest, WordsJoinedAfterABlankInShiftJis) {
   EXPECT_EQ(FormCommandTail({"x\xf0\x9f\x98\x80y"}), " x?y");
 }
 
+// The name as the program takes it from the tail the words make: blanks
+// before it skipped, a-z upper-cased (Shift-JIS stays), the tail's cut
+// kept, and the file it writes.
+TEST(TargetNameTest, TheProgramsNameAndFileForTheWords) {
+  const struct {
+    std::vector<std::string> words;
+    std::string base;  // UTF-8
+    std::string file;
+  } cases[] = {
+      {{}, "", ".KAZ"},
+      {{""}, "", ".KAZ"},
+      {{"stage1"}, "STAGE1", "STAGE1.KAZ"},
+      {{"", "map"}, "MAP", "MAP.KAZ"},
+      {{"a", "b"}, "A B", "A B.KAZ"},
+      {{"飛行ｶﾅx"}, "飛行ｶﾅX", "飛行ｶﾅX.KAZ"},
+      {{std::string(200, 'n')},
+       std::string(125, 'N'),
+       std::string(125, 'N') + ".KAZ"},
+  };
+  for (const auto& c : cases) {
+    const TargetName name = TargetNameFor(c.words);
+    EXPECT_EQ(name.base, Sjis(c.base)) << c.file;
+    EXPECT_EQ(name.sjis_file, Sjis(c.file));
+    EXPECT_EQ(name.file, c.file);
+  }
+}
+
 TEST(CommandTailTest, CutTo126BytesNeverInsideACharacter) {
   EXPECT_EQ(FormCommandTail({std::string(200, 'n')}),
             " " + std::string(125, 'n'));

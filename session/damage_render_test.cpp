@@ -14,17 +14,17 @@
 #include "pictures/kept_picture.h"
 #include "pictures/render.h"
 #include "session/script.h"
-#include "session/script_host.h"
+#include "session/script_front_end.h"
 #include "session/session.h"
 #include "tests/support/files.h"
 
 namespace kazmap::host {
 namespace {
 
-// A script host that, around each step, brings a kept picture up to date
+// A script front end that, around each step, brings a kept picture up to date
 // from the damage alone, as the window does, and compares it with a fresh
 // render of the whole screen.
-class DamageCheckHost : public pc98::HostPort {
+class DamageCheckHost : public pc98::FrontEnd {
  public:
   explicit DamageCheckHost(std::vector<ScriptCommand> commands)
       : script_(std::move(commands)) {}
@@ -60,7 +60,7 @@ class DamageCheckHost : public pc98::HostPort {
   }
 
  private:
-  ScriptHost script_;
+  ScriptFrontEnd script_;
   KeptPicture keeper_;
   Image fresh_{PixelFormat::kRgba8};
   bool first_ = true;

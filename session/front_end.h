@@ -1,7 +1,7 @@
-// What every front end shares: the input event and Deliver
-// (session/input_event.h), and the one way a host ends a run early. The
-// script host and the window both end a run they cannot go on with by
-// throwing HostStop, which Session::Run alone catches.
+// What every front end (pc98::FrontEnd: the script's, the window, the web
+// page) shares: the input event and Deliver (session/input_event.h), and
+// the one way a run is ended early: each ends a run it cannot go on with
+// by throwing HostStop, which Session::Run alone catches.
 #ifndef KAZMAP_SESSION_FRONT_END_H_
 #define KAZMAP_SESSION_FRONT_END_H_
 
@@ -27,22 +27,6 @@ struct HostStop {
   Reason reason = Reason::kScriptEnded;
   std::string message;
   int signal = 0;
-};
-
-// Makes host the machine's front end for as long as it lives; the machine
-// has no host again afterwards, however the run ended.
-class HostBinding {
- public:
-  HostBinding(pc98::Machine& machine, pc98::HostPort& host)
-      : machine_(machine) {
-    machine_.SetHost(&host);
-  }
-  ~HostBinding() { machine_.SetHost(nullptr); }
-  HostBinding(const HostBinding&) = delete;
-  HostBinding& operator=(const HostBinding&) = delete;
-
- private:
-  pc98::Machine& machine_;
 };
 
 }  // namespace kazmap::host

@@ -1,5 +1,5 @@
 // The one kind of input event every front end turns what it receives
-// into, and the one way it reaches the machine: the script host, the
+// into, and the one way it reaches the machine: the script's, the
 // window, the web page and the point feed hand their events over with
 // Deliver at the machine's steps.
 #ifndef KAZMAP_SESSION_INPUT_EVENT_H_

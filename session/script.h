@@ -57,7 +57,7 @@ std::string LongLineError(int number, std::string_view start);
 std::optional<std::vector<ScriptCommand>> ParseScript(std::string_view text,
                                                       std::string* error);
 
-// Where the script host takes its commands from, one at a time.
+// Where the script's front end takes its commands from, one at a time.
 class ScriptSource {
  public:
   virtual ~ScriptSource() = default;

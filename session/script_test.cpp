@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "editor/call_sites.h"
 #include "pc98/keyboard.h"
 #include "pc98/machine.h"
 #include "pc98/registers.h"
 #include "pc98/sjis.h"
-#include "platform/frame.h"
 #include "platform/runtime.h"
+#include "platform/services.h"
 #include "session/front_end.h"
-#include "session/script_host.h"
+#include "session/script_front_end.h"
 #include "tests/support/case_name.h"
 #include "tests/support/keystrokes.h"
 
@@ -247,7 +248,7 @@ TEST(ParseScriptTest, EmptyScriptHasNoCommands) {
   EXPECT_TRUE(commands->empty());
 }
 
-// --- The steps of the script host -----------------------------------------
+// --- The steps of the script's front end ----------------------------------
 
 std::vector<ScriptCommand> Script(const std::string& text) {
   std::string error;
@@ -270,12 +271,12 @@ Reading ReadMouse(pc98::Machine& m) {
           static_cast<std::int16_t>(r.dx)};
 }
 
-TEST(ScriptHostTest, OneCommandAtEachMouseReading) {
+TEST(ScriptFrontEndTest, OneCommandAtEachMouseReading) {
   pc98::Machine m;
-  ScriptHost host(
+  ScriptFrontEnd host(
       Script("move 240 173\nclick left\nkey space\nwait 2\npress right\n"
              "move 700 -3\nrelease right\n"));
-  m.SetHost(&host);
+  m.SetFrontEnd(&host);
   EXPECT_EQ(ReadMouse(m), (Reading{0, 240, 173}));
   EXPECT_EQ(ReadMouse(m), (Reading{1, 240, 173}));  // the click's press
   EXPECT_EQ(ReadMouse(m), (Reading{0, 240, 173}));  // and its release
@@ -294,10 +295,10 @@ TEST(ScriptHostTest, OneCommandAtEachMouseReading) {
   EXPECT_TRUE(ScriptEnds([&] { ReadMouse(m); }));
 }
 
-TEST(ScriptHostTest, ButtonCountsOfAClickAreReadByFunctionsFiveAndSix) {
+TEST(ScriptFrontEndTest, ButtonCountsOfAClickAreReadByFunctionsFiveAndSix) {
   pc98::Machine m;
-  ScriptHost host(Script("click left\n"));
-  m.SetHost(&host);
+  ScriptFrontEnd host(Script("click left\n"));
+  m.SetFrontEnd(&host);
   pc98::Registers press;
   press.ax = 5;
   press.bx = 0;
@@ -313,10 +314,10 @@ TEST(ScriptHostTest, ButtonCountsOfAClickAreReadByFunctionsFiveAndSix) {
   EXPECT_TRUE(ScriptEnds([&] { ReadMouse(m); }));
 }
 
-TEST(ScriptHostTest, WaitZeroTakesNoStepAndTypeArrivesAtOnce) {
+TEST(ScriptFrontEndTest, WaitZeroTakesNoStepAndTypeArrivesAtOnce) {
   pc98::Machine m;
-  ScriptHost host(Script("wait 0\nmove 5 6\ntype ab\nwait 0\n"));
-  m.SetHost(&host);
+  ScriptFrontEnd host(Script("wait 0\nmove 5 6\ntype ab\nwait 0\n"));
+  m.SetFrontEnd(&host);
   EXPECT_EQ(ReadMouse(m), (Reading{0, 5, 6}));
   ReadMouse(m);
   EXPECT_EQ(m.keyboard.size(), 2u);
@@ -324,21 +325,21 @@ TEST(ScriptHostTest, WaitZeroTakesNoStepAndTypeArrivesAtOnce) {
   EXPECT_TRUE(ScriptEnds([&] { ReadMouse(m); }));
 }
 
-TEST(ScriptHostTest, LongWaitCountsItsSteps) {
+TEST(ScriptFrontEndTest, LongWaitCountsItsSteps) {
   pc98::Machine m;
-  ScriptHost host(Script("wait 100000\n"));
-  m.SetHost(&host);
+  ScriptFrontEnd host(Script("wait 100000\n"));
+  m.SetFrontEnd(&host);
   for (int i = 0; i < 100000; ++i) m.Step();
   EXPECT_TRUE(ScriptEnds([&] { m.Step(); }));
   EXPECT_EQ(m.steps(), 100001u);
 }
 
-TEST(ScriptHostTest, CloseIsStopOrTheKeystrokeOfTheKeyPrompt) {
+TEST(ScriptFrontEndTest, CloseIsStopOrTheKeystrokeOfTheKeyPrompt) {
   pc98::Machine m;
   int stops = 0;
   m.keyboard.SetStopHandler([&stops] { ++stops; });
-  ScriptHost host(Script("close\nclose\n"));
-  m.SetHost(&host);
+  ScriptFrontEnd host(Script("close\nclose\n"));
+  m.SetFrontEnd(&host);
   m.Step();
   EXPECT_EQ(stops, 1);
   EXPECT_TRUE(m.keyboard.empty());
@@ -348,20 +349,20 @@ TEST(ScriptHostTest, CloseIsStopOrTheKeystrokeOfTheKeyPrompt) {
   EXPECT_EQ(m.keyboard.size(), 1u);
 }
 
-// The script host in front of the frame: pauses and the key prompt take
-// their steps from the script too.
-TEST(ScriptHostTest, PauseAndBreakAndKeyPromptAllTakeSteps) {
+// The script's front end in front of the run-time services: pauses and the key
+// prompt take their steps from the script too.
+TEST(ScriptFrontEndTest, PauseAndBreakAndKeyPromptAllTakeSteps) {
   pc98::Machine m;
-  ScriptHost host(Script("key ctrl+s\nwait 3\nkey ins\nclose\nclose\n"));
-  m.SetHost(&host);
-  platform::Frame frame(m);
+  ScriptFrontEnd host(Script("key ctrl+s\nwait 3\nkey ins\nclose\nclose\n"));
+  m.SetFrontEnd(&host);
+  platform::Services services(m);
   bool paused_reading = false;
-  const platform::Ending e = frame.Run([&] {
-    frame.surface.ClearScreen();
-    frame.keyboard.PollBreak();
+  const platform::Ending e = services.Run([&] {
+    services.surface.ClearScreen();
+    services.keyboard.PollBreak();
     ReadMouse(m);  // CTRL+S arrives
     paused_reading = true;
-    frame.keyboard.PollBreak();  // paused: wait 3, INS, then STOP breaks
+    services.keyboard.PollBreak();  // paused: wait 3, INS, then STOP breaks
     paused_reading = false;
   });
   EXPECT_EQ(e, (platform::Ending{platform::Ending::Kind::kBreak, 0}));
@@ -376,16 +377,14 @@ TEST(ScriptHostTest, PauseAndBreakAndKeyPromptAllTakeSteps) {
             std::string::npos);
 }
 
-TEST(ScriptHostTest, ScriptEndingAtTheKeyPromptLeavesTheRun) {
+TEST(ScriptFrontEndTest, ScriptEndingAtTheKeyPromptLeavesTheRun) {
   pc98::Machine m;
-  ScriptHost host(Script("wait 2\n"));
-  m.SetHost(&host);
-  platform::Frame frame(m);
+  ScriptFrontEnd host(Script("wait 2\n"));
+  m.SetFrontEnd(&host);
+  platform::Services services(m);
   EXPECT_TRUE(ScriptEnds([&] {
-    frame.Run([&] {
-      frame.runtime.RaiseError(
-          7, platform::CallSite(platform::Routine::kMainFlow));
-    });
+    services.Run(
+        [&] { services.runtime.RaiseError(7, editor::kMainFlowSite); });
   }));
   EXPECT_EQ(m.steps(), 3u);
   // The machine stands as it was: the prompt shown, nothing restored.

@@ -13,7 +13,7 @@
 
 #include "pc98/sjis.h"
 #include "session/script.h"
-#include "session/script_host.h"
+#include "session/script_front_end.h"
 #include "session/settings.h"
 #include "tests/support/files.h"
 
@@ -49,7 +49,7 @@ TEST_F(SessionTest, OldSystemRunEndsNormallyWithTheMessageAndAllDumps) {
   std::string error;
   auto session = Session::Create(s, {}, &error);
   ASSERT_NE(session, nullptr) << error;
-  ScriptHost host({});
+  ScriptFrontEnd host({});
   const Outcome outcome = session->Run(host);
   EXPECT_FALSE(outcome.script_ended());
   EXPECT_EQ(EndingName(outcome), "normal");
@@ -138,7 +138,7 @@ TEST_F(SessionTest, GrowingDumpsGoToTheirFilesAsTheRunGoesOn) {
   auto session = Session::Create(s, {"MAP"}, &error);
   ASSERT_NE(session, nullptr) << error;
   const fs::path log = dir_ / "d" / "int33.log";
-  struct Watch : pc98::HostPort {
+  struct Watch : pc98::FrontEnd {
     explicit Watch(const fs::path& file)
         : script(Script("wait 20000\n")), log(file) {}
     static std::vector<ScriptCommand> Script(const std::string& text) {
@@ -153,7 +153,7 @@ TEST_F(SessionTest, GrowingDumpsGoToTheirFilesAsTheRunGoesOn) {
       }
       script.Step(m);
     }
-    ScriptHost script;
+    ScriptFrontEnd script;
     fs::path log;
     int steps = 0;
     std::uintmax_t size_mid_run = 0;
@@ -219,7 +219,7 @@ TEST_F(SessionTest, RedirectedOutputGetsTheConsoleBytes) {
   std::string error;
   auto session = Session::Create(s, {}, &error);
   ASSERT_NE(session, nullptr) << error;
-  ScriptHost host({});
+  ScriptFrontEnd host({});
   const Outcome outcome = session->Run(host);
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(session->Finish(outcome), 0);
@@ -231,9 +231,9 @@ TEST_F(SessionTest, RedirectedOutputGetsTheConsoleBytes) {
 
 // A front end that looks at the session's points at every step, as the
 // window does, before handing the step on.
-class PointWatcher : public pc98::HostPort {
+class PointWatcher : public pc98::FrontEnd {
  public:
-  PointWatcher(const Session& session, pc98::HostPort& then)
+  PointWatcher(const Session& session, pc98::FrontEnd& then)
       : session_(session), then_(then) {}
   void Step(pc98::Machine& m) override {
     seen.push_back(session_.points().Points());
@@ -243,7 +243,7 @@ class PointWatcher : public pc98::HostPort {
 
  private:
   const Session& session_;
-  pc98::HostPort& then_;
+  pc98::FrontEnd& then_;
 };
 
 TEST_F(SessionTest, ThePointsAreSeenWhileTheRunGoesOnAndNotAfter) {
@@ -256,7 +256,7 @@ TEST_F(SessionTest, ThePointsAreSeenWhileTheRunGoesOnAndNotAfter) {
       "click right\nwait 3\n",
       &error);
   ASSERT_TRUE(commands.has_value()) << error;
-  ScriptHost script(*commands);
+  ScriptFrontEnd script(*commands);
   PointWatcher watcher(*session, script);
   const Outcome outcome = session->Run(watcher);
   EXPECT_TRUE(outcome.script_ended());
@@ -278,9 +278,9 @@ TEST_F(SessionTest, ThePointsAreSeenWhileTheRunGoesOnAndNotAfter) {
 
 // What a front end sees of the ending at each step: a normal ending while
 // the program edits, the break or the error once the key prompt waits.
-class PromptWatcher : public pc98::HostPort {
+class PromptWatcher : public pc98::FrontEnd {
  public:
-  PromptWatcher(const Session& session, pc98::HostPort& then)
+  PromptWatcher(const Session& session, pc98::FrontEnd& then)
       : session_(session), then_(then) {}
   void Step(pc98::Machine& m) override {
     (m.console.awaiting_key() ? at_prompt : before)
@@ -291,7 +291,7 @@ class PromptWatcher : public pc98::HostPort {
 
  private:
   const Session& session_;
-  pc98::HostPort& then_;
+  pc98::FrontEnd& then_;
 };
 
 TEST_F(SessionTest, TheEndingIsKnownAtTheKeyPromptAndNotBeforeOrAfter) {
@@ -312,7 +312,7 @@ TEST_F(SessionTest, TheEndingIsKnownAtTheKeyPromptAndNotBeforeOrAfter) {
     ASSERT_NE(session, nullptr) << error;
     const auto commands = ParseScript(c.script, &error);
     ASSERT_TRUE(commands.has_value()) << error;
-    ScriptHost script(*commands);
+    ScriptFrontEnd script(*commands);
     PromptWatcher watcher(*session, script);
     const Outcome outcome = session->Run(watcher);
     EXPECT_EQ(outcome.ending, c.want) << c.words[0];
@@ -334,6 +334,35 @@ TEST(EndingNameTest, Names) {
   EXPECT_EQ(EndingName(o), "script-ended");
   o.stop = HostStop{HostStop::Reason::kEnded, "", 15};
   EXPECT_EQ(EndingName(o), "signal 15");
+}
+
+// What a front end says after the run: why the run was stopped, the
+// English line after an error or a break, nothing after a normal end.
+TEST_F(SessionTest, TheEndMessageIsTheStopOrTheEndingLine) {
+  const struct {
+    int lines;
+    const char* script;
+    const char* begins;
+  } cases[] = {
+      {25, "key space\n", ""},
+      {25, "wait 1\n", "the input script has ended"},
+      {25, "key stop\nkey return\n", "the program was stopped"},
+      {20, "key return\n", "the program ended with run-time error 5: "},
+  };
+  for (const auto& c : cases) {
+    Settings s = Base();
+    s.lines = c.lines;
+    std::string error;
+    auto session = Session::Create(s, {"MAP"}, &error);
+    ASSERT_NE(session, nullptr) << error;
+    ScriptFrontEnd host(*ParseScript(c.script, &error));
+    const std::string message = session->EndMessage(session->Run(host));
+    if (c.begins[0] == '\0') {
+      EXPECT_EQ(message, "") << c.script;
+    } else {
+      EXPECT_EQ(message.rfind(c.begins, 0), 0u) << message;
+    }
+  }
 }
 
 }  // namespace

@@ -91,6 +91,32 @@
     offerLink();
   };
 
+  // The full-width glyphs but those of the program's own texts come in a
+  // file of their own (web/glyph_table.h), fetched once the first frame is
+  // drawn, or at once when the screen shows one of them before that.
+  let glyphs = null;
+  function loadGlyphs() {
+    if (!glyphs) {
+      glyphs = ready.then(() => fetch('kazmap-glyphs.bin'))
+          .then((response) => {
+            if (!response.ok) throw new Error('HTTP ' + response.status);
+            return response.arrayBuffer();
+          })
+          .then((buffer) => {
+            const bytes = new Uint8Array(buffer);
+            const at = _malloc(Math.max(1, bytes.length));
+            HEAPU8.set(bytes, at);
+            // Called directly, not through ccall, which while a run waits
+            // would take the run's own promise.
+            const refused = _kazmap_load_glyph_file(at, bytes.length);
+            _free(at);
+            if (refused !== 0) throw new Error('not this build\'s file');
+          })
+          .catch((e) => console.warn('kazmap-glyphs.bin: ' + e));
+    }
+    return glyphs;
+  }
+
   // A macrotask that lets the browser draw and deliver events between the
   // steps of a busy program, without the delay that nested timers get.
   const channel = new MessageChannel();
@@ -167,8 +193,12 @@
       }
       if (shownImage !== screenImage) compose(x, y, w, h);
       paint(x, y, w, h);
-      if (firstFrame === 0) firstFrame = performance.now();
+      if (firstFrame === 0) {
+        firstFrame = performance.now();
+        if (!glyphs) setTimeout(loadGlyphs, 0);
+      }
     },
+    glyphsLoaded: loadGlyphs,
     // The program's points, for the path.
     points(ptr, count) {
       aids.points = HEAP16.slice(ptr >> 1, (ptr >> 1) + 2 * count);
@@ -1027,7 +1057,12 @@
         if (fault) left.push(shown(name) + ' (' + fault + ')');
       }
     }
-    listDrive();
+    // (Nothing kept: drive A is as empty as the page's memory made it.)
+    if (raw === null) {
+      kept = {};
+    } else {
+      listDrive();
+    }
     if (unreadable || left.length > 0) {
       const aside = setAside(raw);
       const where = aside ? ' The stored drive is kept aside as ' +

@@ -10,8 +10,8 @@ const kBuild = '@KAZMAP_BUILD@';
 const kPrefix = 'kazmap ' + self.registration.scope + ' ';
 const kCache = kPrefix + kBuild;
 const kFiles = [
-  './', 'index.html', 'kazmap.js', 'kazmap.wasm', 'kazmap.webmanifest',
-  'kazmap.svg', 'kazmap-192.png', 'kazmap-512.png',
+  './', 'index.html', 'kazmap.js', 'kazmap.wasm', 'kazmap-glyphs.bin',
+  'kazmap.webmanifest', 'kazmap.svg', 'kazmap-192.png', 'kazmap-512.png',
 ];
 
 self.addEventListener('install', (event) => {

@@ -18,21 +18,18 @@
 
 #include "drives/file_system.h"
 #include "drives/memory_file_system.h"
-#include "editor/editor.h"
-#include "editor/flight_space_format.h"
 #include "frontend/key_table.h"
 #include "frontend/window_pacer.h"
 #include "pc98/machine.h"
-#include "pc98/sjis.h"
 #include "pictures/kept_picture.h"
 #include "pictures/render.h"
 #include "pictures/window_geometry.h"
-#include "session/continue_input.h"
-#include "session/ending_text.h"
+#include "session/continue_file.h"
 #include "session/front_end.h"
 #include "session/point_view.h"
 #include "session/session.h"
 #include "session/settings.h"
+#include "web/glyph_table.h"
 
 namespace {
 
@@ -50,6 +47,10 @@ EM_ASYNC_JS(void, web_wait_for_input, (int timeout_ms),
             { await Module.kazmapPage.waitForInput(timeout_ms); });
 // Lets the page draw and take events while the program is busy.
 EM_ASYNC_JS(void, web_yield, (), { await Module.kazmapPage.yieldToPage(); });
+// Resolves once the page has fetched the glyph file and handed it over
+// (kazmap_load_glyph_file), or given up on it.
+EM_ASYNC_JS(void, web_wait_for_glyphs, (),
+            { await Module.kazmapPage.glyphsLoaded(); });
 // Whether the canvas can be drawn on.
 EM_JS(int, web_has_canvas, (), { return Module.kazmapPage.hasCanvas(); });
 // Draws part x, y, w, h of a frame of RGBA pixels on the canvas.
@@ -150,7 +151,7 @@ bool IsOneCharacter(std::string_view key) {
 // The canvas as the window's display: the page's events go into the input
 // queue the window's pacer hands the machine, the pacer's waits wait for
 // the page, and its presents draw the changed parts of the frame.
-class WebWindow : public kazmap::pc98::HostPort,
+class WebWindow : public kazmap::pc98::FrontEnd,
                   public kazmap::host::PacedWindow {
  public:
   // The browser shows the canvas at its own next frame and a present sends
@@ -219,8 +220,17 @@ class WebWindow : public kazmap::pc98::HostPort,
   // Brings the kept picture up to date from the machine's damage alone and
   // sends the canvas what came out different.
   bool Present(const kazmap::pc98::Machine& m, bool everything) override {
-    const std::vector<kazmap::host::Rect> changed =
+    std::vector<kazmap::host::Rect> changed =
         keeper_.Update(m, m.damage, everything);
+    if (kazmap::web::TakeGlyphFileWanted() && !glyph_file_failed_) {
+      // The screen shows a character whose glyph is in the glyph file,
+      // which has not arrived yet: the picture waits for it (and, should
+      // the page not get it, shows such glyphs blank from then on).
+      web_wait_for_glyphs();
+      glyph_file_failed_ = !kazmap::web::GlyphFileLoaded();
+      everything = true;
+      changed = keeper_.Update(m, m.damage, everything);
+    }
     const kazmap::host::Image& frame = keeper_.image();
     if (everything) {
       web_present(frame.data(), frame.width(), frame.height(), 0, 0,
@@ -349,6 +359,7 @@ class WebWindow : public kazmap::pc98::HostPort,
   std::function<void()> on_prompt_;
   bool prompted_ = false;
   bool opened_ = false;
+  bool glyph_file_failed_ = false;
   // The frame the canvas shows, and room for the next one.
   kazmap::host::KeptPicture keeper_{kazmap::host::PixelFormat::kRgba8};
   std::uint64_t last_yield_ms_ = 0;
@@ -390,49 +401,6 @@ std::vector<std::string> Words(std::string_view text) {
   return words;
 }
 
-// Why the bytes cannot be continued as the NAME.KAZ of the machine's
-// command tail, with the line FindContinueFile would give; "" when they
-// can.
-std::string CheckFileToContinue(const kazmap::pc98::Machine& m,
-                                std::string_view bytes) {
-  const std::string base = kazmap::editor::ReadCommandTail(m.dos.psp());
-  if (base.empty()) return "continuing a file takes a name";
-  const std::string sjis_name = kazmap::editor::FlightSpaceFileName(base);
-  const kazmap::editor::FlightSpaceContents contents =
-      kazmap::editor::ReadFlightSpaceFile(bytes);
-  if (!contents.ok()) {
-    const kazmap::editor::FormatFault& first = contents.faults.front();
-    return kazmap::host::Quoted(kazmap::pc98::SjisToUtf8(sjis_name)) + ":" +
-           std::to_string(first.line) + ": " + first.what;
-  }
-  return "";
-}
-
-// Puts the bytes where the program writes NAME.KAZ for the machine's
-// command tail, through the machine's own DOS files, so that the file is
-// found as the program finds it. Bytes that are not such a file are
-// refused before they replace anything (CheckFileToContinue); a name the
-// program refuses gets nothing (the program reports it itself). Returns
-// the refusal, or "".
-std::string PlaceFileToContinue(kazmap::pc98::Machine& m,
-                                std::string_view bytes) {
-  const std::string refusal = CheckFileToContinue(m, bytes);
-  if (!refusal.empty()) return refusal;
-  const std::string sjis_name = kazmap::editor::FlightSpaceFileName(
-      kazmap::editor::ReadCommandTail(m.dos.psp()));
-  std::unique_ptr<kazmap::pc98::DosFile> file;
-  if (m.files.OpenForWriting(sjis_name, &file) !=
-      kazmap::pc98::DosCause::kNone) {
-    return "";
-  }
-  if (file->Write(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                  bytes.size()) != kazmap::pc98::DosCause::kNone ||
-      file->Commit() != kazmap::pc98::DosCause::kNone) {
-    return "the file cannot be put on drive A";
-  }
-  return "";
-}
-
 // What kazmap_run answers besides the program's own endings.
 constexpr int kRefused = -2;  // the run did not start (web_message says why)
 constexpr int kStopped = -3;  // the front end stopped it (web_message)
@@ -452,48 +420,41 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_run(const char* name, int mode,
   using namespace kazmap;
   host::Settings settings;
   settings.drives[0] = kDriveFolder;
+  settings.continue_file = mode == kContinueKept || mode == kContinueUpload;
   std::string error;
   auto session = host::Session::CreateOn(Disk(), settings, Words(name), &error);
   if (!session) {
     web_message(error.c_str());
     return kRefused;
   }
-  pc98::Machine& machine = session->machine();
-  WebWindow window(session->points());
-  window.OnKeyPrompt([&session] {
-    host::Outcome ending;
-    ending.ending = session->ending_so_far();
-    web_prompt(host::EndingLineOf(*session, ending).c_str());
-  });
-  std::optional<host::PointFeed> feed;
   if (mode == kContinueUpload) {
-    const std::string refusal = PlaceFileToContinue(
-        machine, std::string_view(reinterpret_cast<const char*>(upload),
-                                  static_cast<std::size_t>(size)));
+    const std::string refusal = session->PlaceSavedFile(std::string_view(
+        reinterpret_cast<const char*>(upload), static_cast<std::size_t>(size)));
     if (!refusal.empty()) {
       web_message(refusal.c_str());
       return kRefused;
     }
   }
-  if (mode == kContinueKept || mode == kContinueUpload) {
-    host::ContinueFile file = host::FindContinueFile(machine);
-    if (!file.refusal.empty()) {
-      web_message(file.refusal.c_str());
-      return kRefused;
-    }
-    feed.emplace(std::move(file.points), window);
+  const host::ContinueFile& file = session->Continue();
+  if (!file.refusal.empty()) {
+    web_message(file.refusal.c_str());
+    return kRefused;
   }
-  const host::Outcome outcome =
-      feed ? session->Run(*feed) : session->Run(window);
+  WebWindow window(session->points());
+  window.OnKeyPrompt([&session] {
+    host::Outcome so_far;
+    so_far.ending = session->ending_so_far();
+    web_prompt(session->EndMessage(so_far).c_str());
+  });
+  const host::Outcome outcome = session->Run(window);
+  const pc98::Machine& machine = session->machine();
   window.ShowLast(machine);
   const std::vector<std::uint8_t>& console = machine.console.output_record();
   web_console(console.data(), static_cast<int>(console.size()));
-  if (outcome.stop) {
-    web_message(outcome.stop->message.c_str());
-    return kStopped;
-  }
-  // The English line the terminal gets after an error or a break.
-  web_message(host::EndingLineOf(*session, outcome).c_str());
+  // Why the run was stopped, or the English line the terminal gets after
+  // an error or a break.
+  web_message(session->EndMessage(outcome).c_str());
+  if (outcome.stop) return kStopped;
   switch (outcome.ending.kind) {
     case platform::Ending::Kind::kNormal:
       return 0;
@@ -522,10 +483,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_check_file(const char* name,
   auto session =
       host::Session::CreateOn(scratch, settings, Words(name), &refusal);
   if (session) {
-    refusal = CheckFileToContinue(
-        session->machine(),
-        std::string_view(reinterpret_cast<const char*>(bytes),
-                         static_cast<std::size_t>(size)));
+    refusal = session->CheckSavedFile(std::string_view(
+        reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size)));
   }
   if (refusal.empty()) return 0;
   web_message(refusal.c_str());
@@ -609,4 +568,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_remove_file(const char* path) {
   if (!info || info->type != kazmap::pc98::EntryType::kFile) return 1;
   Disk().RemoveEntry(p);
   return 0;
+}
+
+// Takes the `size` bytes at `bytes` as the glyph file; 0 when they are
+// this build's file, else 1 (and the glyphs the file holds stay blank).
+extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_load_glyph_file(
+    const std::uint8_t* bytes, int size) {
+  return kazmap::web::LoadGlyphFile(bytes, static_cast<std::size_t>(size)) ? 0
+                                                                           : 1;
 }

@@ -9,7 +9,7 @@
 #include "pc98/sjis.h"
 #include "run/dumps.h"
 #include "session/script.h"
-#include "session/script_host.h"
+#include "session/script_front_end.h"
 
 namespace kazmap::testing {
 
@@ -82,8 +82,8 @@ ScriptRun RunScript(const std::vector<std::string>& words,
   }
   auto commands = host::ParseScript(script, &error);
   EXPECT_TRUE(commands) << error;
-  host::ScriptHost host(commands ? std::move(*commands)
-                                 : std::vector<host::ScriptCommand>{});
+  host::ScriptFrontEnd host(commands ? std::move(*commands)
+                                     : std::vector<host::ScriptCommand>{});
   run.outcome = run.session->Run(host);
   return run;
 }

@@ -511,6 +511,62 @@ async function invalidName(browser, url) {
   await page.close();
 }
 
+// The full-width glyphs but those of the program's own texts come in
+// kazmap-glyphs.bin, which the page fetches once it runs: the editing
+// screen shows while the file is held back, and a name with a rarer
+// character shows, once the file is there, as the native program shows it.
+async function glyphFile(browser, url) {
+  const name = '\u9b31\u9676';  // two kanji the program's texts lack
+  const native = web.runNative(kazmap, name, ['key space']);
+  check(native.status === 0 && native.display !== null &&
+            native.files[name + '.KAZ'] !== undefined,
+        'glyphs: native kazmap saves a file with a kanji name',
+        `status ${native.status}`);
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  try {
+    await page.setViewport({ width: 800, height: 600 });
+    // (The service worker's own fetches would pass the page's hold.)
+    await page.setBypassServiceWorker(true);
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.setRequestInterception(true);
+    const held = [];
+    page.on('request', (r) => {
+      if (new URL(r.url()).pathname.endsWith('/kazmap-glyphs.bin')) {
+        held.push(r);
+      } else {
+        r.continue();
+      }
+    });
+    await page.goto(url, { waitUntil: 'load' });
+    await page.waitForFunction(() => window.kazmap !== undefined);
+    await web.startByHand(page, name);
+    check(held.length <= 1 &&
+              await page.evaluate(() => kazmap.state()) === 'running',
+          'glyphs: the editing screen shows before the glyph file arrives');
+    await page.keyboard.press('Space');
+    await web.until(async () => held.length > 0, 20000,
+                    'the page asking for the glyph file');
+    for (const r of held) r.continue();
+    const ending = await web.endOfRun(page);
+    check(ending === 'normal', 'glyphs: the program ends normally', ending);
+    const d = await web.pixelsDifferingFrom(page, native.display);
+    check(d.count === 0,
+          'glyphs: the closing screen with the kanji name is the native one',
+          `${d.count} pixels differ in ${d.box}`);
+    const files = await web.savedFiles(page);
+    check(same(files[name + '.KAZ'], native.files[name + '.KAZ']),
+          'glyphs: the file is byte for byte the native one',
+          describeBytes(files[name + '.KAZ'] || []));
+    check(errors.length === 0, 'glyphs: no errors on the page',
+          errors.join(' | '));
+  } finally {
+    await page.close();
+    await context.close();
+  }
+}
+
 // ---- any screen, touch, the keyboard, accessibility, leaving, offline,
 // links
 
@@ -1310,7 +1366,7 @@ async function fromFile(browser) {
 const kParts = [
   ['threeClicks', threeClicks], ['breaks', breaks], ['continuing', continuing],
   ['firstReading', firstReading], ['poisonedStorage', poisonedStorage],
-  ['invalidName', invalidName], ['phone', phone], ['anyScreen', anyScreen],
+  ['invalidName', invalidName], ['glyphFile', glyphFile], ['phone', phone], ['anyScreen', anyScreen],
   ['keyboardOnly', keyboardOnly], ['accessible', accessible],
   ['leaving', leaving], ['sharing', sharing], ['fromFile', fromFile],
   ['offline', offline], ['aids', aidsBeside],

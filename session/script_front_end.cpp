@@ -1,4 +1,4 @@
-#include "session/script_host.h"
+#include "session/script_front_end.h"
 
 #include <string>
 
@@ -6,7 +6,7 @@
 
 namespace kazmap::host {
 
-void ScriptHost::Step(pc98::Machine& m) {
+void ScriptFrontEnd::Step(pc98::Machine& m) {
   if (release_pending_ >= 0) {
     Deliver(InputEvent::Release(release_pending_), m);
     release_pending_ = -1;

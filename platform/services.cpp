@@ -1,15 +1,15 @@
-#include "platform/frame.h"
+#include "platform/services.h"
 
 namespace kazmap::platform {
 
-Frame::Frame(pc98::Machine& m)
+Services::Services(pc98::Machine& m)
     : machine(m),
       runtime(*this),
       surface(*this),
       keyboard(*this),
       print(*this) {}
 
-Ending Frame::Run(const std::function<void()>& main_flow) {
+Ending Services::Run(const std::function<void()>& main_flow) {
   try {
     if (!runtime.StartUpChecks()) return Ending{};
     surface.InitSurface();

@@ -9,11 +9,8 @@
 #include <iostream>
 #include <memory>
 
-#include "editor/editor.h"
-#include "editor/flight_space_format.h"
 #include "hostfs/file_read.h"
 #include "hostfs/posix_file_system.h"
-#include "pc98/sjis.h"
 #include "run/dumps.h"
 #include "session/ending_text.h"
 #include "session/session.h"
@@ -107,11 +104,10 @@ int Session::Finish(const Outcome& outcome) {
   if (outcome.ended_by_signal()) return 128 + outcome.stop->signal;
   if (outcome.script_refused()) return 2;
   std::cout << ScreenForTerminal(*machine_) << std::flush;
-  const std::string base = editor::ReadCommandTail(machine_->dos.psp());
-  const std::string line = EndingLineOf(*this, outcome);
+  const std::string line = EndingLineOf(outcome);
   if (!line.empty()) {
     std::cerr << "kazmap: " << line << "\n";
-  } else if (base.empty() && ShowedUsage()) {
+  } else if (target_.base.empty() && ShowedUsage()) {
     std::cerr << "kazmap: " << UsageLine() << "\n";
   }
   return ExitStatus(outcome.ending);

@@ -1,7 +1,7 @@
-// Helpers for the tests of the run-time frame: a front end that plays a list
+// Helpers for the tests of the run-time services: a front end that plays a list
 // of actions, one per step, and a cell-by-cell view of the text plane.
-#ifndef KAZMAP_PLATFORM_FRAME_TEST_SUPPORT_H_
-#define KAZMAP_PLATFORM_FRAME_TEST_SUPPORT_H_
+#ifndef KAZMAP_PLATFORM_SERVICES_TEST_SUPPORT_H_
+#define KAZMAP_PLATFORM_SERVICES_TEST_SUPPORT_H_
 
 #include <cstdint>
 #include <deque>
@@ -14,21 +14,24 @@
 #include "pc98/keyboard.h"
 #include "pc98/machine.h"
 #include "pc98/text_plane.h"
-#include "platform/frame.h"
 #include "platform/runtime.h"
+#include "platform/services.h"
 
-namespace kazmap::platform::frame_testing {
+namespace kazmap::platform::services_testing {
 
-// The call site that tests hand to the operations that can fail: the
-// program's main flow.
-inline constexpr CallSite kSite{Routine::kMainFlow};
+// The part of a program the tests' call sites belong to, named and
+// numbered as the main program is, so that the reports read as its own.
+inline constexpr ProgramPart kTestProgram{"KAZMAP  ", 0x0001, true};
+// The call site that tests hand to the operations that can fail.
+inline constexpr Routine kTestRoutine{kTestProgram, "MainFlow"};
+inline constexpr CallSite kSite{kTestRoutine};
 
-// Thrown by StepHost when a step comes and no action is left: a test that
+// Thrown by StepFrontEnd when a step comes and no action is left: a test that
 // would otherwise wait for ever fails instead.
 struct OutOfSteps {};
 
 // Plays one queued action at each step of the machine.
-class StepHost : public pc98::HostPort {
+class StepFrontEnd : public pc98::FrontEnd {
  public:
   using Action = std::function<void(pc98::Machine&)>;
 
@@ -58,7 +61,7 @@ class StepHost : public pc98::HostPort {
 
 // Keystrokes as the keyboard delivers them.
 // A keystroke at every step, so that the key prompt after an error ends.
-class KeyEveryStep : public pc98::HostPort {
+class KeyEveryStep : public pc98::FrontEnd {
  public:
   void Step(pc98::Machine& m) override {
     m.keyboard.Arrive(pc98::Keystroke::Char(' '));
@@ -78,19 +81,20 @@ inline pc98::Keystroke CtrlKey(char letter) {
   return CharKey(static_cast<std::uint8_t>(letter & 0x1F), pc98::kCtrl);
 }
 
-// A machine with its frame and a StepHost, built fresh for each test.
+// A machine with the services over it and a StepFrontEnd, built fresh for each
+// test.
 struct Rig {
   explicit Rig(const pc98::MachineConfig& config = {})
       : machine(std::make_unique<pc98::Machine>(config)),
-        frame(std::make_unique<Frame>(*machine)) {
-    machine->SetHost(&host);
+        services(std::make_unique<Services>(*machine)) {
+    machine->SetFrontEnd(&host);
   }
-  StepHost host;
+  StepFrontEnd host;
   std::unique_ptr<pc98::Machine> machine;
-  std::unique_ptr<Frame> frame;
+  std::unique_ptr<Services> services;
 
   pc98::Machine& m() { return *machine; }
-  Frame& f() { return *frame; }
+  Services& f() { return *services; }
   std::string console() const {
     const auto& r = machine->console.output_record();
     return std::string(r.begin(), r.end());
@@ -144,6 +148,6 @@ inline std::string Padded(std::string_view text, int from_col = 1) {
   return s;
 }
 
-}  // namespace kazmap::platform::frame_testing
+}  // namespace kazmap::platform::services_testing
 
-#endif  // KAZMAP_PLATFORM_FRAME_TEST_SUPPORT_H_
+#endif  // KAZMAP_PLATFORM_SERVICES_TEST_SUPPORT_H_

@@ -1,7 +1,7 @@
-// The run-time frame the program runs in: surface, keyboard, print
+// The run-time services the program calls: surface, keyboard, print
 // statements and the run-time errors and ends, over one machine.
-#ifndef KAZMAP_PLATFORM_FRAME_H_
-#define KAZMAP_PLATFORM_FRAME_H_
+#ifndef KAZMAP_PLATFORM_SERVICES_H_
+#define KAZMAP_PLATFORM_SERVICES_H_
 
 #include <functional>
 
@@ -13,11 +13,11 @@
 
 namespace kazmap::platform {
 
-class Frame {
+class Services {
  public:
-  explicit Frame(pc98::Machine& machine);
-  Frame(const Frame&) = delete;
-  Frame& operator=(const Frame&) = delete;
+  explicit Services(pc98::Machine& machine);
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
 
   pc98::Machine& machine;
   Runtime runtime;
@@ -33,4 +33,4 @@ class Frame {
 
 }  // namespace kazmap::platform
 
-#endif  // KAZMAP_PLATFORM_FRAME_H_
+#endif  // KAZMAP_PLATFORM_SERVICES_H_

@@ -3,8 +3,8 @@
 // opens. When a step comes and no command is left, the run stops
 // (HostStop, kScriptEnded); when the next line cannot be read, it stops
 // with kScriptRefused.
-#ifndef KAZMAP_SESSION_SCRIPT_HOST_H_
-#define KAZMAP_SESSION_SCRIPT_HOST_H_
+#ifndef KAZMAP_SESSION_SCRIPT_FRONT_END_H_
+#define KAZMAP_SESSION_SCRIPT_FRONT_END_H_
 
 #include <memory>
 #include <vector>
@@ -14,11 +14,11 @@
 
 namespace kazmap::host {
 
-class ScriptHost : public pc98::HostPort {
+class ScriptFrontEnd : public pc98::FrontEnd {
  public:
-  // Commands from the source, which must outlive the host.
-  explicit ScriptHost(ScriptSource& source) : source_(&source) {}
-  explicit ScriptHost(std::vector<ScriptCommand> commands)
+  // Commands from the source, which must outlive the front end.
+  explicit ScriptFrontEnd(ScriptSource& source) : source_(&source) {}
+  explicit ScriptFrontEnd(std::vector<ScriptCommand> commands)
       : own_(std::make_unique<CommandList>(std::move(commands))),
         source_(own_.get()) {}
 
@@ -34,4 +34,4 @@ class ScriptHost : public pc98::HostPort {
 
 }  // namespace kazmap::host
 
-#endif  // KAZMAP_SESSION_SCRIPT_HOST_H_
+#endif  // KAZMAP_SESSION_SCRIPT_FRONT_END_H_

@@ -1,24 +1,16 @@
-#include "session/continue_input.h"
+#include "session/continue_file.h"
 
-#include "editor/editor.h"
 #include "editor/flight_space_format.h"
-#include "pc98/sjis.h"
-#include "session/front_end.h"
 #include "session/settings.h"
 
 namespace kazmap::host {
 
-ContinueFile FindContinueFile(const pc98::Machine& machine) {
-  return FindContinueFile(machine.files,
-                          editor::ReadCommandTail(machine.dos.psp()));
-}
-
 ContinueFile FindContinueFile(const pc98::DosFiles& files,
-                              const std::string& base) {
+                              const TargetName& target) {
   ContinueFile result;
-  const std::string sjis_name = editor::FlightSpaceFileName(base);
-  result.name = pc98::SjisToUtf8(sjis_name);
-  if (base.empty()) return result;
+  const std::string& sjis_name = target.sjis_file;
+  result.name = target.file;
+  if (target.base.empty()) return result;
   std::string bytes;
   // One byte more than a file may hold, to tell one that is too large.
   const pc98::DosCause cause = files.ReadFile(
@@ -52,22 +44,6 @@ ContinueFile FindContinueFile(const pc98::DosFiles& files,
   }
   result.points = contents.points;
   return result;
-}
-
-void PointFeed::Step(pc98::Machine& m) {
-  if (pressed_) {
-    Deliver(InputEvent::Release(0), m);
-    pressed_ = false;
-    return;
-  }
-  if (next_ == points_.size()) {
-    then_.Step(m);
-    return;
-  }
-  const editor::Point p = points_[next_++];
-  Deliver(InputEvent::Move(p.x, p.y), m);
-  Deliver(InputEvent::Press(0), m);
-  pressed_ = true;
 }
 
 }  // namespace kazmap::host
