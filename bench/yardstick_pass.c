@@ -100,30 +100,48 @@ __attribute__((noinline)) static int PollKey(void) {
   return key;
 }
 
-/* Puts a number as the program prints it, a sign place, the digits and a
- * space, as white cells at out; the cells put. The digits go two at a
- * time, from a table of the pairs 00 to 99. */
-static int PutNumber(uint16_t* out, int value) {
-  static const char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233"
-      "34353637383940414243444546474849505152535455565758596061626364656667"
-      "6869707172737475767778798081828384858687888990919293949596979899";
-  unsigned u = value < 0 ? 0u - (unsigned)value : (unsigned)value;
-  /* The program's numbers are 16-bit: five digits at most. */
-  int digits = 1 + (u >= 10) + (u >= 100) + (u >= 1000) + (u >= 10000);
-  for (unsigned rest = u / 100000; rest != 0; rest /= 10) ++digits;
-  out[0] = White(value < 0 ? '-' : ' ');
-  uint16_t* d = out + digits;
-  for (; u >= 100; u /= 100, d -= 2) {
-    const char* pair = kPairs + 2 * (u % 100);
-    d[-1] = White(pair[0]);
-    d[0] = White(pair[1]);
+/* The pairs of digits 00 to 99 as two white cells each, in the order they
+ * stand in memory, so that a pair is put with one store. */
+static uint32_t pair_cells[100];
+
+static void MakePairCells(void) {
+  for (int i = 0; i < 100; ++i) {
+    const uint16_t pair[2] = {White((char)('0' + i / 10)),
+                              White((char)('0' + i % 10))};
+    memcpy(&pair_cells[i], pair, sizeof pair);
   }
-  if (u >= 10) {
-    d[-1] = White(kPairs[2 * u]);
-    d[0] = White(kPairs[2 * u + 1]);
+}
+
+static void PutPair(uint16_t* out, unsigned pair) {
+  memcpy(out, &pair_cells[pair], sizeof pair_cells[pair]);
+}
+
+/* Puts a number as the program prints it, a sign place, the digits and a
+ * space, as white cells at out; the cells put. The program's numbers are
+ * 16-bit: five digits at most. */
+static int PutNumber(uint16_t* out, int value) {
+  unsigned u = value < 0 ? 0u - (unsigned)value : (unsigned)value;
+  out[0] = White(value < 0 ? '-' : ' ');
+  int digits;
+  if (u < 10) {
+    out[1] = White((char)('0' + u));
+    digits = 1;
+  } else if (u < 100) {
+    PutPair(out + 1, u);
+    digits = 2;
+  } else if (u < 1000) {
+    out[1] = White((char)('0' + u / 100));
+    PutPair(out + 2, u % 100);
+    digits = 3;
+  } else if (u < 10000) {
+    PutPair(out + 1, u / 100);
+    PutPair(out + 3, u % 100);
+    digits = 4;
   } else {
-    d[0] = White((char)('0' + u));
+    out[1] = White((char)('0' + u / 10000));
+    PutPair(out + 2, u / 100 % 100);
+    PutPair(out + 4, u % 100);
+    digits = 5;
   }
   out[digits + 1] = White(' ');
   return digits + 2;
@@ -177,6 +195,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   for (int i = 0; i < kRows * kColumns; ++i) cells[i] = White(' ');
+  MakePairCells();
   const int count = 0;
   for (long long pass = 0; pass < passes; ++pass) {
     int x, y, buttons;

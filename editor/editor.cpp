@@ -132,18 +132,33 @@ void Editor::DrawEditingScreen() {
 void Editor::StatusRows(std::int16_t vertical, std::int16_t horizontal) {
   platform::Surface& surface = services_.surface;
   platform::Print& print = services_.print;
+  // The capture loop prints the rows on every pass, mostly with the values
+  // they show: a row whose values are those last printed, on a text plane
+  // untouched since, is passed over, with the same cells and cursor.
+  const float count = points_.point_count() + 1;
   Poll();
   surface.LocateCursor(10, 67, kCapturePointsSite);
   Poll();
-  print.PrintString("No.", Sep::kSemicolon);
-  print.PrintSingle(points_.point_count() + 1, Sep::kLineEnd);
+  if (shown_.valid && surface.Holds(shown_.generation) &&
+      count == shown_.count) {
+    surface.PassLine();
+  } else {
+    print.PrintString("No.", Sep::kSemicolon);
+    print.PrintSingle(count, Sep::kLineEnd);
+  }
   Poll();
   surface.LocateCursor(8, 67, kCapturePointsSite);
   Poll();
-  print.PrintString("X=", Sep::kSemicolon);
-  print.PrintInteger(horizontal, Sep::kSemicolon);
-  print.PrintString("Y=", Sep::kSemicolon);
-  print.PrintInteger(vertical, Sep::kLineEnd);
+  if (shown_.valid && surface.Holds(shown_.generation) &&
+      horizontal == shown_.horizontal && vertical == shown_.vertical) {
+    surface.PassLine();
+  } else {
+    print.PrintString("X=", Sep::kSemicolon);
+    print.PrintInteger(horizontal, Sep::kSemicolon);
+    print.PrintString("Y=", Sep::kSemicolon);
+    print.PrintInteger(vertical, Sep::kLineEnd);
+  }
+  shown_ = {true, count, vertical, horizontal, surface.text_generation()};
 }
 
 void Editor::CapturePoints() {

@@ -62,6 +62,16 @@ class Editor {
   std::string base_name_;
   // The counter of the grid loop, which the redraw loop uses again.
   float counter_ = 0;
+  // What the status rows were last printed with, and the text plane's
+  // generation after them: while both stand, printing them again would
+  // put into their cells what they hold.
+  struct StatusShown {
+    bool valid = false;
+    float count = 0;
+    std::int16_t vertical = 0, horizontal = 0;
+    std::uint64_t generation = 0;
+  };
+  StatusShown shown_;
   // The flight-space file, open from its writing to the program's end.
   std::unique_ptr<platform::FileChannel> file_;
 };

@@ -1,12 +1,12 @@
 #include "hostfs/png_writer.h"
 
-#include <png.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
+
+#include "hostfs/png_library.h"
 
 namespace kazmap::host {
 namespace {
@@ -54,6 +54,9 @@ bool EncodePng(const Image& image, std::string* bytes, std::string* error) {
   if (image.width() <= 0 || image.height() <= 0) {
     return Fail(error, "the image is empty");
   }
+  std::string why;
+  const PngLibrary* lib = OpenPng(&why);
+  if (lib == nullptr) return Fail(error, why);
   std::vector<std::uint8_t> copy;
   int stride = 0;
   const std::uint8_t* rows = RgbRows(image, &copy, &stride);
@@ -61,16 +64,16 @@ bool EncodePng(const Image& image, std::string* bytes, std::string* error) {
   // first the size the file needs, then the file.
   png_image png = PngHeader(image);
   png_alloc_size_t size = 0;
-  bool ok = png_image_write_to_memory(&png, nullptr, &size, 0, rows, stride,
-                                      nullptr) != 0;
+  bool ok =
+      lib->write_to_memory(&png, nullptr, &size, 0, rows, stride, nullptr) != 0;
   if (ok) {
     bytes->resize(size);
-    ok = png_image_write_to_memory(&png, bytes->data(), &size, 0, rows, stride,
-                                   nullptr) != 0;
+    ok = lib->write_to_memory(&png, bytes->data(), &size, 0, rows, stride,
+                              nullptr) != 0;
     bytes->resize(size);
   }
   const std::string cause = ok ? "" : png.message;
-  png_image_free(&png);
+  lib->free(&png);
   return ok || Fail(error, cause);
 }
 
@@ -78,6 +81,9 @@ bool WritePng(const std::string& path, const Image& image, std::string* error) {
   if (image.width() <= 0 || image.height() <= 0) {
     return Fail(error, "cannot write " + path + ": the image is empty");
   }
+  std::string why;
+  const PngLibrary* lib = OpenPng(&why);
+  if (lib == nullptr) return Fail(error, "cannot write " + path + ": " + why);
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     return Fail(error, "cannot create " + path + ": " + std::strerror(errno));
@@ -90,9 +96,9 @@ bool WritePng(const std::string& path, const Image& image, std::string* error) {
   int stride = 0;
   const std::uint8_t* rows = RgbRows(image, &copy, &stride);
   std::string cause;
-  bool ok = png_image_write_to_stdio(&png, file, 0, rows, stride, nullptr) != 0;
+  bool ok = lib->write_to_stdio(&png, file, 0, rows, stride, nullptr) != 0;
   if (!ok) cause = png.message;
-  png_image_free(&png);
+  lib->free(&png);
   if (std::fflush(file) != 0 || std::ferror(file) != 0) {
     if (ok) cause = std::strerror(errno);
     ok = false;

@@ -1,7 +1,8 @@
 # The Debian package, built by CPack from the install rules:
 #   cpack -G DEB   (scripts/package.sh configures, builds and runs it)
 # The package's Depends come from dpkg-shlibdeps over every ELF file it
-# holds, so a run-time module added later is covered too.
+# holds, so a run-time module added later is covered too (libpng, opened
+# by name, is named below).
 # The project itself maintains its package (an earlier build folder may
 # still hold a maintainer of its own in its cache).
 unset(KAZMAP_PACKAGE_MAINTAINER CACHE)
@@ -35,5 +36,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KAZMAP_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libpng is opened at run time (hostfs/png_library.cpp), so no file names it
+# for dpkg-shlibdeps: its package is named here, and the rest appended.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng16-16")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

@@ -1,6 +1,7 @@
 #include "pc98/graphics_plane.h"
 
 #include <algorithm>
+#include <new>
 
 namespace kazmap::pc98 {
 
@@ -15,12 +16,20 @@ PaletteEntry ColorTableEntry(int number) {
 
 GraphicsPlane::GraphicsPlane(int colors)
     : colors_(colors == 8 ? 8 : 16),
-      pixels_(static_cast<std::size_t>(kGraphicsWidth * kGraphicsHeight), 0) {
+      pixels_(static_cast<std::uint8_t*>(std::calloc(kPixelCount, 1))) {
+  if (!pixels_) throw std::bad_alloc();
   for (int i = 0; i < 16; ++i) palette_[i] = ColorTableEntry(i);
 }
 
 void GraphicsPlane::Fill(int color) {
-  std::fill(pixels_.begin(), pixels_.end(), Stored(color));
+  const std::uint8_t stored = Stored(color);
+  if (filled_with_ != stored) {
+    std::fill_n(pixels_.get(), kPixelCount, stored);
+    filled_with_ = stored;
+  } else if (stray_ != kNone) {
+    pixels_[static_cast<std::size_t>(stray_)] = stored;
+  }
+  stray_ = kNone;
   MarkAll();
   ++generation_;
 }

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
+#include <span>
 
 #include "pc98/damage.h"
 
@@ -45,6 +47,7 @@ class GraphicsPlane {
     const std::uint8_t stored = Stored(color);
     if (pixel == stored) return;
     pixel = stored;
+    if (filled_with_ != kMixed) Unfill(y * kGraphicsWidth + x, stored);
     ++generation_;
     if (damage_ != nullptr) damage_->Add(x, y, 1, 1);
   }
@@ -52,7 +55,10 @@ class GraphicsPlane {
     return pixels_[static_cast<std::size_t>(y * kGraphicsWidth + x)];
   }
   void Fill(int color);
-  const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+  // Row by row, kGraphicsWidth pixels a row.
+  std::span<const std::uint8_t> pixels() const {
+    return {pixels_.get(), kPixelCount};
+  }
 
   bool display_on() const { return display_on_; }
   void SetDisplay(bool on);
@@ -71,12 +77,40 @@ class GraphicsPlane {
   void AttachDamage(Damage* damage) { damage_ = damage; }
 
  private:
+  // A pixel of a filled plane was set to `stored`.
+  void Unfill(int index, std::uint8_t stored) {
+    if (stray_ == kNone) {
+      stray_ = index;
+    } else if (stray_ == index) {
+      if (stored == filled_with_) stray_ = kNone;
+    } else {
+      filled_with_ = kMixed;
+    }
+  }
   void MarkAll() {
     if (damage_ != nullptr) damage_->AddAll();
   }
 
+  static constexpr std::size_t kPixelCount =
+      static_cast<std::size_t>(kGraphicsWidth * kGraphicsHeight);
+  // What filled_with_ holds when the pixels may differ, and stray_ when
+  // none does.
+  static constexpr int kMixed = -1;
+  static constexpr int kNone = -1;
+  struct FreePixels {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+  };
+
   int colors_;
-  std::vector<std::uint8_t> pixels_;
+  // Taken zeroed from the allocator, which gets fresh pages already zero
+  // from the system: a run that never draws (the usage text) writes none
+  // of them.
+  std::unique_ptr<std::uint8_t[], FreePixels> pixels_;
+  // The stored colour of every pixel but stray_ while they are alike (a
+  // fill of that colour then changes at most that one), else kMixed. The
+  // screen's set-up tries one pixel and puts it back before its fill.
+  int filled_with_ = 0;
+  int stray_ = kNone;
   bool display_on_ = true;
   std::array<PaletteEntry, 16> palette_{};
   std::uint64_t generation_ = 0;

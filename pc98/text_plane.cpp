@@ -51,16 +51,49 @@ void TextPlane::WriteDouble(int row, int col, std::uint8_t lead,
   ++generation_;
 }
 
-void TextPlane::StoreRun(int row, int col, int same, const std::uint8_t* bytes,
-                         int count, std::uint8_t color) {
-  BreakHalf(row, col, color);
-  BreakHalf(row, col + count - 1, color);
-  Cell* cell = cells_.data() + Index(row, col);
-  for (int i = same; i < count; ++i) {
+namespace {
+
+// Single-byte characters into cells: bytes[i] into cell[i], for i from
+// `first` up to `count`.
+void StoreSingles(Cell* cell, int first, const std::uint8_t* bytes, int count,
+                  std::uint8_t color) {
+  for (int i = first; i < count; ++i) {
     cell[i] = Cell{bytes[i], CellHalf::kSingle, color};
   }
+}
+
+}  // namespace
+
+void TextPlane::StoreRun(int row, int col, int same, const std::uint8_t* bytes,
+                         int count, std::uint8_t color) {
+  Cell* cell = cells_.data() + Index(row, col);
+  // Only a character standing over either end of the run can lose a half;
+  // the cells between are all written.
+  if (cell[0].half != CellHalf::kSingle) BreakHalf(row, col, color);
+  if (cell[count - 1].half != CellHalf::kSingle) {
+    BreakHalf(row, col + count - 1, color);
+  }
+  StoreSingles(cell, same, bytes, count, color);
   MarkCells(row, col + same, count - same);
   ++generation_;
+}
+
+bool TextPlane::StorePlainRun(int same, const std::uint8_t* bytes, int count,
+                              std::uint8_t color) {
+  for (int i = same; i < count; ++i) {
+    if (!kPlainTextBytes[bytes[i]]) return false;
+  }
+  // StoreRun at the cursor, inline.
+  const int row = cursor_row_, col = cursor_col_;
+  Cell* cell = cells_.data() + Index(row, col);
+  if (cell[0].half != CellHalf::kSingle) BreakHalf(row, col, color);
+  if (cell[count - 1].half != CellHalf::kSingle) {
+    BreakHalf(row, col + count - 1, color);
+  }
+  StoreSingles(cell, same, bytes, count, color);
+  MarkCells(row, col + same, count - same);
+  ++generation_;
+  return true;
 }
 
 void TextPlane::BlankRow(int row) {

@@ -66,8 +66,6 @@ class TextPlane {
     cursor_col_ =
         col < 1 ? 1 : (col > kTextColumns + 1 ? kTextColumns + 1 : col);
   }
-  // Moves the cursor right past a run that HoldsRun found in its row.
-  void SkipRun(int count) { cursor_col_ += count; }
   bool cursor_visible() const { return cursor_visible_; }
   void SetCursorVisible(bool visible);
 
@@ -112,11 +110,14 @@ class TextPlane {
     const int same = SameCells(row, col, bytes, count, color);
     if (same < count) StoreRun(row, col, same, bytes, count, color);
   }
-  // True when a write of `bytes` at the cursor (no lead byte pending, all
-  // of them plain single-byte characters, 0x20-0x7E and 0xA1-0xDF, that
-  // fit in the cursor's row) would leave every cell as it is: the cells
-  // hold them already in `color`. The cursor does not move.
-  bool HoldsRun(std::string_view bytes, std::uint8_t color) const {
+  // Writes `bytes` at the cursor as PutByte would, one after another, and
+  // moves the cursor past them, when no lead byte is pending and they are
+  // all plain single-byte characters (0x20-0x7E, 0xA1-0xDF) that fit in the
+  // cursor's row; otherwise does nothing and returns false. The program
+  // rewrites its status rows on every pass, mostly with what they hold:
+  // cells that hold their byte already are only looked at, and the store
+  // starts at the first that differs.
+  bool PutPlainRun(std::string_view bytes, std::uint8_t color) {
     const int count = static_cast<int>(bytes.size());
     if (pending_lead_ != 0 || count == 0 ||
         cursor_col_ + count - 1 > kTextColumns) {
@@ -124,15 +125,16 @@ class TextPlane {
     }
     const Cell* cell = cells_.data() + Index(cursor_row_, cursor_col_);
     const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    const auto* end = b + count;
     const std::uint16_t single_in_color = SingleInColor(color);
-    for (; b != end; ++b, ++cell) {
-      // A plain byte's cell: the byte, a single half, the colour.
-      if (cell->code != *b || HalfAndColor(*cell) != single_in_color ||
-          !kPlainTextBytes[*b]) {
-        return false;
-      }
+    int same = 0;
+    // A plain byte's cell: the byte, a single half, the colour.
+    while (same < count && cell[same].code == b[same] &&
+           HalfAndColor(cell[same]) == single_in_color &&
+           kPlainTextBytes[b[same]]) {
+      ++same;
     }
+    if (same < count && !StorePlainRun(same, b, count, color)) return false;
+    cursor_col_ += count;
     return true;
   }
   // How many of the cells from (row, col) on hold bytes[0], bytes[1], ...
@@ -197,6 +199,11 @@ class TextPlane {
   void BreakHalf(int row, int col, std::uint8_t color);
   // LineFeed from the last row of the text area or the bottom line.
   void ScrollLineFeed();
+  // PutPlainRun's store at the cursor from the first cell that differs
+  // (`same`) on; false, with nothing stored, when a byte from there on is
+  // not plain.
+  bool StorePlainRun(int same, const std::uint8_t* bytes, int count,
+                     std::uint8_t color);
   // WriteRun's store, from the first cell that differs (`same`) on.
   void StoreRun(int row, int col, int same, const std::uint8_t* bytes,
                 int count, std::uint8_t color);

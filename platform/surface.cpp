@@ -18,13 +18,6 @@ std::string CursorSequence(int row, int col) {
   return buf;
 }
 
-bool AllPlain(const std::uint8_t* bytes, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (!pc98::IsPlainTextByte(bytes[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Surface::Surface(Services& services)
@@ -112,23 +105,15 @@ void Surface::EchoString(std::string_view bytes) {
   for (char c : bytes) Echo(static_cast<std::uint8_t>(c));
 }
 
-void Surface::PutChangedString(std::string_view bytes) {
+void Surface::PutOtherString(std::string_view bytes) {
+  // The first use sets the screen up; then a plain string that fits is put
+  // as PutString puts it, any other byte by byte.
   FirstUse();
-  pc98::TextPlane& text = m_.text;
-  const int count = static_cast<int>(bytes.size());
-  const int row = text.cursor_row();
-  const int col = text.cursor_col();
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  if (text.has_pending_lead() || count == 0 ||
-      col + count - 1 > pc98::kTextColumns || !AllPlain(data, count)) {
-    for (int i = 0; i < count; ++i) PutChar(data[i]);
+  if (m_.text.PutPlainRun(bytes, kTextColor)) {
+    if (m_.printer) EchoString(bytes);
     return;
   }
-  // The same bytes as the cells hold (the status rows on most passes)
-  // change nothing: WriteRun only looks.
-  text.WriteRun(row, col, data, count, kTextColor);
-  text.SetCursor(row, col + count);
-  if (m_.printer) EchoString(bytes);
+  for (char c : bytes) PutChar(static_cast<std::uint8_t>(c));
 }
 
 void Surface::DrawLine(int x1, int y1, int x2, int y2, int color,

@@ -35,14 +35,13 @@ class Surface {
   void PutChar(std::uint8_t b);
   // The same as PutChar for each byte, with one store for a plain string
   // that fits in the row. The capture loop rewrites its status rows on every
-  // pass, mostly with what they hold: such a string is only compared with
-  // its cells, here inline, and the cursor moves past it.
+  // pass, mostly with what they hold: such a string is compared with its
+  // cells here inline, and only the cells that differ are stored.
   void PutString(std::string_view bytes) {
-    if (!used_ || !m_.text.HoldsRun(bytes, kTextColor)) {
-      PutChangedString(bytes);
+    if (!used_ || !m_.text.PutPlainRun(bytes, kTextColor)) {
+      PutOtherString(bytes);
       return;
     }
-    m_.text.SkipRun(static_cast<int>(bytes.size()));
     if (m_.printer) EchoString(bytes);
   }
   // A line end (as PutChar(0x0D)).
@@ -53,6 +52,19 @@ class Surface {
     }
     m_.text.LineEnd();
   }
+  // Bumped on every change of what the text plane shows: the same value
+  // again means every cell is as it was.
+  std::uint64_t text_generation() const { return m_.text.generation(); }
+  // True when the text plane is as it was at `generation` and a plain line
+  // put now would only move the cursor: no lead byte waits for its second
+  // byte and no printer takes an echo. Then a line that puts into its cells
+  // what they hold may be passed over with PassLine.
+  bool Holds(std::uint64_t generation) const {
+    return used_ && !m_.printer && !m_.text.has_pending_lead() &&
+           m_.text.generation() == generation;
+  }
+  // Where such a line's end leaves the cursor: column 1 of the next row.
+  void PassLine() { m_.text.LineEnd(); }
   // A straight line, both end points included, clipped to the plane.
   void DrawLine(int x1, int y1, int x2, int y2, int color, std::uint16_t style);
   // One pixel; outside the plane nothing is drawn.
@@ -73,7 +85,7 @@ class Surface {
   void LoadPalette();
   void Echo(std::uint8_t b);
   void EchoString(std::string_view bytes);
-  void PutChangedString(std::string_view bytes);
+  void PutOtherString(std::string_view bytes);
 
   // The colour of the characters the program writes.
   static constexpr std::uint8_t kTextColor = 7;

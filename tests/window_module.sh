@@ -5,7 +5,8 @@
 # - a headless run (KAZMAP_SCRIPT) and the usage text load no SDL library
 #   and not the module, read from the dynamic loader's own log
 #   (LD_DEBUG=libs), and a headless run's /proc/PID/maps holds none while it
-#   waits in the capture loop;
+#   waits in the capture loop; neither loads libpng, which a run that
+#   writes its dumps opens;
 # - a copy of kazmap without its module runs headless and prints its usage
 #   as before, and a window asked of it is one line and status 2, as is a
 #   module that cannot be loaded, or one of another build (the second
@@ -65,6 +66,28 @@ for run in headless usage; do
     pass "$run: no SDL library loaded ($(wc -l <<<"$libs") libraries)"
   fi
 done
+
+# libpng likewise: opened when a picture is first read or written, as the
+# dumps of a headless run are.
+for run in headless usage; do
+  if grep -q libpng <<<"$(loaded "$scratch/$run.ld")"; then
+    fail "$run: loaded libpng"
+  else
+    pass "$run: libpng not loaded"
+  fi
+done
+mkdir -p dumped/dump
+(cd dumped && LD_DEBUG=libs LD_DEBUG_OUTPUT="$scratch/dumped.ld" \
+  KAZMAP_SCRIPT="$scratch/edit.txt" KAZMAP_DUMP="$scratch/dumped/dump" \
+  "$kazmap" STAGE1 >out 2>err)
+status=$?
+if [ "$status" -ne 0 ] || [ ! -s dumped/dump/display.png ]; then
+  fail "dumps: status $status ($(cat dumped/err))"
+elif ! grep -q libpng <<<"$(loaded "$scratch/dumped.ld")"; then
+  fail "dumps: written without libpng in the loader's log"
+else
+  pass "dumps: libpng opened to write them"
+fi
 
 # A headless run waiting in the capture loop: its mappings.
 KAZMAP_SCRIPT="$scratch/wait.txt" "$kazmap" STAGE1 >/dev/null 2>&1 &
