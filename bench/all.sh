@@ -15,7 +15,7 @@
 # The floors and the probes always come from --tools (this tree's build/,
 # configured and brought up to date first unless --no-build), so that both
 # trees are measured with the same ones. PARTS, comma-separated, from
-# window,frame,web,pass,usage (default all). --rounds sets the rounds
+# window,frame,web,pass,usage,journal (default all). --rounds sets the rounds
 # (default 5); --quick takes 2 rounds of fewer clicks and shorter motion, a
 # couple of minutes in all.
 #
@@ -64,11 +64,17 @@
 #     loader's relocations (_dl_relocate_object, inclusive). Floor:
 #     bench/yardstick_usage, a minimal C++ program linked as kazmap is that
 #     prints the same three lines.
+#   journal, cost per change: bench_journal, a point added (every fifth
+#     taken back) and flushed with fdatasync, in the file system of
+#     $XDG_STATE_HOME (~/.local/state), the median of 200 changes a round.
+#     Floor: a plain loop of an 11-byte write and fsync on the same file
+#     system; beside it the same with fdatasync.
 # Goals, from the issue that asked for the floors: click <= 1.3x Xlib;
 # system calls <= plain SDL; CPU per click, CPU moving, peak RSS <= 1.2x
 # plain SDL; first frame <= 1.1x plain SDL; web navigation and press <= 1.5x
 # the bare page, next frame <= 1.2x; a still pass <= 2x the plain C pass, a
-# moving one <= 3x; the usage run <= 1.2x the C++ floor.
+# moving one <= 3x; the usage run <= 1.2x the C++ floor; the journal's
+# change <= 1.2x write and fsync.
 #
 # Needs Xvfb, xdotool, strace, valgrind (with the C library's symbols, to
 # name the relocations) and, for the web rows, chromium and node
@@ -86,7 +92,7 @@ usage() { # the comment above
 
 quick=no
 rounds=""
-only="window,frame,web,pass,usage"
+only="window,frame,web,pass,usage,journal"
 tools="$top/build"
 build_tools=yes
 positional=()
@@ -121,8 +127,8 @@ done
 [ ${#positional[@]} -le 2 ] || die "too many arguments (bench/all.sh --help)"
 for part in ${only//,/ }; do
   case $part in
-    window | frame | web | pass | usage) ;;
-    *) die "unknown part '$part' (window, frame, web, pass, usage)" ;;
+    window | frame | web | pass | usage | journal) ;;
+    *) die "unknown part '$part' (window, frame, web, pass, usage, journal)" ;;
   esac
 done
 has() { [[ ",$only," == *",$1,"* ]]; }
@@ -213,6 +219,10 @@ for v in $(compgen -e); do
 done
 mkdir "$scratch/config"
 export XDG_CONFIG_HOME="$scratch/config"
+# The journal's cost is measured on the user's state folder's file system;
+# the runs measured keep their journals in the scratch folder.
+user_state="${XDG_STATE_HOME:-${HOME:-/tmp}/.local/state}"
+export XDG_STATE_HOME="$scratch/state"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER SDL_MOUSE_AUTO_CAPTURE
 
 load_at_start="$(cut -d ' ' -f 1-3 /proc/loadavg)"
@@ -473,6 +483,17 @@ if has usage; then
   done
 fi
 
+if has journal; then
+  if [ -x "$build/bench_journal" ]; then
+    state="$user_state"
+    [ -d "$state" ] || state="$scratch"
+    "$build/bench_journal" --samples "$state" 200 "$rounds" >>"$samples" \
+      2>>"$errors" || note "bench_journal failed"
+  else
+    note "no bench_journal in $build"
+  fi
+fi
+
 # ---- the table -----------------------------------------------------------------
 
 stat() { # figure who -> "median lowest highest count", or nothing
@@ -671,6 +692,11 @@ if has usage; then
     "$(figure usage k instr)${reloc_k:+, $reloc_k % relocating}" \
     "C++ floor $(figure usage c instr)${reloc_c:+, $reloc_c % relocating}" - \
     "≤ 1.2× the C++ floor" "$m"
+fi
+if has journal; then
+  goal_row "journal: cost per change (append + fdatasync)" journal c \
+    "write + fsync" ms 1.2 "≤ 1.2× write + fsync" \
+    "$(beside journal d "write + fdatasync" ms k)"
 fi
 echo
 if [ ${#missed[@]} -gt 0 ]; then

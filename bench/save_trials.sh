@@ -69,6 +69,10 @@ for tool in "$kazmap" "$trial" "$swap"; do
 done
 
 work="$(mktemp -d /tmp/kazmap-trials-XXXXXX)"
+# The trials are of the save: the runs keep no journal (each of their 500
+# points would be flushed to the disk first; the journal's own kill trials
+# are run/journal_run_test.cpp), and none reaches the user's state folder.
+export KAZMAP_JOURNAL=no XDG_STATE_HOME="$work/state"
 swapper=""
 cleanup() {
   [ -n "$swapper" ] && kill "$swapper" 2>/dev/null && wait "$swapper" 2>/dev/null

@@ -17,6 +17,8 @@ for tool in Xvfb xdotool od; do
 done
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/kazmap-bench-XXXXXX")"
+# The runs' journals stay in the scratch folder, not the user's.
+export XDG_STATE_HOME="$scratch/state"
 xvfb_pid=""
 run_pid=""
 cleanup() {

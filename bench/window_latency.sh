@@ -47,6 +47,8 @@ screen_h=3240
 blue=0000ff
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/kazmap-latency-XXXXXX")"
+# The runs' journals stay in the scratch folder, not the user's.
+export XDG_STATE_HOME="$scratch/state"
 descendants() {  # every process started under one, the deepest first
   local child
   for child in $(pgrep -P "$1"); do

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "hostfs/png_reader.h"
 #include "pc98/machine.h"
+#include "tests/support/apng_frames.h"
 
 namespace kazmap::host {
 namespace {
@@ -128,6 +130,72 @@ TEST_F(PngWriterTest, FailuresAreReportedNotFatal) {
   EXPECT_NE(error.find("empty"), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(dir_ / "empty.png"));
   EXPECT_FALSE(WritePng(missing, image, nullptr));
+}
+
+Image Filled(int w, int h, pc98::Rgb c) {
+  Image image(PixelFormat::kRgb8);
+  image.Reset(w, h);
+  for (int i = 0; i < w * h; ++i) {
+    image.data()[3 * i] = c.r;
+    image.data()[3 * i + 1] = c.g;
+    image.data()[3 * i + 2] = c.b;
+  }
+  return image;
+}
+
+TEST(AnimatedPngTest, FramesReplaceTheirRectanglesInTurn) {
+  const pc98::Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
+  std::vector<AnimationFrame> frames(3);
+  frames[0] = {Filled(20, 10, red), 0, 0, 100};
+  frames[1] = {Filled(3, 3, green), 5, 2, 250};
+  frames[2] = {Filled(2, 2, blue), 18, 8, 65535};
+  std::string bytes, error;
+  ASSERT_TRUE(EncodeAnimatedPng(frames, 0, &bytes, &error)) << error;
+  const testing::AnimatedPng a = testing::ReadAnimatedPng(bytes);
+  ASSERT_EQ(a.error, "");
+  EXPECT_EQ(a.plays, 0);
+  ASSERT_EQ(a.canvases.size(), 3u);
+  EXPECT_EQ(a.seconds, (std::vector<double>{0.1, 0.25, 65.535}));
+  EXPECT_EQ(a.rects[1], (Rect{5, 2, 3, 3}));
+  const Image& last = a.canvases[2];
+  ASSERT_EQ(last.width(), 20);
+  ASSERT_EQ(last.height(), 10);
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 20; ++x) {
+      const bool g = x >= 5 && x < 8 && y >= 2 && y < 5;
+      const bool b = x >= 18 && y >= 8;
+      EXPECT_EQ(last.At(x, y), b ? blue : g ? green : red) << x << "," << y;
+      EXPECT_EQ(a.canvases[0].At(x, y), red);
+    }
+  }
+  // A viewer without animation shows the first frame: the file is a PNG.
+  Image still;
+  ASSERT_TRUE(DecodePng(bytes, "the animation", &still, &error)) << error;
+  EXPECT_EQ(still.At(6, 3), red);
+}
+
+TEST(AnimatedPngTest, FramesThatCannotBeAreRefused) {
+  const pc98::Rgb c{1, 2, 3};
+  struct Case {
+    std::vector<AnimationFrame> frames;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{}, "an animation needs a frame"},
+      {{{Filled(4, 4, c), 1, 0, 10}},
+       "the first frame must be the whole canvas"},
+      {{{Filled(4, 4, c), 0, 0, 10}, {Filled(2, 2, c), 3, 0, 10}},
+       "frame 2 does not lie within the canvas"},
+      {{{Filled(4, 4, c), 0, 0, 10}, {Filled(2, 2, c), -1, 0, 10}},
+       "frame 2 does not lie within the canvas"},
+      {{{Filled(4, 4, c), 0, 0, 65536}},
+       "frame 1 shows for longer than 65535 ms"},
+  };
+  for (const Case& k : cases) {
+    std::string bytes, error;
+    EXPECT_FALSE(EncodeAnimatedPng(k.frames, 0, &bytes, &error));
+    EXPECT_EQ(error, k.error);
+  }
 }
 
 }  // namespace

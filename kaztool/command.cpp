@@ -1,6 +1,8 @@
 #include "kaztool/command.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <set>
@@ -8,6 +10,7 @@
 #include <string_view>
 
 #include "editor/flight_space_format.h"
+#include "hostfs/journal_file.h"
 #include "hostfs/png_reader.h"
 #include "hostfs/png_writer.h"
 #include "kaztool/files.h"
@@ -16,6 +19,7 @@
 #include "kaztool/points_text.h"
 #include "kaztool/transform.h"
 #include "pc98/sjis.h"
+#include "pictures/playback.h"
 #include "run/option_parser.h"
 #include "run/options.h"
 #include "session/settings.h"
@@ -38,12 +42,18 @@ const char kHelpText[] =
     "      Check that each file holds exactly the bytes kazmap writes; print\n"
     "      each fault as FILE:LINE: what on standard output.\n"
     "  show FILE -o OUT.png|OUT.svg [--format png|svg] [--scale N]\n"
-    "       [--underlay PICTURE.png] [--no-path]\n"
+    "       [--underlay PICTURE.png] [--no-path] [--reference OTHER.KAZ]...\n"
+    "       [--animate [--preview-speed N]]\n"
     "      Draw the 513 x 385 grid area with the points, the path between\n"
     "      them and their numbers; --scale 1 to 8 makes each pixel N x N,\n"
     "      --underlay puts a PNG picture under the grid, --no-path leaves\n"
-    "      out the path and the numbers. The format follows OUT's ending\n"
-    "      unless --format is given; -o - writes to standard output.\n"
+    "      out the path and the numbers. --reference (up to 8 times) draws\n"
+    "      another file's path faintly under this one, each in its own\n"
+    "      colour, named in a legend. --animate writes an animated PNG\n"
+    "      (APNG, 30 frames a second, looping; no GIF) of a marker moving\n"
+    "      along the path at --preview-speed points a second (0.5 to 100,\n"
+    "      default 4). The format follows OUT's ending unless --format is\n"
+    "      given; -o - writes to standard output.\n"
     "  export FILE [--format csv|json]\n"
     "      Print the points in UTF-8: CSV rows index,x,y (the default) or\n"
     "      JSON {\"name\": ..., \"points\": [[x, y], ...]}.\n"
@@ -68,8 +78,15 @@ const char kHelpText[] =
     "      point that ends outside 0-511 x 0-383 is refused with its number,\n"
     "      or with --clamp put on the nearest edge; more than 500 are\n"
     "      refused. -o - writes to standard output, under FILE's own name.\n"
+    "  recover JOURNAL -o NAME.KAZ\n"
+    "      Write the file kazmap would have written for the points of a run\n"
+    "      that ended unsaved, from its journal (kept in\n"
+    "      $XDG_STATE_HOME/kazmap, else ~/.local/state/kazmap). A damaged\n"
+    "      journal is read up to its last good record, and one line says\n"
+    "      where it was cut.\n"
     "\n"
-    "A FILE, POINTS, PICTURE or OTHER of - is standard input (one of them).\n"
+    "A FILE, POINTS, PICTURE, OTHER or JOURNAL of - is standard input (one of "
+    "them).\n"
     "Options may stand before or after the operands, as --name VALUE or\n"
     "--name=VALUE; -- ends them.\n"
     "\n"
@@ -129,10 +146,15 @@ const std::vector<host::OptionSpec> kShowOptions = {
     kFormat,
     {"scale", 0, Value::kRequired},
     {"underlay", 0, Value::kRequired},
-    {"no-path"}};
+    {"no-path"},
+    {"animate"},
+    {"preview-speed", 0, Value::kRequired},
+    {"reference", 0, Value::kRequired}};
 const std::vector<host::OptionSpec> kExportOptions = {kHelp, kVersion, kFormat};
 const std::vector<host::OptionSpec> kImportOptions = {kHelp, kVersion, kOutput,
                                                       kFormat};
+const std::vector<host::OptionSpec> kRecoverOptions = {kHelp, kVersion,
+                                                       kOutput};
 const std::vector<host::OptionSpec> kTransformOptions = {
     kHelp,
     kVersion,
@@ -237,6 +259,19 @@ int Check(const Words& words, std::ostream& out, std::ostream& err) {
   return status;
 }
 
+// A speed in points a second: a decimal number within the preview's range.
+bool ParseSpeed(const std::string& text, double* speed) {
+  const char* end = text.data() + text.size();
+  double v = 0;
+  const auto [at, ec] = std::from_chars(text.data(), end, v);
+  if (ec != std::errc() || at != end || !std::isfinite(v) ||
+      v < host::kMinPreviewSpeed || v > host::kMaxPreviewSpeed) {
+    return false;
+  }
+  *speed = v;
+  return true;
+}
+
 int Show(const Words& words, std::ostream& out, std::ostream& err) {
   if (words.operands.size() != 1) return Usage(err, "show takes one FILE");
   const auto output = words.values.find("output");
@@ -260,11 +295,18 @@ int Show(const Words& words, std::ostream& out, std::ostream& err) {
     }
   }
   const auto u = words.values.find("underlay");
-  if (auto status = StandardInputOnce(
-          err, {words.operands[0],
-                u != words.values.end() ? u->second : std::string()})) {
-    return *status;
+  std::vector<std::string> reference_files;
+  for (const auto& [name, value] : words.in_order) {
+    if (name == "reference") reference_files.push_back(value);
   }
+  if (reference_files.size() > host::kMaxReferencePaths) {
+    return Usage(err, "--reference may be given at most 8 times, not " +
+                          std::to_string(reference_files.size()));
+  }
+  std::vector<std::string> inputs = reference_files;
+  inputs.push_back(words.operands[0]);
+  if (u != words.values.end()) inputs.push_back(u->second);
+  if (auto status = StandardInputOnce(err, inputs)) return *status;
   int scale = 1;
   if (const auto s = words.values.find("scale"); s != words.values.end()) {
     const std::string& v = s->second;
@@ -274,9 +316,34 @@ int Show(const Words& words, std::ostream& out, std::ostream& err) {
     }
     scale = v[0] - '0';
   }
+  const bool animate = words.flags.count("animate") != 0;
+  double speed = host::kDefaultPreviewSpeed;
+  if (const auto v = words.values.find("preview-speed");
+      v != words.values.end()) {
+    if (!animate) return Usage(err, "--preview-speed goes with --animate");
+    if (!ParseSpeed(v->second, &speed)) {
+      return Usage(err,
+                   "--preview-speed takes points a second, from 0.5 to 100, "
+                   "not '" +
+                       host::Quoted(v->second) + "'");
+    }
+  }
+  if (animate && svg) {
+    return Usage(err,
+                 "--animate writes an animated PNG (APNG): -o OUT.png, not "
+                 "SVG");
+  }
   editor::FlightSpaceContents contents;
   if (auto status = LoadChecked(words.operands[0], err, &contents)) {
     return *status;
+  }
+  // Each reference checked as check does; a bad one refused with its
+  // first fault.
+  std::vector<host::ReferencePath> references;
+  for (const std::string& file : reference_files) {
+    editor::FlightSpaceContents other;
+    if (auto status = LoadChecked(file, err, &other, true)) return *status;
+    references.push_back({pc98::SjisToUtf8(other.file_name), other.points});
   }
   std::string underlay_bytes, error;
   host::Image underlay;
@@ -292,15 +359,24 @@ int Show(const Words& words, std::ostream& out, std::ostream& err) {
   if (svg) {
     picture = PictureSvg(contents.points, scale, path,
                          pc98::SjisToUtf8(contents.file_name), underlay_bytes,
-                         underlay.width(), underlay.height());
+                         underlay.width(), underlay.height(), references);
   } else {
     PictureOptions options;
     options.scale = scale;
     options.path = path;
     if (u != words.values.end()) options.underlay = &underlay;
-    host::Image image;
-    DrawPicture(contents.points, options, image);
-    if (!host::EncodePng(image, &picture, &error)) {
+    options.references = references;
+    bool encoded = false;
+    if (animate) {
+      const std::vector<host::AnimationFrame> frames =
+          AnimationFrames(contents.points, options, speed);
+      encoded = host::EncodeAnimatedPng(frames, 0, &picture, &error);
+    } else {
+      host::Image image;
+      DrawPicture(contents.points, options, image);
+      encoded = host::EncodePng(image, &picture, &error);
+    }
+    if (!encoded) {
       return Message(
           err, "cannot write " + host::Quoted(out_path) + ": " + error, kUsage);
     }
@@ -461,6 +537,50 @@ int Transform(const Words& words, std::ostream& out, std::ostream& err) {
              : Message(err, error, kUsage);
 }
 
+int Recover(const Words& words, std::ostream& err) {
+  if (words.operands.size() != 1)
+    return Usage(err, "recover takes one JOURNAL");
+  const std::string& journal = words.operands[0];
+  const auto output = words.values.find("output");
+  if (output == words.values.end()) {
+    return Usage(err, "recover needs -o NAME.KAZ");
+  }
+  if (output->second == "-") {
+    return Usage(err,
+                 "recover needs -o NAME.KAZ, not -: the file's header line "
+                 "holds its name");
+  }
+  std::string bytes, error;
+  if (!ReadInput(journal, host::kJournalFile, &bytes, &error)) {
+    return Message(err, error, kUsage);
+  }
+  const host::JournalContents contents = host::ReadJournal(bytes);
+  const std::string shown = host::Escaped(journal);
+  if (contents.refused) {
+    return Message(err, shown + ": " + contents.note, kRefused);
+  }
+  const OutputName name = HeaderNameForPath(output->second);
+  if (!name.fault.empty()) {
+    return Message(err, host::Quoted(output->second) + ": " + name.fault,
+                   kRefused);
+  }
+  const std::string file =
+      editor::ComposeFlightSpaceFile(name.file_name, contents.points);
+  if (!WriteFileAtomically(output->second, file, &error)) {
+    return Message(err, error, kUsage);
+  }
+  // A journal cut short is what a kill leaves: the points up to there are
+  // the run's, and written.
+  if (!contents.note.empty()) {
+    Message(err,
+            shown + ": " + contents.note + "; the " +
+                std::to_string(contents.points.size()) +
+                " points up to there are written",
+            kOk);
+  }
+  return kOk;
+}
+
 }  // namespace
 
 int RunKaztool(const std::vector<std::string>& args, std::ostream& out,
@@ -477,6 +597,7 @@ int RunKaztool(const std::vector<std::string>& args, std::ostream& out,
   if (command == "export") specs = &kExportOptions;
   if (command == "import") specs = &kImportOptions;
   if (command == "transform") specs = &kTransformOptions;
+  if (command == "recover") specs = &kRecoverOptions;
   std::string error;
   const std::optional<Words> words = SplitWords(rest, *specs, &error);
   if (!words) return Usage(err, error);
@@ -494,6 +615,7 @@ int RunKaztool(const std::vector<std::string>& args, std::ostream& out,
   if (command == "export") return Export(*words, out, err);
   if (command == "import") return Import(*words, err);
   if (command == "transform") return Transform(*words, out, err);
+  if (command == "recover") return Recover(*words, err);
   return Usage(err, "unknown command '" + host::Quoted(command) + "'");
 }
 

@@ -1,5 +1,6 @@
 // The kaztool command line: check, show, export, import and transform of
-// flight-space files. main() only hands the words over.
+// flight-space files, and recover of a journal. main() only hands the
+// words over.
 #ifndef KAZMAP_KAZTOOL_COMMAND_H_
 #define KAZMAP_KAZTOOL_COMMAND_H_
 

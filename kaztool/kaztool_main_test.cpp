@@ -16,10 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "editor/flight_space_format.h"
+#include "hostfs/journal_file.h"
 #include "hostfs/png_reader.h"
 #include "hostfs/png_writer.h"
 #include "kaztool/picture.h"
 #include "pc98/sjis.h"
+#include "pictures/playback.h"
+#include "tests/support/apng_frames.h"
 #include "tests/support/binary_run.h"
 #include "tests/support/case_name.h"
 #include "tests/support/files.h"
@@ -194,6 +198,29 @@ INSTANTIATE_TEST_SUITE_P(
                   "--scale takes a whole number from 1 to 8, not '9'"},
         UsageCase{{"show", "A.KAZ", "--no-path=yes", "-o", "a.png"},
                   "--no-path takes no value"},
+        UsageCase{{"show", "A.KAZ", "-o", "a.png", "--preview-speed", "3"},
+                  "--preview-speed goes with --animate"},
+        UsageCase{{"show", "A.KAZ", "-o", "a.png", "--animate",
+                   "--preview-speed", "0.1"},
+                  "--preview-speed takes points a second, from 0.5 to 100, "
+                  "not '0.1'"},
+        UsageCase{
+            {"show", "A.KAZ", "-o", "a.png", "--animate", "--preview-speed=4x"},
+            "--preview-speed takes points a second, from 0.5 to 100, "
+            "not '4x'"},
+        UsageCase{{"show", "A.KAZ", "-o", "a.svg", "--animate"},
+                  "--animate writes an animated PNG (APNG): -o OUT.png, not "
+                  "SVG"},
+        UsageCase{{"show",        "A.KAZ", "-o",          "a.png",
+                   "--reference", "1.KAZ", "--reference", "2.KAZ",
+                   "--reference", "3.KAZ", "--reference", "4.KAZ",
+                   "--reference", "5.KAZ", "--reference", "6.KAZ",
+                   "--reference", "7.KAZ", "--reference", "8.KAZ",
+                   "--reference", "9.KAZ"},
+                  "--reference may be given at most 8 times, not 9"},
+        UsageCase{{"show", "-", "-o", "a.png", "--reference", "-"},
+                  "standard input (-) can be read only once"},
+        UsageCase{{"recover", "J"}, "recover needs -o NAME.KAZ"},
         UsageCase{{"export"}, "export takes one FILE"},
         UsageCase{{"export", "A.KAZ", "--format", "xml"},
                   "--format takes csv or json, not 'xml'"},
@@ -310,6 +337,86 @@ TEST_F(KaztoolBinaryTest, ShowDrawsTheFileTheProgramWrote) {
   EXPECT_NE(svg.find("<title>STAGE1.KAZ</title>"), std::string::npos);
   EXPECT_NE(svg.find("<rect x=\"240\" y=\"173\" width=\"1\" height=\"1\"/>"),
             std::string::npos);
+}
+
+// The animated picture loops for ever, begins as the still picture with
+// the marker at the first point, and the marker reaches the second point
+// a tenth of a second on at ten points a second.
+TEST_F(KaztoolBinaryTest, ShowAnimatesThePlayback) {
+  using namespace kazmap::kaztool;
+  Kazmap("stage1", kThree, "STAGE1.KAZ");
+  ASSERT_EQ(Kaztool({"show", "STAGE1.KAZ", "-o", "still.png"}).status, 0);
+  const RunResult r = Kaztool({"show", "STAGE1.KAZ", "--animate",
+                               "--preview-speed", "10", "-o", "play.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const kazmap::testing::AnimatedPng a =
+      kazmap::testing::ReadAnimatedPng(ReadAll(dir_ / "play.png"));
+  ASSERT_EQ(a.error, "");
+  EXPECT_EQ(a.plays, 0);
+  ASSERT_GT(a.canvases.size(), 3u);
+  double total = 0;
+  for (const double s : a.seconds) total += s;
+  EXPECT_NEAR(total, 0.3, 1e-9);
+  const kazmap::host::Image still = DecodeFile(dir_ / "still.png");
+  const kazmap::host::Image& first = a.canvases[0];
+  ASSERT_EQ(first.width(), still.width());
+  const kazmap::host::Rect box =
+      kazmap::host::PlaybackMarkerBox(240, 173, PlaybackMarkerRadius(1));
+  for (int y = 0; y < still.height(); ++y) {
+    for (int x = 0; x < still.width(); ++x) {
+      const bool in_box = x >= box.x && y >= box.y && x < box.x + box.width &&
+                          y < box.y + box.height;
+      if (!in_box) {
+        ASSERT_EQ(first.At(x, y), still.At(x, y)) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(first.At(240, 173), kazmap::host::kPlaybackGreen);
+  double start = 0;
+  bool at_second = false;
+  for (std::size_t f = 0; f < a.canvases.size(); ++f) {
+    if (std::abs(start - 0.1) < 0.02) {
+      at_second = a.canvases[f].At(0, 0) == kazmap::host::kPlaybackGreen;
+    }
+    start += a.seconds[f];
+  }
+  EXPECT_TRUE(at_second);
+  // The still picture under a viewer that shows no animation.
+  EXPECT_EQ(DecodeFile(dir_ / "play.png").At(240, 173),
+            kazmap::host::kPlaybackGreen);
+}
+
+TEST_F(KaztoolBinaryTest, ShowDrawsReferencePathsUnderThePath) {
+  using namespace kazmap::kaztool;
+  Kazmap("stage1", kThree, "STAGE1.KAZ");
+  Kazmap("stage2", {{100, 300}, {400, 300}}, "STAGE2.KAZ");
+  WriteAll(dir_ / "BAD.KAZ", "no header\r\nnor points\r\n");
+  RunResult r = Kaztool(
+      {"show", "STAGE1.KAZ", "--reference", "STAGE2.KAZ", "-o", "ref.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const kazmap::host::Image image = DecodeFile(dir_ / "ref.png");
+  const kazmap::pc98::Rgb faint = kazmap::host::ReferenceColour(0);
+  EXPECT_EQ(image.At(250, 300), faint);  // its line
+  EXPECT_EQ(image.At(100, 300), faint);  // its point
+  EXPECT_EQ(image.At(240, 173), kPointYellow);
+  // The legend in the top-left corner, where no point is.
+  EXPECT_EQ(image.At(2, 2), (kazmap::pc98::Rgb{128, 128, 128}));
+  r = Kaztool(
+      {"show", "STAGE1.KAZ", "--reference", "STAGE2.KAZ", "-o", "ref.svg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string svg = ReadAll(dir_ / "ref.svg");
+  EXPECT_NE(svg.find(">STAGE2.KAZ</text>"), std::string::npos);
+  EXPECT_LT(svg.find("points=\"100.5,300.5 400.5,300.5\""),
+            svg.find("points=\"240.5,173.5"));
+
+  // A reference that does not check: its first fault, and no picture.
+  r = Kaztool({"show", "STAGE1.KAZ", "--reference", "STAGE2.KAZ", "--reference",
+               "BAD.KAZ", "-o", "bad.png"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_TRUE(r.err.starts_with("BAD.KAZ:1: ")) << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "bad.png"));
 }
 
 TEST_F(KaztoolBinaryTest, ShowLaysAnUnderlayUnderTheGrid) {
@@ -868,5 +975,122 @@ INSTANTIATE_TEST_SUITE_P(
                          "kaztool: cannot write none/OLD.KAZ: No such file "
                          "or directory\n"}),
     ::kazmap::testing::NamedAfterValue());
+
+// A run's journal, from the host's own writer, as it follows the list
+// through these steps; its path.
+std::string WriteJournal(
+    const fs::path& folder,
+    const std::vector<std::vector<kazmap::editor::Point>>& steps) {
+  const kazmap::host::JournalHeader header{"/drive", "STAGE1"};
+  kazmap::host::JournalWriter writer(folder.string(), header);
+  std::string error;
+  for (const auto& list : steps) EXPECT_TRUE(writer.Follow(list, &error));
+  return writer.path();
+}
+
+TEST_F(KaztoolBinaryTest, RecoverWritesWhatKazmapWouldHaveWritten) {
+  const std::string saved = Kazmap("stage1", kThree, "STAGE1.KAZ");
+  fs::remove(dir_ / "STAGE1.KAZ");
+  // A run that placed the same three, taking a point back on the way.
+  const std::string journal =
+      WriteJournal(dir_ / "state", {{{240, 173}},
+                                    {{240, 173}, {5, 5}},
+                                    {{240, 173}},
+                                    {{240, 173}, {0, 0}},
+                                    {{240, 173}, {0, 0}, {511, 383}}});
+  const RunResult r = Kaztool({"recover", journal, "-o", "STAGE1.KAZ"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadAll(dir_ / "STAGE1.KAZ"), saved);
+
+  // Cut in its last record, as a kill leaves it: the points before it,
+  // and one line.
+  const std::string bytes = ReadAll(journal);
+  WriteAll(dir_ / "cut.journal", bytes.substr(0, bytes.size() - 3));
+  const RunResult cut = Kaztool({"recover", "cut.journal", "-o", "CUT.KAZ"});
+  EXPECT_EQ(cut.status, 0);
+  EXPECT_EQ(cut.err, "kaztool: cut.journal: cut at change 5 (byte " +
+                         std::to_string(bytes.size() - 11) +
+                         "): the record is incomplete; the 2 points up to "
+                         "there are written\n");
+  EXPECT_EQ(ReadAll(dir_ / "CUT.KAZ"), kazmap::editor::ComposeFlightSpaceFile(
+                                           "CUT.KAZ", {{{240, 173}, {0, 0}}}));
+
+  // From standard input too.
+  const std::string path = journal;
+  const RunResult piped = RunBinary(
+      KAZTOOL_BINARY, {"recover", "-", "-o", "PIPED.KAZ"}, {}, dir_, [path] {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0) ::_exit(126);
+      });
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(ReadAll(dir_ / "PIPED.KAZ"),
+            kazmap::editor::ComposeFlightSpaceFile(
+                "PIPED.KAZ", {{{240, 173}, {0, 0}, {511, 383}}}));
+}
+
+TEST_F(KaztoolBinaryTest, ARecoveryRefusedWritesNothing) {
+  const std::string journal = WriteJournal(dir_, {{{1, 2}}});
+  const std::string good = ReadAll(journal);
+  std::string bad_header = good;
+  bad_header[13] = static_cast<char>(bad_header[13] ^ 4);
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"",
+       {"recover", "J", "-o", "OLD.KAZ"},
+       1,
+       "kaztool: J: refused: it does not begin as a journal\n"},
+      {Kazmap("old", kThree, "OLD.KAZ"),
+       {"recover", "J", "-o", "OLD.KAZ"},
+       1,
+       "kaztool: J: refused: it does not begin as a journal\n"},
+      {bad_header,
+       {"recover", "J", "-o", "OLD.KAZ"},
+       1,
+       "kaztool: J: refused: its header: its checksum is wrong\n"},
+      {good,
+       {"recover", "J", "-o", "TOOLONGNAME.KAZ"},
+       1,
+       "kaztool: TOOLONGNAME.KAZ: the name before .KAZ has 11 bytes in "
+       "Shift-JIS; the program takes at most 8\n"},
+      {good,
+       {"recover", "J", "-o", "none/OLD.KAZ"},
+       2,
+       "kaztool: cannot write none/OLD.KAZ: No such file or directory\n"},
+      {good,
+       {"recover", "NONE", "-o", "OLD.KAZ"},
+       2,
+       "kaztool: cannot read NONE: No such file or directory\n"},
+      {good,
+       {"recover", "J"},
+       2,
+       "kaztool: recover needs -o NAME.KAZ\n" + kTryHelp},
+      {good,
+       {"recover", "J", "-o", "-"},
+       2,
+       "kaztool: recover needs -o NAME.KAZ, not -: the file's header line "
+       "holds its name\n" +
+           kTryHelp},
+      {good,
+       {"recover", "J", "K", "-o", "OLD.KAZ"},
+       2,
+       "kaztool: recover takes one JOURNAL\n" + kTryHelp},
+  };
+  for (const Case& c : cases) {
+    WriteAll(dir_ / "J", c.bytes);
+    WriteAll(dir_ / "OLD.KAZ", "old bytes");
+    const std::vector<std::string> before = Entries();
+    const RunResult r = Kaztool(c.args);
+    EXPECT_EQ(r.status, c.status) << c.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(ReadAll(dir_ / "OLD.KAZ"), "old bytes") << c.err;
+    EXPECT_EQ(Entries(), before) << c.err;
+  }
+}
 
 }  // namespace

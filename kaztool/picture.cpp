@@ -1,12 +1,15 @@
 #include "kaztool/picture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
 
+#include "pictures/host_text.h"
 #include "pictures/path_overlay.h"
+#include "pictures/playback.h"
 #include "pictures/underlay.h"
 
 namespace kazmap::kaztool {
@@ -126,13 +129,26 @@ void DrawPicture(std::span<const Point> points, const PictureOptions& options,
     DrawUnderlay(image, *options.underlay, n);
   }
   ForEachGridPixel([&](int x, int y) { PutBlock(image, x, y, n, kGridBlue); });
+  const host::Canvas canvas = host::Canvas::Of(image);
+  // The plane mapped as the window maps it at scale n: plane pixel (x, y)
+  // is the block at (xn, yn).
+  const host::PathOverlay overlay(
+      {0, 0, pc98::kGraphicsWidth * n, pc98::kGraphicsHeight * n});
+  host::DrawReferencePaths(options.references, overlay, canvas);
   if (options.path) {
-    const host::Canvas canvas = host::Canvas::Of(image);
     const int half = n / 2;
-    for (std::size_t i = 1; i < points.size(); ++i) {
-      host::DrawLine(canvas, points[i - 1].x * n + half,
-                     points[i - 1].y * n + half, points[i].x * n + half,
-                     points[i].y * n + half, kPathRed);
+    // Every line's outline first, then the lines over them.
+    for (const bool outline : {true, false}) {
+      for (std::size_t i = 1; i < points.size(); ++i) {
+        const int x0 = points[i - 1].x * n + half;
+        const int y0 = points[i - 1].y * n + half;
+        const int x1 = points[i].x * n + half, y1 = points[i].y * n + half;
+        if (outline) {
+          host::DrawLineOutline(canvas, x0, y0, x1, y1);
+        } else {
+          host::DrawLine(canvas, x0, y0, x1, y1, kPathRed);
+        }
+      }
     }
     const host::Rect bounds{0, 0, image.width(), image.height()};
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -142,12 +158,97 @@ void DrawPicture(std::span<const Point> points, const PictureOptions& options,
     }
   }
   for (const Point& p : points) PutBlock(image, p.x, p.y, n, kPointYellow);
+  if (!options.references.empty()) {
+    const host::Rect at =
+        host::PlaceLegend(options.references, points, overlay,
+                          {0, 0, image.width(), image.height()});
+    host::DrawLegend(options.references, at.x, at.y, canvas);
+  }
+}
+
+int PlaybackMarkerRadius(int scale) {
+  return 3 * std::clamp(scale, 1, kMaxScale);
+}
+
+std::vector<host::AnimationFrame> AnimationFrames(std::span<const Point> points,
+                                                  const PictureOptions& options,
+                                                  double speed) {
+  host::Image base;
+  DrawPicture(points, options, base);
+  const int n = std::clamp(options.scale, 1, kMaxScale);
+  const int radius = PlaybackMarkerRadius(n);
+  const host::Rect whole{0, 0, base.width(), base.height()};
+  // The marker's centre at a moment: the point's block's centre, as the
+  // path's lines join them.
+  auto centre = [&](double seconds) {
+    const std::optional<host::PlaybackSpot> spot =
+        host::PlaybackAt(points, speed, seconds);
+    return host::WindowPoint{
+        static_cast<int>(std::lround(spot->x * n)) + n / 2,
+        static_cast<int>(std::lround(spot->y * n)) + n / 2};
+  };
+  // The picture with the marker at c, within r.
+  auto frame = [&](const host::Rect& r, host::WindowPoint c) {
+    host::AnimationFrame f;
+    f.image.Reset(r.width, r.height, host::PixelFormat::kRgb8);
+    for (int y = 0; y < r.height; ++y) {
+      std::copy_n(base.row(r.y + y) + r.x * 3, r.width * 3,
+                  f.image.data() + y * f.image.stride());
+    }
+    host::DrawPlaybackMarker(host::Canvas::Of(f.image), c.x - r.x, c.y - r.y,
+                             radius);
+    f.x = r.x;
+    f.y = r.y;
+    return f;
+  };
+  auto clipped = [&whole](const host::Rect& r) {
+    const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+    const int x1 = std::min(r.x + r.width, whole.width);
+    const int y1 = std::min(r.y + r.height, whole.height);
+    return host::Rect{x0, y0, x1 - x0, y1 - y0};
+  };
+
+  std::vector<host::AnimationFrame> frames;
+  const double loop = host::PlaybackLoopSeconds(points.size(), speed);
+  if (!(loop > 0)) {
+    frames.push_back({base, 0, 0, 1000});
+    return frames;
+  }
+  const long long total = std::llround(loop * 1000);
+  auto at_ms = [](long long k) {
+    return (k * 1000 + kAnimationFramesPerSecond / 2) /
+           kAnimationFramesPerSecond;
+  };
+  host::WindowPoint last = centre(0);
+  frames.push_back(frame(whole, last));
+  for (long long k = 0; at_ms(k) < total; ++k) {
+    const long long begin = at_ms(k), end = std::min(at_ms(k + 1), total);
+    const host::WindowPoint c =
+        centre(static_cast<double>(k) / kAnimationFramesPerSecond);
+    host::AnimationFrame* shown = &frames.back();
+    if (k > 0 && !(c.x == last.x && c.y == last.y)) {
+      frames.push_back(frame(
+          clipped(host::Union(host::PlaybackMarkerBox(last.x, last.y, radius),
+                              host::PlaybackMarkerBox(c.x, c.y, radius))),
+          c));
+      shown = &frames.back();
+    } else if (shown->milliseconds + (end - begin) > 65535) {
+      // A frame shows for at most 65535 ms: the same pixels again.
+      frames.push_back(
+          frame(clipped(host::PlaybackMarkerBox(c.x, c.y, radius)), c));
+      shown = &frames.back();
+    }
+    shown->milliseconds += static_cast<int>(end - begin);
+    last = c;
+  }
+  return frames;
 }
 
 std::string PictureSvg(std::span<const Point> points, int scale, bool path,
                        const std::string& title,
                        const std::string& underlay_png, int underlay_width,
-                       int underlay_height) {
+                       int underlay_height,
+                       std::span<const host::ReferencePath> references) {
   const int n = std::clamp(scale, 1, kMaxScale);
   auto num = [](int v) { return std::to_string(v); };
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -174,19 +275,52 @@ std::string PictureSvg(std::span<const Point> points, int scale, bool path,
          num(kAreaWidth + 1) + "\" height=\"1\"/>\n";
   }
   s += "</g>\n";
+  auto point_list = [&num](std::span<const Point> list) {
+    std::string text;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (i > 0) text += " ";
+      text += num(list[i].x) + ".5," + num(list[i].y) + ".5";
+    }
+    return text;
+  };
+  const std::size_t shown =
+      std::min<std::size_t>(references.size(), host::kMaxReferencePaths);
+  for (std::size_t r = 0; r < shown; ++r) {
+    const std::string colour = Hex(host::ReferenceColour(static_cast<int>(r)));
+    const std::vector<Point>& list = references[r].points;
+    s += "<g fill=\"" + colour + "\">\n";
+    if (list.size() > 1) {
+      s += "<polyline fill=\"none\" stroke=\"" + colour +
+           "\" stroke-width=\"1\" vector-effect=\"non-scaling-stroke\" "
+           "points=\"" +
+           point_list(list) + "\"/>\n";
+    }
+    for (const Point& p : list) {
+      s += "<rect x=\"" + num(p.x) + "\" y=\"" + num(p.y) +
+           "\" width=\"1\" height=\"1\"/>\n";
+    }
+    s += "</g>\n";
+  }
   if (path && !points.empty()) {
     if (points.size() > 1) {
-      s += "<polyline fill=\"none\" stroke=\"" + Hex(kPathRed) +
-           "\" stroke-width=\"1\" vector-effect=\"non-scaling-stroke\" "
-           "points=\"";
+      std::string list;
       for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i > 0) s += " ";
-        s += num(points[i].x) + ".5," + num(points[i].y) + ".5";
+        if (i > 0) list += " ";
+        list += num(points[i].x) + ".5," + num(points[i].y) + ".5";
       }
-      s += "\"/>\n";
+      // The dark outline: the same line three pixels wide beneath it.
+      for (const auto& [colour, width] :
+           {std::pair{kOutline, "3"}, std::pair{kPathRed, "1"}}) {
+        s += "<polyline fill=\"none\" stroke=\"" + Hex(colour) +
+             "\" stroke-width=\"" + width +
+             "\" vector-effect=\"non-scaling-stroke\" points=\"" + list +
+             "\"/>\n";
+      }
     }
-    s += "<g fill=\"" + Hex(kNumberWhite) +
-         "\" font-family=\"monospace\" font-size=\"8\">\n";
+    s += "<g fill=\"" + Hex(kNumberWhite) + "\" stroke=\"" + Hex(kOutline) +
+         "\" stroke-width=\"2\" stroke-linejoin=\"round\" "
+         "paint-order=\"stroke\" font-family=\"monospace\" "
+         "font-size=\"8\">\n";
     for (std::size_t i = 0; i < points.size(); ++i) {
       const Point& p = points[i];
       const std::string number = num(static_cast<int>(i) + 1);
@@ -206,7 +340,33 @@ std::string PictureSvg(std::span<const Point> points, int scale, bool path,
     s += "<rect x=\"" + num(p.x) + "\" y=\"" + num(p.y) +
          "\" width=\"1\" height=\"1\"/>\n";
   }
-  s += "</g>\n</svg>\n";
+  s += "</g>\n";
+  if (shown > 0) {
+    // The legend where the raster picture puts it, one row of 16 units a
+    // file.
+    const host::PathOverlay overlay(
+        {0, 0, pc98::kGraphicsWidth, pc98::kGraphicsHeight});
+    const host::Rect at = host::PlaceLegend(
+        references, points, overlay, {0, 0, kPictureWidth, kPictureHeight});
+    s += "<g font-family=\"monospace\" font-size=\"14\">\n";
+    s += "<rect x=\"" + num(at.x) + ".5\" y=\"" + num(at.y) + ".5\" width=\"" +
+         num(at.width - 1) + "\" height=\"" + num(at.height - 1) +
+         "\" fill=\"#000000\" stroke=\"#808080\"/>\n";
+    for (std::size_t r = 0; r < shown; ++r) {
+      const std::string colour =
+          Hex(host::ReferenceColour(static_cast<int>(r)));
+      const int top = at.y + 2 + 16 * static_cast<int>(r);
+      s += "<rect x=\"" + num(at.x + 3) + "\" y=\"" + num(top + 3) +
+           "\" width=\"10\" height=\"10\" fill=\"" + colour + "\"/>\n";
+      s +=
+          "<text x=\"" + num(at.x + 2 + 24) + "\" y=\"" + num(top + 12) +
+          "\" fill=\"" + colour + "\">" +
+          XmlText(host::FitText(references[r].name, host::kLegendNameColumns)) +
+          "</text>\n";
+    }
+    s += "</g>\n";
+  }
+  s += "</svg>\n";
   return s;
 }
 

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "pictures/playback.h"
+#include "tests/support/apng_frames.h"
 #include "tests/support/script_run.h"
 
 namespace kazmap::kaztool {
@@ -60,6 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PixelCase{"BackgroundBesideALine", 33, 100, kBackground},
                       PixelCase{"PathBetweenPoints", 50, 30, kPathRed},
                       PixelCase{"PathOverTheGrid", 64, 30, kPathRed},
+                      // Beside the line its outline, over the grid too.
+                      PixelCase{"OutlineOverTheGrid", 64, 29, kOutline},
+                      PixelCase{"OutlineBelowTheGrid", 64, 31, kOutline},
+                      PixelCase{"GridPastTheOutline", 64, 32, kGridBlue},
                       PixelCase{"PointAtItsPixel", 40, 30, kPointYellow},
                       PixelCase{"PointWhereALaterPathEnds", 80, 30,
                                 kPointYellow},
@@ -133,8 +141,10 @@ TEST(PictureTest, AtScaleNThePathIsOnePixelWideThroughTheBlockCentres) {
   DrawPicture(std::vector<Point>{{40, 30}, {80, 30}}, options, image);
   // Centre row of the blocks: 30 * 4 + 2.
   EXPECT_EQ(image.At(50 * 4, 122), kPathRed);
-  EXPECT_EQ(image.At(50 * 4, 121), kBackground);
-  EXPECT_EQ(image.At(50 * 4, 123), kBackground);
+  // Its outline beside it is one pixel of the picture, not a block.
+  EXPECT_EQ(image.At(50 * 4, 121), kOutline);
+  EXPECT_EQ(image.At(50 * 4, 123), kOutline);
+  EXPECT_EQ(image.At(50 * 4, 120), kBackground);
   for (int d = 0; d < 16; ++d) {
     EXPECT_EQ(image.At(40 * 4 + d % 4, 30 * 4 + d / 4), kPointYellow);
   }
@@ -261,6 +271,18 @@ TEST(PictureSvgTest, PixelsAsRectanglesThePointsLast) {
   ASSERT_NE(points, std::string::npos);
   EXPECT_LT(path, points);
   EXPECT_LT(number, points);
+  // The dark outline: the line three pixels wide beneath the red one, and
+  // the numbers stroked in dark under their fill.
+  const std::size_t outline =
+      svg.find("<polyline fill=\"none\" stroke=\"#000000\" stroke-width=\"3\"");
+  const std::size_t red =
+      svg.find("<polyline fill=\"none\" stroke=\"#ff0000\" stroke-width=\"1\"");
+  ASSERT_NE(outline, std::string::npos);
+  EXPECT_LT(outline, red);
+  EXPECT_NE(svg.find("<g fill=\"#ffffff\" stroke=\"#000000\" "
+                     "stroke-width=\"2\" stroke-linejoin=\"round\" "
+                     "paint-order=\"stroke\""),
+            std::string::npos);
   EXPECT_GT(last_point, points);
   EXPECT_TRUE(svg.ends_with("</g>\n</svg>\n"));
 
@@ -280,6 +302,121 @@ TEST(PictureSvgTest, TheUnderlayIsEmbeddedInItsPlace) {
       << svg;
   // Under the grid.
   EXPECT_LT(svg.find("<image"), svg.find("<g fill=\"#0000ff\">"));
+}
+
+}  // namespace
+}  // namespace kazmap::kaztool
+
+namespace kazmap::kaztool {
+namespace {
+
+// Over a white underlay the numbers (2 and 5 among them) and the lines
+// keep their dark outline: white digits ringed in dark, a red line with
+// dark on both sides.
+TEST(PictureTest, ThePathReadsOverALightUnderlay) {
+  host::Image white;
+  white.Reset(512, 384, host::PixelFormat::kRgb8);
+  std::fill(white.data(), white.data() + 512 * 384 * 3, 255);
+  PictureOptions options;
+  options.underlay = &white;
+  host::Image picture;
+  const std::vector<Point> points = {
+      {50, 100}, {120, 100}, {200, 150}, {260, 150}, {330, 200}};
+  DrawPicture(points, options, picture);
+  const host::Rect bounds{0, 0, kPictureWidth, kPictureHeight};
+  for (int number : {2, 5}) {
+    const Point& p = points[static_cast<std::size_t>(number - 1)];
+    const host::Rect box = host::NumberBox(number, {p.x, p.y, 1, 1}, bounds);
+    int ink = 0, ringed = 0;
+    for (int y = box.y; y < box.y + box.height; ++y) {
+      for (int x = box.x; x < box.x + box.width; ++x) {
+        if (picture.At(x, y) != kNumberWhite) continue;
+        ++ink;
+        bool dark_beside = false;
+        for (int d = -1; d <= 1; d += 2) {
+          dark_beside |= picture.At(x + d, y) == kOutline ||
+                         picture.At(x, y + d) == kOutline;
+        }
+        ringed += dark_beside;
+      }
+    }
+    // Every white pixel of the digit is a digit's: each touches the dark.
+    EXPECT_GT(ink, 10) << number;
+    EXPECT_EQ(ringed, ink) << number;
+  }
+  EXPECT_EQ(picture.At(80, 100), kPathRed);
+  EXPECT_EQ(picture.At(80, 99), kOutline);
+  EXPECT_EQ(picture.At(80, 101), kOutline);
+  EXPECT_EQ(picture.At(80, 102), kNumberWhite);  // the underlay beyond
+}
+
+}  // namespace
+}  // namespace kazmap::kaztool
+
+namespace kazmap::kaztool {
+namespace {
+
+// Every frame of the animation, as a viewer shows it, is the still
+// picture with the marker where the playback puts it at the frame's
+// start, and the frames last one loop.
+TEST(AnimationTest, EachFrameIsThePictureWithTheMarkerInItsPlace) {
+  const std::vector<Point> points = {
+      {40, 30}, {200, 30}, {200, 300}, {200, 300}, {10, 383}};
+  for (const int scale : {1, 2}) {
+    for (const double speed : {4.0, 0.5, 25.0}) {
+      PictureOptions options;
+      options.scale = scale;
+      host::Image still;
+      DrawPicture(points, options, still);
+      std::string bytes, error;
+      ASSERT_TRUE(host::EncodeAnimatedPng(
+          AnimationFrames(points, options, speed), 0, &bytes, &error))
+          << error;
+      const testing::AnimatedPng a = testing::ReadAnimatedPng(bytes);
+      ASSERT_EQ(a.error, "");
+      EXPECT_EQ(a.plays, 0);
+      ASSERT_GT(a.canvases.size(), 4u);
+      double start = 0;
+      const int radius = PlaybackMarkerRadius(scale);
+      for (std::size_t f = 0; f < a.canvases.size(); ++f) {
+        // The frame shows the moment sampled when it begins (30 a second;
+        // the times are whole milliseconds).
+        const double sampled = static_cast<double>(std::llround(
+                                   start * kAnimationFramesPerSecond)) /
+                               kAnimationFramesPerSecond;
+        const host::PlaybackSpot spot =
+            *host::PlaybackAt(points, speed, sampled);
+        const int cx =
+            static_cast<int>(std::lround(spot.x * scale)) + scale / 2;
+        const int cy =
+            static_cast<int>(std::lround(spot.y * scale)) + scale / 2;
+        host::Image want = still;
+        host::DrawPlaybackMarker(host::Canvas::Of(want), cx, cy, radius);
+        const host::Image& got = a.canvases[f];
+        ASSERT_EQ(std::memcmp(
+                      got.data(), want.data(),
+                      static_cast<std::size_t>(want.stride()) * want.height()),
+                  0)
+            << "scale " << scale << ", speed " << speed << ", frame " << f
+            << " at " << start << " s: marker at " << cx << "," << cy;
+        start += a.seconds[f];
+      }
+      EXPECT_NEAR(start, static_cast<double>(points.size()) / speed, 0.0005)
+          << speed;
+    }
+  }
+}
+
+TEST(AnimationTest, NoPointsIsTheStillPictureAlone) {
+  const std::vector<host::AnimationFrame> frames =
+      AnimationFrames({}, PictureOptions{}, 4);
+  ASSERT_EQ(frames.size(), 1u);
+  host::Image still;
+  DrawPicture({}, PictureOptions{}, still);
+  EXPECT_EQ(
+      std::memcmp(frames[0].image.data(), still.data(),
+                  static_cast<std::size_t>(still.stride()) * still.height()),
+      0);
 }
 
 }  // namespace

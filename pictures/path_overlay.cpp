@@ -95,6 +95,38 @@ void DrawLine(const Canvas& canvas, int x0, int y0, int x1, int y1, pc98::Rgb c,
   }
 }
 
+void DrawLineOutline(const Canvas& canvas, int x0, int y0, int x1, int y1,
+                     const Rect& skip_a, const Rect& skip_b) {
+  const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+  const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+  int err = dx + dy;
+  auto beside = [&](int x, int y) {
+    if (!Inside(skip_a, x, y) && !Inside(skip_b, x, y)) {
+      canvas.Put(x, y, kOutlineDark);
+    }
+  };
+  for (;;) {
+    beside(x0 - 1, y0);
+    beside(x0 + 1, y0);
+    beside(x0, y0 - 1);
+    beside(x0, y0 + 1);
+    if (x0 == x1 && y0 == y1) return;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x0 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y0 += sy;
+    }
+  }
+}
+
+Rect Grown(const Rect& r, int by) {
+  return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by};
+}
+
 Rect NumberBox(int number, const Rect& anchor, const Rect& bounds) {
   const InkBox& ink = DigitInk();
   const int digits = static_cast<int>(std::to_string(number).size());
@@ -110,16 +142,30 @@ void DrawNumber(const Canvas& canvas, int number, const Rect& anchor,
                 const Rect& bounds, pc98::Rgb c) {
   const InkBox& ink = DigitInk();
   const Rect box = NumberBox(number, anchor, bounds);
-  int left = box.x;
-  for (char d : std::to_string(number)) {
-    const std::uint8_t* g = HalfGlyph(static_cast<std::uint8_t>(d));
-    for (int row = ink.top; row <= ink.bottom; ++row) {
-      for (int col = ink.left; col <= ink.right; ++col) {
-        if ((g[row] & (0x80 >> col)) == 0) continue;
-        canvas.Put(left + col - ink.left, box.y + row - ink.top, c);
+  const std::string digits = std::to_string(number);
+  // The outline of every digit first, then the digits, so that one
+  // digit's outline never cuts into the next.
+  for (const bool outline : {true, false}) {
+    int left = box.x;
+    for (char d : digits) {
+      const std::uint8_t* g = HalfGlyph(static_cast<std::uint8_t>(d));
+      for (int row = ink.top; row <= ink.bottom; ++row) {
+        for (int col = ink.left; col <= ink.right; ++col) {
+          if ((g[row] & (0x80 >> col)) == 0) continue;
+          const int x = left + col - ink.left, y = box.y + row - ink.top;
+          if (!outline) {
+            canvas.Put(x, y, c);
+            continue;
+          }
+          for (int oy = -1; oy <= 1; ++oy) {
+            for (int ox = -1; ox <= 1; ++ox) {
+              canvas.Put(x + ox, y + oy, kOutlineDark);
+            }
+          }
+        }
       }
+      left += ink.width() + 1;
     }
-    left += ink.width() + 1;
   }
 }
 
@@ -171,7 +217,7 @@ Rect PathOverlay::PartBox(std::span<const editor::Point> points,
     const Rect b = Block(p.x, p.y);
     box = Union(box, Union(a, b));
   }
-  return box;
+  return Grown(box, 1);
 }
 
 void PathOverlay::Draw(std::span<const editor::Point> points,
@@ -179,14 +225,32 @@ void PathOverlay::Draw(std::span<const editor::Point> points,
   auto centre = [](const Rect& b) {
     return WindowPoint{b.x + b.width / 2, b.y + b.height / 2};
   };
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    const Rect a = Block(points[i - 1].x, points[i - 1].y);
-    const Rect b = Block(points[i].x, points[i].y);
-    if (!Intersects(Union(a, b), canvas.clip)) continue;
-    const WindowPoint from = centre(a), to = centre(b);
-    // From ring to ring, so that the points themselves stay as they are.
-    DrawLine(canvas, from.x, from.y, to.x, to.y, kPathRed,
-             Marker(points[i - 1]), Marker(points[i]));
+  // The outlines of the lines and of the rings, then the lines over them,
+  // from ring to ring, so that the points themselves stay as they are.
+  for (const bool outline : {true, false}) {
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      const Rect a = Block(points[i - 1].x, points[i - 1].y);
+      const Rect b = Block(points[i].x, points[i].y);
+      if (!Intersects(Grown(Union(a, b), 1), canvas.clip)) continue;
+      const WindowPoint from = centre(a), to = centre(b);
+      if (outline) {
+        DrawLineOutline(canvas, from.x, from.y, to.x, to.y,
+                        Marker(points[i - 1]), Marker(points[i]));
+      } else {
+        DrawLine(canvas, from.x, from.y, to.x, to.y, kPathRed,
+                 Marker(points[i - 1]), Marker(points[i]));
+      }
+    }
+    if (!outline) break;
+    for (const editor::Point& p : points) {
+      const Rect o = Grown(Marker(p), 1);
+      if (!Intersects(o, canvas.clip)) continue;
+      const int x1 = o.x + o.width - 1, y1 = o.y + o.height - 1;
+      DrawLine(canvas, o.x, o.y, x1, o.y, kOutlineDark);
+      DrawLine(canvas, o.x, y1, x1, y1, kOutlineDark);
+      DrawLine(canvas, o.x, o.y, o.x, y1, kOutlineDark);
+      DrawLine(canvas, x1, o.y, x1, y1, kOutlineDark);
+    }
   }
   const Rect bounds = Bounds();
   for (std::size_t i = 0; i < points.size(); ++i) {
@@ -194,11 +258,9 @@ void PathOverlay::Draw(std::span<const editor::Point> points,
     const int number = static_cast<int>(i) + 1;
     // Numbers stand within a few glyphs of their ring: most parts are
     // passed over without placing their number.
-    const Rect reach{ring.x - kNumberReach, ring.y - kNumberReach,
-                     ring.width + 2 * kNumberReach,
-                     ring.height + 2 * kNumberReach};
+    const Rect reach = Grown(ring, kNumberReach + 1);
     if (!Intersects(reach, canvas.clip) ||
-        !Intersects(Union(ring, NumberBox(number, ring, bounds)),
+        !Intersects(Grown(Union(ring, NumberBox(number, ring, bounds)), 1),
                     canvas.clip)) {
       continue;
     }

@@ -10,10 +10,13 @@ namespace {
 
 using editor::Point;
 
+// A picture of one grey, neither the path's colours nor its outline's, so
+// that every part drawn shows.
+constexpr pc98::Rgb kGrey{128, 128, 128};
 Image Blank(int w, int h) {
   Image image(PixelFormat::kBgra8);
   image.Reset(w, h);
-  std::memset(image.data(), 0, static_cast<std::size_t>(image.stride()) * h);
+  std::memset(image.data(), 128, static_cast<std::size_t>(image.stride()) * h);
   return image;
 }
 
@@ -59,20 +62,63 @@ TEST(PathOverlayTest, LinesJoinTheRingsAndLeaveThePointsAlone) {
   const std::vector<Point> points = {{100, 50}, {300, 50}};
   Image image = Blank(640, 400);
   PathOverlay({0, 0, 640, 400}).Draw(points, Canvas::Of(image));
-  const pc98::Rgb black{0, 0, 0}, red = kPathRed, white = kMarkerWhite;
+  const pc98::Rgb grey = kGrey, dark = kOutlineDark, red = kPathRed,
+                  white = kMarkerWhite;
   struct Case {
     int x, y;
     pc98::Rgb want;
   };
   const Case cases[] = {
-      {200, 50, red},   {104, 50, red},   {296, 50, red},
-      {103, 50, white}, {97, 47, white},  {297, 53, white},  // the rings
-      {100, 50, black}, {101, 50, black}, {102, 50, black},  // inside them
-      {299, 50, black}, {200, 51, black},
+      {200, 50, red},   {104, 50, red},  {296, 50, red},
+      {200, 49, dark},  {200, 51, dark}, {150, 49, dark},   // beside the line
+      {200, 48, grey},  {200, 52, grey},                    // and no more
+      {103, 50, white}, {97, 47, white}, {297, 53, white},  // the rings
+      {96, 47, dark},   {98, 46, dark},  {304, 53, dark},   // round them
+      {95, 47, grey},   {305, 53, grey}, {100, 50, grey},
+      {101, 50, grey},  {102, 50, grey},  // inside them
+      {98, 48, grey},   {299, 50, grey},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(image.At(c.x, c.y), c.want) << c.x << "," << c.y;
   }
+}
+
+// Over white, every digit pixel stays white and every pixel round it turns
+// dark: the numbers read over any picture.
+TEST(PathOverlayTest, NumbersKeepADarkOutline) {
+  const Rect bounds{0, 0, 200, 100};
+  const Rect anchor{50, 50, 1, 1};
+  Image ink = Blank(200, 100);
+  DrawNumber(Canvas::Of(ink), 25, anchor, bounds, kNumberWhite);
+  Image over_white(PixelFormat::kBgra8);
+  over_white.Reset(200, 100);
+  std::memset(over_white.data(), 255,
+              static_cast<std::size_t>(over_white.stride()) * 100);
+  DrawNumber(Canvas::Of(over_white), 25, anchor, bounds, kNumberWhite);
+  const Rect box = NumberBox(25, anchor, bounds);
+  int digits = 0, outline = 0;
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const bool is_ink = ink.At(x, y) == kNumberWhite;
+      bool near_ink = false;
+      for (int oy = -1; oy <= 1; ++oy) {
+        for (int ox = -1; ox <= 1; ++ox) {
+          near_ink |= x + ox >= 0 && y + oy >= 0 && x + ox < 200 &&
+                      y + oy < 100 && ink.At(x + ox, y + oy) == kNumberWhite;
+        }
+      }
+      const pc98::Rgb want = is_ink || !near_ink ? kNumberWhite : kOutlineDark;
+      ASSERT_EQ(over_white.At(x, y), want) << x << "," << y;
+      digits += is_ink;
+      outline += near_ink && !is_ink;
+      if (near_ink) {
+        EXPECT_TRUE(x >= box.x - 1 && y >= box.y - 1 &&
+                    x <= box.x + box.width && y <= box.y + box.height);
+      }
+    }
+  }
+  EXPECT_GT(digits, 10);
+  EXPECT_GT(outline, digits);
 }
 
 TEST(PathOverlayTest, EachPartStaysInItsBoxAndPartsDrawAsTheWhole) {

@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor.h"
 #include "frontend/start_screen.h"
 #include "hostfs/file_read.h"
 #include "hostfs/map_folder.h"
 #include "hostfs/png_reader.h"
+#include "hostfs/run_journal.h"
 #include "hostfs/signals.h"
 #include "hostfs/user_dirs.h"
 #include "run/desktop_window.h"
@@ -197,6 +199,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   settings->lines_from = OneLine(lookup.Describe("KAZMAP_LINES"));
+  if (settings->recover && settings->continue_file) {
+    std::cerr << "kazmap: --recover and --continue both give the points to "
+                 "start with; give one\n";
+    return 2;
+  }
+  if (settings->recover && !settings->journal) {
+    std::cerr << "kazmap: --recover takes the points from the run's journal, "
+                 "which --journal no turns off\n";
+    return 2;
+  }
   // The script is read as its commands are needed; a regular file is
   // checked through first, so that a bad line is refused before the run.
   std::unique_ptr<ScriptFile> script;
@@ -277,6 +289,8 @@ int main(int argc, char** argv) {
     }
   }
   std::unique_ptr<Session> session;
+  // The points the run places first: a continued file's or a recovery's.
+  std::vector<kazmap::editor::Point> placed_first;
   for (;;) {
     if (launched) {
       std::optional<LaunchedMap> chosen;
@@ -295,6 +309,9 @@ int main(int argc, char** argv) {
           std::cerr << "kazmap: --choose shows the start screen in the "
                        "window; with --script give --open FILE.KAZ\n";
           return 2;
+        }
+        if (start_message.empty() && settings->journal) {
+          start_message = LeftRunsLine(maps_folder, Environment);
         }
         StartScreen screen(maps_folder, HostFolders(),
                            launch == CommandLine::Launch::kChooseNew ||
@@ -318,7 +335,8 @@ int main(int argc, char** argv) {
       run_settings.drives[0] = chosen->map.folder;
       run_settings.current_drive = 'A';
       run_settings.current_dir = "\\";
-      run_settings.continue_file = chosen->go_on;
+      // A recovery starts with the journal's points, not the file's.
+      run_settings.continue_file = chosen->go_on && !run_settings.recover;
       words = {chosen->map.name};
     }
     session = Session::Create(run_settings, words, &error);
@@ -344,7 +362,21 @@ int main(int argc, char** argv) {
       std::cerr << "kazmap: " << Quoted(file.name)
                 << " does not exist yet: starting with no points\n";
     }
+    placed_first = file.points;
     break;
+  }
+  // The run's journal: what an earlier run that did not save left (said in
+  // one line, or taken up by a recovery), and its writer.
+  RunJournal journal = BeginRunJournal(run_settings, session->target().base,
+                                       placed_first, Environment);
+  if (!journal.refusal.empty()) {
+    std::cerr << "kazmap: " << journal.refusal << "\n";
+    return 2;
+  }
+  if (!journal.line.empty()) std::cerr << "kazmap: " << journal.line << "\n";
+  if (run_settings.recover) {
+    placed_first = journal.recovered;
+    session->ContinueWith(placed_first);
   }
   std::unique_ptr<kazmap::pc98::FrontEnd> script_front_end;
   kazmap::pc98::FrontEnd* front_end = window.get();
@@ -357,11 +389,29 @@ int main(int argc, char** argv) {
   }
   Outcome outcome;
   {
+    // Between the front end and the run, after the points a recovery or
+    // a continued file places first.
+    std::optional<JournalKeeper> keeper;
+    if (journal.writer) {
+      keeper.emplace(*journal.writer, session->points(), placed_first,
+                     *front_end, [](const std::string& why) {
+                       std::cerr << "kazmap: " << OneLine(why)
+                                 << "; the run goes on without a journal\n";
+                     });
+    }
     // A termination signal asks for the run's end (hostfs/signals.h): the
     // run stops at the step after it, through the same path as any stop,
     // so that the dumps are written as the machine stands.
     EndRunsThroughHost();
-    outcome = session->Run(*front_end, EndSignal);
+    // What the program did since the last step is in the journal before
+    // a signal's stop.
+    outcome = session->Run(
+        keeper ? static_cast<kazmap::pc98::FrontEnd&>(*keeper) : *front_end,
+        [&keeper] {
+          const int signal = EndSignal();
+          if (signal != 0 && keeper) keeper->CatchUp();
+          return signal;
+        });
     // The window stays with the run's last screen and what became of it,
     // unless a signal asked for the end.
     if (window && launched && EndSignal() == 0) {
@@ -380,6 +430,16 @@ int main(int argc, char** argv) {
     // The window closes when the run ends, before the screen goes to the
     // terminal.
     window.reset();
+  }
+  // A run that wrote its file needs its journal no more; every other end
+  // keeps it.
+  if (journal.writer && !outcome.stop &&
+      outcome.ending.kind == kazmap::platform::Ending::Kind::kNormal) {
+    const ContinueFile file = session->FindSavedFile();
+    std::string why;
+    if (file.found && file.refusal.empty() && !journal.writer->Remove(&why)) {
+      std::cerr << "kazmap: " << OneLine(why) << "\n";
+    }
   }
   const int status = session->Finish(outcome);
   // A signal after the program's own end still says how the process ended.

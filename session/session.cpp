@@ -138,6 +138,11 @@ const ContinueFile& Session::Continue() {
   return continued_;
 }
 
+void Session::ContinueWith(std::vector<editor::Point> points) {
+  continued_ = ContinueFile{};
+  continued_.points = std::move(points);
+}
+
 ContinueFile Session::FindSavedFile() const {
   return FindContinueFile(machine_->files, target_);
 }

@@ -85,6 +85,10 @@ class Session {
   // nothing placed. A refusal means the run must not begin. Once, before
   // Run.
   const ContinueFile& Continue();
+  // Going on with points the host holds instead (a recovered journal's):
+  // Run places them first as it places a saved file's. Once, before Run,
+  // in place of Continue.
+  void ContinueWith(std::vector<editor::Point> points);
   // What NAME.KAZ on its drive holds now: after a normal end, what the
   // program saved.
   ContinueFile FindSavedFile() const;

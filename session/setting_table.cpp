@@ -286,6 +286,17 @@ std::vector<SettingSpec> MakeSettingTable() {
           .Switch("", [](S& s, int v) { s.continue_file = v != 0; })
           .Default("`no`")
           .Help("start with the points of NAME.KAZ when it exists"),
+      Row("recover", "KAZMAP_RECOVER")
+          .Switch("", [](S& s, int v) { s.recover = v != 0; })
+          .Default("`no`")
+          .Help("start with the points of NAME's run that ended unsaved, "
+                "from its journal"),
+      Row("journal", "KAZMAP_JOURNAL")
+          .Choose({{"yes", 1}, {"no", 0}},
+                  [](S& s, int v) { s.journal = v != 0; })
+          .Default("`yes`")
+          .Help("keep each point placed or taken back in a journal until the "
+                "run saves (in $XDG_STATE_HOME/kazmap)"),
       Row("scale", "KAZMAP_SCALE")
           .Number(1, 8, [](S& s, int v) { s.scale = v; })
           .Default("the largest that fits the desktop")

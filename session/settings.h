@@ -39,6 +39,10 @@ struct Settings {
   bool exit_detailed = false;
   // Start with the points of NAME.KAZ when it exists.
   bool continue_file = false;
+  // Keep a journal of the run's points until it saves (hostfs/run_journal.h),
+  // and start with the points of the journal an unsaved run left.
+  bool journal = true;
+  bool recover = false;
   // Window settings (used by the window front end only).
   int scale = 0;  // 0: the largest that fits
   bool fullscreen = false;

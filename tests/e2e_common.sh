@@ -19,6 +19,8 @@ deadline="${KAZMAP_E2E_DEADLINE:-120}"
 export KAZMAP_PROBE_DEADLINE="$deadline"
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/kazmap-e2e-XXXXXX")"
+# The runs' journals stay in the scratch folder, not the user's.
+export XDG_STATE_HOME="$scratch/state"
 xvfb_pid=""
 run_pid=""
 wm_pid=""

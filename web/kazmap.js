@@ -27,6 +27,8 @@
 //                              the console (Shift-JIS, as console.bin)
 //   screen()                   a promise of the 640 x 400 screen as last
 //                              drawn, RGBA bytes row by row
+//   points()                   a promise of the program's points as the
+//                              page last learned them, [x, y] pairs
 //   timing()                   a promise of { ready, started, firstFrame }:
 //                              when the WebAssembly was ready, the last run
 //                              started and drew its first frame, in ms
@@ -42,6 +44,7 @@
   const kNew = 0;
   const kContinueKept = 1;
   const kContinueUpload = 2;
+  const kRecover = 3;
   const kBreak = -1;
   const kRefused = -2;
   const kStopped = -3;
@@ -89,6 +92,7 @@
     restoreDrive();
     resolveReady();
     offerLink();
+    offerJournal();
   };
 
   // The full-width glyphs but those of the program's own texts come in a
@@ -200,9 +204,18 @@
     },
     glyphsLoaded: loadGlyphs,
     // The program's points, for the path.
+    // The program's points, for the path, the journal and the preview.
     points(ptr, count) {
       aids.points = HEAP16.slice(ptr >> 1, (ptr >> 1) + 2 * count);
       if (aids.path) drawPath();
+      journalPoints(aids.points);
+    },
+    // A reference file's points, or its first fault (kazmap_read_reference).
+    reference(ptr, count, fault) {
+      const done = referenceWaits.shift();
+      if (!done) return;
+      done(fault ? { fault: UTF8ToString(fault) }
+                 : { points: HEAP16.slice(ptr >> 1, (ptr >> 1) + 2 * count) });
     },
     file(name, ptr, size) {
       listing[UTF8ToString(name)] = HEAPU8.slice(ptr, ptr + size);
@@ -669,7 +682,8 @@
     if (png !== undefined) picture = png;
     if (aids.picture === null) picture = null;
     const item = { path: aids.path, underlay: aids.underlay,
-                   opacity: aids.opacity, name: aids.pictureName, picture };
+                   opacity: aids.opacity, name: aids.pictureName, picture,
+                   journal: journal.on };
     try {
       window.localStorage.setItem(kAidsKey, JSON.stringify(item));
       return true;
@@ -696,6 +710,7 @@
     }
     if (item === null || typeof item !== 'object') return;
     aids.path = item.path === true;
+    journal.on = item.journal !== false;
     if (Number.isInteger(item.opacity) && item.opacity >= 0 &&
         item.opacity <= 100) {
       aids.opacity = item.opacity;
@@ -738,6 +753,13 @@
     p.style.top = c.offsetTop + 'px';
     p.style.width = c.style.width;
     p.style.height = c.style.height;
+    for (const id of ['references', 'marker']) {
+      const o = document.getElementById(id);
+      o.style.left = p.style.left;
+      o.style.top = p.style.top;
+      o.style.width = p.style.width;
+      o.style.height = p.style.height;
+    }
     if (width === aids.width && height === aids.height &&
         ratio === aids.ratio) {
       return;
@@ -746,7 +768,11 @@
     aids.height = height;
     aids.ratio = ratio;
     if (aids.path) drawPath();
+    drawReferences();
   }
+
+  // The dark outline the path's lines, rings and numbers keep.
+  const kOutline = 'rgb(0, 0, 0)';
 
   // The first path pixel whose screen pixel is p or beyond.
   function pathEdge(p, extent, plane) {
@@ -756,7 +782,8 @@
   // The path as the window draws it, at the canvas's device pixels: thin
   // red lines joining the points in order, a ring round each point (one
   // screen pixel, hard to find) and its order number, each a CSS pixel
-  // of the window's at the page's zoom.
+  // of the window's at the page's zoom. Each keeps a dark outline a CSS
+  // pixel wide, so that it stays readable over a light underlay.
   function drawPath() {
     const p = pathCanvas();
     p.hidden = !aids.path;
@@ -788,21 +815,33 @@
     // the points themselves show as they are.
     // (A line of an odd width stands on the middle of its pixels.)
     const half = (u % 2) / 2;
+    const lines = () => {
+      ctx.beginPath();
+      for (let i = 1; i < n; ++i) {
+        const a = blocks[i - 1];
+        const b = blocks[i];
+        ctx.moveTo(a.x + (a.w >> 1) + half, a.y + (a.h >> 1) + half);
+        ctx.lineTo(b.x + (b.w >> 1) + half, b.y + (b.h >> 1) + half);
+      }
+    };
+    ctx.strokeStyle = kOutline;
+    ctx.lineWidth = 3 * u;
+    lines();
+    ctx.stroke();
     ctx.strokeStyle = 'rgb(255, 0, 0)';
     ctx.lineWidth = u;
-    ctx.beginPath();
-    for (let i = 1; i < n; ++i) {
-      const a = blocks[i - 1];
-      const b = blocks[i];
-      ctx.moveTo(a.x + (a.w >> 1) + half, a.y + (a.h >> 1) + half);
-      ctx.lineTo(b.x + (b.w >> 1) + half, b.y + (b.h >> 1) + half);
-    }
+    lines();
     ctx.stroke();
-    ctx.fillStyle = 'rgb(255, 255, 255)';
     const ink = kDigitInk;
     for (let i = 0; i < n; ++i) {
       const r = ring(blocks[i]);
-      ctx.clearRect(r.x, r.y, r.w, r.h);
+      // The ring's outline on both its sides; the point inside stays as
+      // the screen shows it.
+      ctx.clearRect(r.x - u, r.y - u, r.w + 2 * u, r.h + 2 * u);
+      ctx.fillStyle = kOutline;
+      ctx.fillRect(r.x - u, r.y - u, r.w + 2 * u, r.h + 2 * u);
+      ctx.clearRect(r.x + 2 * u, r.y + 2 * u, r.w - 4 * u, r.h - 4 * u);
+      ctx.fillStyle = 'rgb(255, 255, 255)';
       ctx.fillRect(r.x, r.y, r.w, u);
       ctx.fillRect(r.x, r.y + r.h - u, r.w, u);
       ctx.fillRect(r.x, r.y, u, r.h);
@@ -815,16 +854,23 @@
       if (left + width > boundsW) left = r.x - u - width;
       let top = r.y - u - ink.height * u;
       if (top < 0) top = r.y + r.h + u;
-      for (const d of digits) {
-        const rows = kDigitRows[d.charCodeAt(0) - 48];
-        for (let row = ink.top; row <= ink.bottom; ++row) {
-          for (let col = ink.left; col <= ink.right; ++col) {
-            if ((rows[row] & (0x80 >> col)) === 0) continue;
-            ctx.fillRect(left + (col - ink.left) * u,
-                         top + (row - ink.top) * u, u, u);
+      // Each ink pixel with the pixels round it in the outline first, then
+      // the digits in white over it.
+      for (const grow of [u, 0]) {
+        ctx.fillStyle = grow > 0 ? kOutline : 'rgb(255, 255, 255)';
+        let x = left;
+        for (const d of digits) {
+          const rows = kDigitRows[d.charCodeAt(0) - 48];
+          for (let row = ink.top; row <= ink.bottom; ++row) {
+            for (let col = ink.left; col <= ink.right; ++col) {
+              if ((rows[row] & (0x80 >> col)) === 0) continue;
+              ctx.fillRect(x + (col - ink.left) * u - grow,
+                           top + (row - ink.top) * u - grow, u + 2 * grow,
+                           u + 2 * grow);
+            }
           }
+          x += (ink.width + 1) * u;
         }
-        left += (ink.width + 1) * u;
       }
     }
   }
@@ -838,7 +884,7 @@
   // its points from now on, or no longer.
   function setPath(on) {
     aids.path = on;
-    if (runState === 'running') push({ kind: 7, button: on ? 1 : 0 });
+    askPoints();
     keepAids();
     showPath();
   }
@@ -912,6 +958,12 @@
   // Shift+F11 shows or hides the path, Ctrl+F11 the underlay. True when
   // the key was one of them.
   function aidKey(e) {
+    if (e.code === 'F11' && !e.altKey && e.shiftKey && e.ctrlKey) {
+      // Ctrl+Shift+F11 plays the path or stops it.
+      e.preventDefault();
+      if (!e.repeat) setPreview(!preview.playing);
+      return true;
+    }
     if (e.code !== 'F11' || e.altKey || e.shiftKey === e.ctrlKey) return false;
     e.preventDefault();
     if (e.repeat) return true;
@@ -921,6 +973,656 @@
       setUnderlay(!aids.underlay);
     }
     return true;
+  }
+
+  // ---- the journal of the run's points
+
+  // Every change of the program's point list (a point placed, one taken
+  // back) is written to the browser's storage beside drive A as it
+  // happens (right after the step that made it), so that a run that ends
+  // without saving (a break, an error, a reload, a closed tab, a crash)
+  // leaves its points to be recovered at the next visit. It holds only
+  // coordinates. One journal is kept: that of the last run that placed a
+  // point on drive A, under its name; a run that saves removes its own.
+  //
+  // The item is text, a line each: the header "KAZJ1 A NAME" (NAME
+  // percent-encoded), then a record a change, "+X,Y" (a point placed) or
+  // "-" (the last one taken back), each followed by ";" and the FNV-1a sum
+  // of its number and its text in 8 hex digits, and a line feed. A record
+  // is only ever added; the item is written whole each time (the storage
+  // keeps either the old text or the new), and written anew from the
+  // points it holds once it has many records.
+  const kJournalKey = 'kazmap.journal';
+  const kJournalAsideKey = 'kazmap.journal.aside';
+  const kJournalPoints = 500;
+  const kJournalRecords = 2000;
+  const kJournalCompactAt = 1000;
+  const journal = {
+    on: true,
+    // This run writes the stored journal (it has placed a point, or it
+    // recovers it); the points it holds (x, y pairs), its name, its text
+    // and records; whether a recovered run is still placing its points.
+    owned: false,
+    points: new Int16Array(0),
+    name: '',
+    text: '',
+    records: 0,
+    replaying: false,
+    // The journal the page found at its opening or after a run, offered.
+    offered: null,
+  };
+
+  function journalSum(number, record) {
+    const text = number + ':' + record;
+    let h = 0x811c9dc5;
+    for (let i = 0; i < text.length; ++i) {
+      h ^= text.charCodeAt(i);
+      h = Math.imul(h, 0x01000193) >>> 0;
+    }
+    return h.toString(16).padStart(8, '0');
+  }
+
+  function journalHeader(name) {
+    return 'KAZJ1 A ' + encodeURIComponent(name) + '\n';
+  }
+
+  // Reads a stored journal: { name, points, records, good, cut } where
+  // `good` is the text up to its last good record and `cut` why the rest
+  // is left out ('' when nothing is); or { refused } when it is no
+  // journal at all.
+  function readJournal(raw) {
+    const firstEnd = raw.indexOf('\n');
+    const head = /^KAZJ1 A ([^\s]{1,1024})$/.exec(
+        raw.slice(0, firstEnd < 0 ? Math.min(raw.length, 1100) : firstEnd));
+    let name = null;
+    if (head) {
+      try {
+        name = decodeURIComponent(head[1]);
+      } catch (e) {
+        name = null;
+      }
+    }
+    if (firstEnd < 0 || name === null || name.trim() === '') {
+      return { refused: 'its first line is no journal of drive A' };
+    }
+    const points = [];
+    let at = firstEnd + 1;
+    let records = 0;
+    let cut = '';
+    while (at < raw.length) {
+      const end = raw.indexOf('\n', at);
+      const number = records + 1;
+      if (end < 0) {
+        cut = 'record ' + number + ' is cut short';
+        break;
+      }
+      if (records === kJournalRecords) {
+        cut = 'it holds more than ' + kJournalRecords + ' records';
+        break;
+      }
+      const m = /^(\+(\d{1,3}),(\d{1,3})|-);([0-9a-f]{8})$/.exec(
+          raw.slice(at, Math.min(end, at + 40)));
+      if (!m || end - at > 40 || journalSum(number, m[1]) !== m[4]) {
+        cut = 'record ' + number + ' does not check';
+        break;
+      }
+      if (m[1] === '-') {
+        if (points.length === 0) {
+          cut = 'record ' + number + ' takes back a point that is not there';
+          break;
+        }
+        points.length -= 2;
+      } else {
+        const x = Number(m[2]);
+        const y = Number(m[3]);
+        if (x > kAreaWidth - 1 || y > kAreaHeight - 1) {
+          cut = 'record ' + number + ' is a point outside the grid';
+          break;
+        }
+        if (points.length === 2 * kJournalPoints) {
+          cut = 'record ' + number + ' is a point beyond the ' +
+                kJournalPoints + 'th';
+          break;
+        }
+        points.push(x, y);
+      }
+      records = number;
+      at = end + 1;
+    }
+    return { name, points: Int16Array.from(points), records,
+             good: raw.slice(0, at), cut };
+  }
+
+  function journalNote(text) {
+    document.getElementById('journal-note').textContent = text;
+    return document.getElementById('journal-note');
+  }
+
+  function storedJournal() {
+    try {
+      return window.localStorage.getItem(kJournalKey);
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // The journal's text is written in a task of its own right after the
+  // step that changed the points, so that the step's pixels reach the
+  // screen first; a page that is left meanwhile writes it as it goes
+  // (pagehide), and a run's end writes it before anything else.
+  const journalChannel = new MessageChannel();
+  let journalDirty = false;
+  journalChannel.port1.onmessage = () => flushJournal();
+  function flushJournal() {
+    if (!journalDirty) return;
+    journalDirty = false;
+    writeJournal();
+  }
+  function scheduleJournal() {
+    if (journalDirty) return;
+    journalDirty = true;
+    journalChannel.port2.postMessage(0);
+  }
+  window.addEventListener('pagehide', flushJournal);
+
+  // Writes the journal's text; says so in one line when the browser does
+  // not keep it.
+  function writeJournal() {
+    try {
+      window.localStorage.setItem(kJournalKey, journal.text);
+    } catch (e) {
+      journalNote('The browser did not keep the journal of this run (' +
+                  String(e.message || e) + ').');
+    }
+  }
+
+  function forgetJournal() {
+    try {
+      window.localStorage.removeItem(kJournalKey);
+    } catch (e) {
+      // No storage: nothing was kept either.
+    }
+  }
+
+  function pointsWanted() {
+    return aids.path || journal.on || preview.playing;
+  }
+
+  // A running program's steps send its points from now on, or no longer.
+  function askPoints() {
+    if (runState === 'running') {
+      push({ kind: 7, button: pointsWanted() ? 1 : 0 });
+    }
+  }
+
+  function beginJournal(name, mode) {
+    flushJournal();
+    journalNote('');
+    journal.owned = false;
+    journal.replaying = false;
+    journal.points = new Int16Array(0);
+    journal.name = String(name).trim();
+    journal.text = '';
+    journal.records = 0;
+    if (mode === kRecover && journal.offered) {
+      // The recovered run goes on with the stored journal, which stays as
+      // it is while the program places its points again.
+      journal.owned = true;
+      journal.replaying = true;
+      journal.points = journal.offered.points;
+      journal.text = journal.offered.good;
+      journal.records = journal.offered.records;
+    }
+    journal.offered = null;
+  }
+
+  function appendRecord(record) {
+    journal.records += 1;
+    journal.text += record + ';' + journalSum(journal.records, record) + '\n';
+  }
+
+  // The program's list as its step handed it: what changed since the
+  // journal's points is added as records and written at once.
+  function journalPoints(now) {
+    if (!journal.on || runState !== 'running') return;
+    const old = journal.points;
+    let same = 0;
+    while (same < old.length && same < now.length &&
+           old[same] === now[same] && old[same + 1] === now[same + 1]) {
+      same += 2;
+    }
+    if (journal.replaying) {
+      // A recovered run's points coming back one by one change nothing.
+      if (same === now.length && now.length < old.length) return;
+      journal.replaying = false;
+    }
+    if (same === now.length && same === old.length) return;
+    if (!journal.owned) {
+      journal.owned = true;
+      journal.text = journalHeader(journal.name);
+      journal.records = 0;
+      same = 0;
+      for (let i = 0; i < now.length; i += 2) {
+        appendRecord('+' + now[i] + ',' + now[i + 1]);
+      }
+    } else {
+      for (let i = old.length; i > same; i -= 2) appendRecord('-');
+      for (let i = same; i < now.length; i += 2) {
+        appendRecord('+' + now[i] + ',' + now[i + 1]);
+      }
+    }
+    journal.points = now;
+    if (journal.records > kJournalCompactAt) {
+      journal.text = journalHeader(journal.name);
+      journal.records = 0;
+      for (let i = 0; i < now.length; i += 2) {
+        appendRecord('+' + now[i] + ',' + now[i + 1]);
+      }
+    }
+    scheduleJournal();
+  }
+
+  // At a run's end: a normal end that wrote NAME.KAZ removes the run's
+  // journal; any other end keeps it and offers it.
+  function endJournal(name) {
+    flushJournal();
+    if (journal.owned && runState === 'normal' && isKept(name)) {
+      forgetJournal();
+    }
+    journal.owned = false;
+    journal.replaying = false;
+    offerJournal();
+  }
+
+  // The stored journal, read and checked: offered in one line with its
+  // name and count; one that does not check is cut at its last good
+  // record (the whole item kept aside first) or, when it is no journal,
+  // set aside, and said so in one line.
+  function offerJournal() {
+    if (runState === 'running') return;
+    journal.offered = null;
+    const raw = storedJournal();
+    if (raw === null) {
+      journalNote('');
+      return;
+    }
+    const read = readJournal(raw);
+    const aside = () => {
+      try {
+        window.localStorage.setItem(kJournalAsideKey, raw);
+      } catch (e) {
+        // No room for a copy: the journal is left out all the same.
+      }
+    };
+    if (read.refused) {
+      aside();
+      forgetJournal();
+      journalNote('The journal kept in the browser is refused (' +
+                  read.refused + '); it is set aside as ' + kJournalAsideKey +
+                  '.');
+      return;
+    }
+    let cut = '';
+    if (read.cut) {
+      aside();
+      try {
+        window.localStorage.setItem(kJournalKey, read.good);
+      } catch (e) {
+        // Offered as read all the same.
+      }
+      cut = ' It is cut at its last good record (' + read.cut + ').';
+    }
+    const count = read.points.length >> 1;
+    if (count === 0) {
+      forgetJournal();
+      journalNote(cut ? 'The journal kept in the browser holds no point.' +
+                        cut : '');
+      return;
+    }
+    journal.offered = read;
+    const note = journalNote('Points of an unsaved run of ' +
+                             shown(read.name) + ' exist: ' + count +
+                             (count === 1 ? ' point.' : ' points.') + cut);
+    note.append(' ',
+        control('Recover them', 'offer recover', async () => {
+          document.getElementById('name').value = read.name;
+          const xy = read.points.slice();
+          return run(read.name, kRecover, new Uint8Array(xy.buffer));
+        }),
+        ' ',
+        control('Forget them', 'offer', async () => {
+          forgetJournal();
+          journal.offered = null;
+          journalNote('The unsaved points are forgotten.');
+        }));
+    setControls();
+  }
+
+  function setJournal(on) {
+    flushJournal();
+    journal.on = on;
+    if (!on && journal.owned) {
+      // What this run wrote would no longer follow its points.
+      forgetJournal();
+      journal.owned = false;
+      journal.replaying = false;
+      journal.points = new Int16Array(0);
+    }
+    askPoints();
+    keepAids();
+    showPathAidControls();
+  }
+
+  // ---- the playback preview and the reference paths
+
+  // Both are drawn on canvases of their own over the screen, never into
+  // it: the reference paths under the path, the preview's marker over it.
+  const preview = {
+    playing: false,
+    // 'points': points a second; 'pixels': screen pixels a frame at 60 Hz
+    // along the lines.
+    unit: 'points',
+    speed: 4,
+    begun: 0,
+    frame: 0,
+  };
+  // Who waits for kazmap_read_reference's answer, oldest first.
+  const referenceWaits = [];
+  // The reference paths laid beside the path: { name, points, colour }.
+  const references = [];
+  const kMaxReferences = 8;
+  const kReferenceColours = [
+    '#4dd0e1', '#f48fb1', '#9ccc65', '#ffb74d',
+    '#b39ddb', '#80cbc4', '#e6ee9c', '#90caf9',
+  ];
+  // How long the marker rests on the last point before it starts again.
+  const kRestMs = 500;
+
+  function overlay(id) { return document.getElementById(id); }
+
+  // An overlay canvas at the path's size in device pixels, cleared.
+  function overlayContext(c) {
+    if (c.width !== aids.width || c.height !== aids.height) {
+      c.width = aids.width;
+      c.height = aids.height;
+    }
+    const ctx = c.getContext('2d');
+    ctx.clearRect(0, 0, c.width, c.height);
+    return ctx;
+  }
+
+  // The middle of screen pixel (x, y) on an overlay canvas.
+  function overlayAt(c, x, y) {
+    return { x: (x + 0.5) * c.width / kPlaneWidth,
+             y: (y + 0.5) * c.height / kPlaneHeight };
+  }
+
+  function drawReferences() {
+    const c = overlay('references');
+    c.hidden = references.length === 0;
+    if (c.hidden) return;
+    const ctx = overlayContext(c);
+    const u = Math.max(1, Math.round(aids.ratio));
+    ctx.lineJoin = 'round';
+    for (const ref of references) {
+      const pts = ref.points;
+      const at = [];
+      for (let i = 0; i < pts.length; i += 2) {
+        at.push(overlayAt(c, pts[i], pts[i + 1]));
+      }
+      if (at.length === 0) continue;
+      const line = () => {
+        ctx.beginPath();
+        ctx.moveTo(at[0].x, at[0].y);
+        for (const p of at) ctx.lineTo(p.x, p.y);
+      };
+      // Faint: the colour at part strength over a dark outline.
+      ctx.globalAlpha = 0.55;
+      ctx.strokeStyle = 'rgb(0, 0, 0)';
+      ctx.lineWidth = 3 * u;
+      line();
+      ctx.stroke();
+      ctx.fillStyle = 'rgb(0, 0, 0)';
+      for (const p of at) ctx.fillRect(p.x - 2 * u, p.y - 2 * u, 4 * u, 4 * u);
+      ctx.globalAlpha = 0.8;
+      ctx.strokeStyle = ref.colour;
+      ctx.lineWidth = u;
+      line();
+      ctx.stroke();
+      ctx.fillStyle = ref.colour;
+      for (const p of at) ctx.fillRect(p.x - u, p.y - u, 2 * u, 2 * u);
+      // Its name by its first point.
+      ctx.globalAlpha = 1;
+      ctx.font = 'bold ' + 11 * u + 'px sans-serif';
+      ctx.textBaseline = 'bottom';
+      ctx.lineWidth = 3 * u;
+      ctx.strokeStyle = 'rgb(0, 0, 0)';
+      const label = shown(ref.name);
+      const x = Math.min(at[0].x + 3 * u,
+                         c.width * kAreaWidth / kPlaneWidth -
+                             ctx.measureText(label).width);
+      const y = Math.max(at[0].y - 3 * u, 12 * u);
+      ctx.strokeText(label, Math.max(0, x), y);
+      ctx.fillStyle = ref.colour;
+      ctx.fillText(label, Math.max(0, x), y);
+    }
+    ctx.globalAlpha = 1;
+  }
+
+  // Lays a .KAZ file's path beside the one being edited, or refuses it in
+  // one line: a file that does not check (its first fault, as an upload's),
+  // or a ninth.
+  async function addReference(name, bytes) {
+    await ready;
+    const label = name.replace(/.*\//, '');
+    if (references.length === kMaxReferences) {
+      aidsNote(label + ' is not laid beside the path: at most ' +
+               kMaxReferences + ' reference paths are.');
+      return;
+    }
+    const read = await readReference(bytes);
+    if (read.fault) {
+      aidsNote('The reference path is refused: ' + shown(label) + ':' +
+               read.fault + '.');
+      return;
+    }
+    if (references.length === kMaxReferences) {
+      aidsNote(label + ' is not laid beside the path: at most ' +
+               kMaxReferences + ' reference paths are.');
+      return;
+    }
+    const used = new Set(references.map((r) => r.colour));
+    const colour = kReferenceColours.find((k) => !used.has(k));
+    references.push({ name: label, points: read.points, colour });
+    aidsNote('The reference path ' + label + ' is laid beside the path.');
+    showReferences();
+  }
+
+  // A file's points or first fault: read at once, or by the running
+  // program's next step (the page may not call into a run that waits).
+  function readReference(bytes) {
+    return new Promise((resolve) => {
+      const at = _malloc(Math.max(1, bytes.length));
+      HEAPU8.set(bytes, at);
+      referenceWaits.push((answer) => {
+        _free(at);
+        resolve(answer);
+      });
+      if (runState === 'running') {
+        push({ kind: 8, x: bytes.length, y: at });
+      } else {
+        ccall('kazmap_read_reference', null, ['number', 'number'],
+              [at, bytes.length]);
+      }
+    });
+  }
+
+  // Files asked for while a run ended unread are read now.
+  function readReferencesLeft() {
+    for (const e of events.splice(0)) {
+      if (e.kind === 8) {
+        ccall('kazmap_read_reference', null, ['number', 'number'], [e.y, e.x]);
+      }
+    }
+  }
+
+  // The legend: each reference path's colour and name, and a button that
+  // takes it away.
+  function showReferences() {
+    const list = document.getElementById('references-legend');
+    list.replaceChildren();
+    list.hidden = references.length === 0;
+    for (const ref of references) {
+      const item = document.createElement('li');
+      const swatch = document.createElement('span');
+      swatch.className = 'swatch';
+      swatch.style.background = ref.colour;
+      swatch.setAttribute('aria-hidden', 'true');
+      const count = ref.points.length >> 1;
+      item.append(swatch, shown(ref.name) + ' (' + count +
+                              (count === 1 ? ' point) ' : ' points) '));
+      const remove = control('Take away', 'take-away', async () => {
+        references.splice(references.indexOf(ref), 1);
+        aidsNote('The reference path ' + ref.name + ' is taken away.');
+        showReferences();
+        document.getElementById('choose-references').focus();
+      });
+      remove.setAttribute('aria-label', 'Take away ' + shown(ref.name));
+      item.append(remove);
+      list.append(item);
+    }
+    document.getElementById('choose-references').disabled =
+        references.length === kMaxReferences;
+    drawReferences();
+  }
+
+  // Where the marker is `ms` after the preview began: a point of the plane
+  // (fractions between pixels), or null with no points.
+  function markerAt(ms) {
+    const pts = aids.points;
+    const n = pts.length >> 1;
+    if (n === 0) return null;
+    if (n === 1) return { x: pts[0], y: pts[1] };
+    if (preview.unit === 'points') {
+      const step = 1000 / preview.speed;
+      const t = ms % ((n - 1) * step + kRestMs);
+      const i = Math.floor(t / step);
+      if (i >= n - 1) return { x: pts[2 * n - 2], y: pts[2 * n - 1] };
+      const f = t / step - i;
+      return { x: pts[2 * i] + (pts[2 * i + 2] - pts[2 * i]) * f,
+               y: pts[2 * i + 1] + (pts[2 * i + 3] - pts[2 * i + 1]) * f };
+    }
+    // Pixels a frame at 60 Hz along the lines, timed by the clock, so that
+    // any display's rate moves it alike.
+    let length = 0;
+    for (let i = 1; i < n; ++i) {
+      length += Math.hypot(pts[2 * i] - pts[2 * i - 2],
+                           pts[2 * i + 1] - pts[2 * i - 1]);
+    }
+    const perMs = preview.speed * 60 / 1000;
+    let along = (ms % (length / perMs + kRestMs)) * perMs;
+    for (let i = 1; i < n; ++i) {
+      const dx = pts[2 * i] - pts[2 * i - 2];
+      const dy = pts[2 * i + 1] - pts[2 * i - 1];
+      const d = Math.hypot(dx, dy);
+      if (along <= d && d > 0) {
+        return { x: pts[2 * i - 2] + dx * along / d,
+                 y: pts[2 * i - 1] + dy * along / d };
+      }
+      along -= d;
+    }
+    return { x: pts[2 * n - 2], y: pts[2 * n - 1] };
+  }
+
+  function drawMarker(now) {
+    const c = overlay('marker');
+    const ctx = overlayContext(c);
+    const at = markerAt(now - preview.begun);
+    if (!at) return;
+    const p = overlayAt(c, at.x, at.y);
+    const u = Math.max(1, Math.round(aids.ratio));
+    ctx.beginPath();
+    ctx.arc(p.x, p.y, 5 * u, 0, 2 * Math.PI);
+    ctx.lineWidth = 3 * u;
+    ctx.strokeStyle = 'rgb(0, 0, 0)';
+    ctx.stroke();
+    ctx.fillStyle = 'rgb(255, 64, 255)';
+    ctx.fill();
+    ctx.lineWidth = u;
+    ctx.strokeStyle = 'rgb(255, 255, 255)';
+    ctx.stroke();
+  }
+
+  function animate(now) {
+    if (!preview.playing) return;
+    drawMarker(now);
+    preview.frame = requestAnimationFrame(animate);
+  }
+
+  function setPreview(on) {
+    preview.playing = on;
+    const c = overlay('marker');
+    c.hidden = !on;
+    cancelAnimationFrame(preview.frame);
+    if (on) {
+      preview.begun = performance.now();
+      preview.frame = requestAnimationFrame(animate);
+    }
+    askPoints();
+    showPathAidControls();
+  }
+
+  function readSpeed() {
+    const unit = document.getElementById('preview-unit').value;
+    const field = document.getElementById('preview-speed');
+    const speed = Number(field.value);
+    const most = unit === 'points' ? 60 : 64;
+    preview.unit = unit === 'pixels' ? 'pixels' : 'points';
+    preview.speed = Number.isFinite(speed) && speed > 0
+                        ? Math.min(most, Math.max(0.25, speed)) : 4;
+    field.max = String(most);
+    // (The marker starts again from the first point at the new speed.)
+    preview.begun = performance.now();
+  }
+
+  function showPathAidControls() {
+    document.getElementById('journal-toggle').setAttribute(
+        'aria-pressed', String(journal.on));
+    document.getElementById('play').setAttribute('aria-pressed',
+                                                 String(preview.playing));
+  }
+
+  function listenPathAids() {
+    const backToScreen = (e) => {
+      if (e.detail > 0 && runState === 'running') {
+        canvas().focus({ preventScroll: true });
+      }
+    };
+    document.getElementById('journal-toggle').addEventListener(
+        'click', (e) => {
+          setJournal(!journal.on);
+          backToScreen(e);
+        });
+    document.getElementById('play').addEventListener('click', (e) => {
+      setPreview(!preview.playing);
+      backToScreen(e);
+    });
+    document.getElementById('preview-speed').addEventListener('change',
+                                                              readSpeed);
+    document.getElementById('preview-unit').addEventListener('change',
+                                                             readSpeed);
+    const file = document.getElementById('references-file');
+    document.getElementById('choose-references').addEventListener(
+        'click', () => file.click());
+    file.addEventListener('change', async () => {
+      const chosen = Array.from(file.files);
+      file.value = '';
+      for (const f of chosen) {
+        await addReference(f.name, new Uint8Array(await f.arrayBuffer()));
+      }
+    });
+    showPathAidControls();
+    showReferences();
   }
 
   // ---- drive A
@@ -1120,7 +1822,9 @@
       if (base) {
         item.append(control('Continue', 'continue',
                             () => window.kazmap.continueFile(base[1])),
-                    control('Share', 'share', () => share(name)));
+                    control('Share', 'share', () => share(name)),
+                    control('Reference', 'reference',
+                            async () => addReference(name, bytes)));
       }
       item.append(control('Delete', 'delete',
                           () => window.kazmap.deleteFile(name)));
@@ -1634,7 +2338,10 @@
     }
     document.getElementById('share').disabled =
         running || !currentFile || kept[currentFile] === undefined;
-    for (const b of document.querySelectorAll('#files button, .offer')) {
+    for (const b of document.querySelectorAll('#files button.continue, ' +
+                                              '#files button.share, ' +
+                                              '#files button.delete, ' +
+                                              '#files button.all, .offer')) {
       b.disabled = running;
     }
   }
@@ -1656,10 +2363,12 @@
     events.push({ kind: 6, button: pointerAt ? 1 : 0,
                   screenX: pointerAt ? pointerAt.x : 0,
                   screenY: pointerAt ? pointerAt.y : 0 });
-    // Whether the steps send the points for the path.
-    events.push({ kind: 7, button: aids.path ? 1 : 0 });
+    // Whether the steps send the points (for the path, the journal, the
+    // preview).
+    events.push({ kind: 7, button: pointsWanted() ? 1 : 0 });
     aids.points = new Int16Array(0);
     if (aids.path) drawPath();
+    beginJournal(name, mode);
     buttonsDown = 0;
     setStatus('Running ' + String(name).trim() + ': click or tap the ' +
               'screen to place a point; Save or the space bar saves.');
@@ -1672,7 +2381,8 @@
       }
       const ending = await ccall(
           'kazmap_run', 'number', ['string', 'number', 'number', 'number'],
-          [String(name), mode, upload, bytes ? bytes.length : 0],
+          [String(name), mode, upload,
+           !bytes ? 0 : mode === kRecover ? bytes.length >> 2 : bytes.length],
           { async: true });
       runState = ending === 0 ? 'normal'
                : ending === kBreak ? 'break'
@@ -1685,6 +2395,7 @@
       if (upload) _free(upload);
     }
     prompting = false;
+    readReferencesLeft();
     leaveFullscreen();
     setStatus(describe(runState));
     const before = kept;
@@ -1693,6 +2404,7 @@
       currentFile = fileOf(name);
     }
     if (runState === 'normal') offerDownloads(before);
+    endJournal(name);
     setControls();
     if (linkWaits) offerLink();
     return runState;
@@ -1747,6 +2459,13 @@
     async console() { return lastConsole; },
     async screen() { return new Uint8Array(screenImage.data); },
     async timing() { return { ready: readyAt, started, firstFrame }; },
+    async points() {
+      const out = [];
+      for (let i = 0; i + 1 < aids.points.length; i += 2) {
+        out.push([aids.points[i], aids.points[i + 1]]);
+      }
+      return out;
+    },
   };
 
   // The page works offline once visited, from the service worker's cache
@@ -1774,6 +2493,7 @@
     layout();
     listen();
     listenAids();
+    listenPathAids();
     restoreAids().catch(showError);
     showFiles();
     setControls();

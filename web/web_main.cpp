@@ -7,8 +7,10 @@
 // web/kazmap.js.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 
 #include "drives/file_system.h"
 #include "drives/memory_file_system.h"
+#include "editor/flight_space_format.h"
 #include "frontend/key_table.h"
 #include "frontend/window_pacer.h"
 #include "pc98/machine.h"
@@ -26,6 +29,7 @@
 #include "pictures/window_geometry.h"
 #include "session/continue_file.h"
 #include "session/front_end.h"
+#include "session/input_event.h"
 #include "session/point_view.h"
 #include "session/session.h"
 #include "session/settings.h"
@@ -76,8 +80,17 @@ EM_JS(void, web_prompt, (const char* line),
 // path the page draws beside the screen.
 EM_JS(void, web_points, (const std::int16_t* xy, int count),
       { Module.kazmapPage.points(xy, count); });
+// Hands the page the points of a file it lays beside the path as a
+// reference (x, y pairs), or why the file is refused (`fault` not null:
+// its first fault's line number and what it is, "3: ...").
+EM_JS(void, web_reference,
+      (const std::int16_t* xy, int count, const char* fault),
+      { Module.kazmapPage.reference(xy, count, fault); });
 
 using kazmap::host::PcKey;
+
+// See kazmap_read_reference.
+void ReadReference(const std::uint8_t* bytes, int size);
 
 // A KeyboardEvent's code (the key's place) to the PC key the window's key
 // table takes.
@@ -248,7 +261,9 @@ class WebWindow : public kazmap::pc98::FrontEnd,
   static constexpr std::uint64_t kBusyMs = 16;
 
   // kPointer: where the pointer stood when the run began; kPath: the page
-  // shows the path (button 1) or hides it (0). Neither reaches the machine.
+  // wants the points (button 1: for the path, the journal, the preview) or
+  // not (0); kReference: read the file of x bytes at y as a reference
+  // path (kazmap_read_reference). None reaches the machine.
   enum EventKind {
     kMove = 1,
     kPress = 2,
@@ -256,7 +271,8 @@ class WebWindow : public kazmap::pc98::FrontEnd,
     kKeyDown = 4,
     kBlur = 5,
     kPointer = 6,
-    kPath = 7
+    kPath = 7,
+    kReference = 8
   };
   enum ModBits { kShiftBit = 1, kCtrlBit = 2, kAltBit = 4 };
 
@@ -325,6 +341,11 @@ class WebWindow : public kazmap::pc98::FrontEnd,
         path_wanted_ = e[3] != 0;
         path_resend_ = path_wanted_;
         break;
+      case kReference:
+        ReadReference(reinterpret_cast<const std::uint8_t*>(
+                          static_cast<std::uintptr_t>(e[2])),
+                      e[1]);
+        break;
       default:
         break;
     }
@@ -364,6 +385,26 @@ class WebWindow : public kazmap::pc98::FrontEnd,
   kazmap::host::KeptPicture keeper_{kazmap::host::PixelFormat::kRgba8};
   std::uint64_t last_yield_ms_ = 0;
 };
+
+void ReadReference(const std::uint8_t* bytes, int size) {
+  using namespace kazmap;
+  const editor::FlightSpaceContents contents = editor::ReadFlightSpaceFile(
+      std::string_view(reinterpret_cast<const char*>(bytes),
+                       static_cast<std::size_t>(size)));
+  if (!contents.ok()) {
+    const editor::FormatFault& first = contents.faults.front();
+    const std::string line = std::to_string(first.line) + ": " + first.what;
+    web_reference(nullptr, 0, line.c_str());
+    return;
+  }
+  std::vector<std::int16_t> xy;
+  xy.reserve(contents.points.size() * 2);
+  for (const editor::Point& p : contents.points) {
+    xy.push_back(p.x);
+    xy.push_back(p.y);
+  }
+  web_reference(xy.data(), static_cast<int>(contents.points.size()), nullptr);
+}
 
 // Drive A: a folder of the page's memory that keeps its files from run to
 // run; the page keeps a copy in the browser's storage and puts it back
@@ -405,15 +446,76 @@ std::vector<std::string> Words(std::string_view text) {
 constexpr int kRefused = -2;  // the run did not start (web_message says why)
 constexpr int kStopped = -3;  // the front end stopped it (web_message)
 
-enum StartMode { kNew = 0, kContinueKept = 1, kContinueUpload = 2 };
+enum StartMode {
+  kNew = 0,
+  kContinueKept = 1,
+  kContinueUpload = 2,
+  kRecover = 3
+};
+
+// The points a recovered run places: `count` x, y pairs at `xy`, each
+// within the drawing area, at most as many as the program's list holds
+// (the page checks them before; what does not check ends the list here).
+std::vector<kazmap::editor::Point> PointsToRecover(const std::uint8_t* xy,
+                                                   int count) {
+  std::vector<kazmap::editor::Point> points;
+  if (xy == nullptr || count <= 0) return points;
+  const auto n = static_cast<std::size_t>(
+      std::min(count, kazmap::editor::PointList::kCapacity));
+  points.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::int16_t p[2];
+    std::memcpy(p, xy + i * sizeof p, sizeof p);
+    if (p[0] < 0 || p[0] > 511 || p[1] < 0 || p[1] > 383) break;
+    points.push_back({p[0], p[1]});
+  }
+  return points;
+}
+
+// Places a recovered run's points first, as continuing a file places its
+// own: at one step the pointer moves to the point with the left button
+// down, at the next the button comes up; after the last point every step
+// is the window's.
+class RecoveredPoints : public kazmap::pc98::FrontEnd {
+ public:
+  RecoveredPoints(const std::vector<kazmap::editor::Point>& points,
+                  kazmap::pc98::FrontEnd& then)
+      : points_(points), then_(then) {}
+
+  void Step(kazmap::pc98::Machine& m) override {
+    using kazmap::host::InputEvent;
+    if (pressed_) {
+      kazmap::host::Deliver(InputEvent::Release(0), m);
+      pressed_ = false;
+      return;
+    }
+    if (next_ == points_.size()) {
+      then_.Step(m);
+      return;
+    }
+    const kazmap::editor::Point p = points_[next_++];
+    kazmap::host::Deliver(InputEvent::Move(p.x, p.y), m);
+    kazmap::host::Deliver(InputEvent::Press(0), m);
+    pressed_ = true;
+  }
+
+ private:
+  const std::vector<kazmap::editor::Point>& points_;
+  kazmap::pc98::FrontEnd& then_;
+  std::size_t next_ = 0;
+  bool pressed_ = false;
+};
 
 }  // namespace
 
 // Runs the program once with the words of `name` (UTF-8) as its command
 // line on drive A. `mode`: kNew; kContinueKept goes on with the NAME.KAZ
 // on drive A; kContinueUpload first puts the `size` bytes at `upload` there
-// as NAME.KAZ. Returns how the program ended: 0 normal, -1 break, else the
-// run-time error's number; or kRefused, kStopped.
+// as NAME.KAZ; kRecover places the `size` points at `upload` (x, y pairs of
+// 16 bits, the page's journal of a run that did not save) as continuing
+// places a file's, and leaves drive A as it is. Returns how the program
+// ended: 0 normal, -1 break, else the run-time error's number; or
+// kRefused, kStopped.
 extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_run(const char* name, int mode,
                                                const std::uint8_t* upload,
                                                int size) {
@@ -446,7 +548,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_run(const char* name, int mode,
     so_far.ending = session->ending_so_far();
     web_prompt(session->EndMessage(so_far).c_str());
   });
-  const host::Outcome outcome = session->Run(window);
+  const std::vector<editor::Point> recovered =
+      mode == kRecover ? PointsToRecover(upload, size)
+                       : std::vector<editor::Point>{};
+  RecoveredPoints feed(recovered, window);
+  const host::Outcome outcome =
+      recovered.empty() ? session->Run(window) : session->Run(feed);
   const pc98::Machine& machine = session->machine();
   window.ShowLast(machine);
   const std::vector<std::uint8_t>& console = machine.console.output_record();
@@ -489,6 +596,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kazmap_check_file(const char* name,
   if (refusal.empty()) return 0;
   web_message(refusal.c_str());
   return 1;
+}
+
+// Reads the `size` bytes at `bytes` as a file the program writes, to lay
+// its path beside the one being edited: hands the page its points, or its
+// first fault as an upload's is checked (web_reference). While a run goes
+// on, the page asks through the run's own step instead, never into its
+// waiting call.
+extern "C" EMSCRIPTEN_KEEPALIVE void kazmap_read_reference(
+    const std::uint8_t* bytes, int size) {
+  ReadReference(bytes, size);
 }
 
 namespace {

@@ -176,13 +176,17 @@ function runNative(kazmap, words, scriptLines, given = {}) {
     const script = path.join(folder, '..', path.basename(folder) + '.txt');
     fs.writeFileSync(script, scriptLines.join('\n') + '\n');
     const dump = folder + '-dump';
+    // The run's journal beside the folder, not in the user's state folder.
+    const state = folder + '-state';
     const args = Array.isArray(words) ? words : [words];
     const r = spawnSync(kazmap, args, {
       cwd: folder,
       env: Object.assign({}, process.env,
-                         { KAZMAP_SCRIPT: script, KAZMAP_DUMP: dump }),
+                         { KAZMAP_SCRIPT: script, KAZMAP_DUMP: dump,
+                           XDG_STATE_HOME: state }),
       timeout: 20000,
     });
+    fs.rmSync(state, { recursive: true, force: true });
     const files = {};
     for (const f of fs.readdirSync(folder)) {
       files[f] = fs.readFileSync(path.join(folder, f));

@@ -34,7 +34,14 @@
 //   - the path and the underlay show and hide beside the screen and leave
 //     the saved file and the machine's screen as without them, the
 //     underlay and its opacity are kept across a reload, and a picture
-//     that cannot be read is refused.
+//     that cannot be read is refused;
+//   - every change of the points is kept in the browser's storage, survives
+//     a reload and recovers into the whole file byte for byte, a break
+//     keeps it, a save removes it, off keeps nothing, and a journal that
+//     does not check is refused or cut in one line; the preview's marker
+//     moves, reference paths are drawn in their colours (a bad one and a
+//     ninth refused) and the path keeps a dark outline, while the
+//     machine's screen stays as it was.
 //   node web_test.js BUILD-WEB-FOLDER PATH/TO/kazmap PATH/TO/kaztool
 'use strict';
 
@@ -1346,6 +1353,332 @@ async function aidsBeside(browser, url) {
   }
 }
 
+// A journal's text as the page writes it (web/kazmap.js): the header, then
+// each record with its FNV-1a sum.
+function journalText(name, records, header) {
+  const sum = (number, record) => {
+    const text = number + ':' + record;
+    let h = 0x811c9dc5;
+    for (let i = 0; i < text.length; ++i) {
+      h ^= text.charCodeAt(i);
+      h = Math.imul(h, 0x01000193) >>> 0;
+    }
+    return h.toString(16).padStart(8, '0');
+  };
+  return (header || 'KAZJ1 A ' + encodeURIComponent(name) + '\n') +
+         records.map((r, i) => r + ';' + sum(i + 1, r) + '\n').join('');
+}
+
+async function journalNote(page) {
+  return page.$eval('#journal-note', (e) => e.textContent);
+}
+
+// The journal, the preview and the reference paths: every change of the
+// points is in the browser's storage at once and survives a reload, which
+// offers them; recovering places them again and one more click and the
+// space bar save the file the program writes for all of them, after which
+// the journal is gone; a break keeps the journal, which Forget drops, and
+// with the journal off nothing is kept. Meanwhile the preview's marker
+// moves on its own canvas and the reference paths are drawn in their
+// colours, one that does not check refused with its first fault and a
+// ninth refused, while the machine's screen stays as it was; the path's
+// lines keep a dark outline.
+async function journalAndPreview(browser, url) {
+  const placed = [[100, 100], [300, 100], [300, 300], [200, 250]];
+  const last = [60, 200];
+  const want = [...placed, last];
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'kazmap-journal-'));
+  const { page, errors } =
+      await web.openPage(browser, url, { width: 900, height: 800 });
+  page.on('dialog', (d) => { d.accept().catch(() => {}); });
+  try {
+    const storedPoints = () => page.evaluate(() => {
+      const raw = localStorage.getItem('kazmap.journal');
+      return raw === null ? null : raw.split('\n').length - 2;
+    });
+    await web.startByHand(page, 'STAGE4');
+    const box = await web.canvasBox(page);
+    await clickPlane(page, box, ...placed[0], 'left');
+    await clickPlane(page, box, ...placed[1], 'left');
+    await clickPlane(page, box, 400, 50, 'left');
+    await clickPlane(page, box, 400, 50, 'right');
+    await clickPlane(page, box, ...placed[2], 'left');
+    await clickPlane(page, box, ...placed[3], 'left');
+    // Four records placed, one taken back, two placed: six records.
+    const records = await web.until(async () => {
+      const n = await storedPoints();
+      return n === 6 ? n : null;
+    }, 10000, 'the journal\'s records').catch(() => storedPoints());
+    check(records === 6,
+          'journal: each change is in the browser\'s storage at once, the ' +
+              'path hidden', `${records} records`);
+
+    // The preview: the marker moves on its own canvas, the screen does
+    // not change.
+    const before = await page.evaluate(async () =>
+        Array.from(await kazmap.screen()));
+    const markerFrame = () => page.evaluate(() => {
+      const c = document.getElementById('marker');
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      let h = 0;
+      let ink = 0;
+      for (let i = 3; i < d.length; i += 4) {
+        if (d[i] !== 0) {
+          ++ink;
+          h = (Math.imul(h, 31) + i) >>> 0;
+        }
+      }
+      return c.hidden ? null : { h, ink };
+    });
+    await page.click('#play');
+    const first = await web.until(async () => {
+      const f = await markerFrame();
+      return f && f.ink > 0 ? f : null;
+    }, 10000, 'the marker').catch(() => null);
+    const moved = first && await web.until(async () => {
+      const f = await markerFrame();
+      return f && f.ink > 0 && f.h !== first.h ? f : null;
+    }, 10000, 'the marker moving').catch(() => null);
+    check(first !== null && moved !== null &&
+              await page.$eval('#play', (b) => b.getAttribute('aria-pressed'))
+                  === 'true',
+          'preview: Play the path moves a marker on its own canvas');
+
+    // Reference paths: two that check, in two colours, with their names;
+    // one that does not is refused with its first fault.
+    const refA = composed('REFA', [[50, 300], [150, 300]], scratch);
+    const refB = composed('REFB', [[50, 350], [150, 350]], scratch);
+    const bad = path.join(scratch, 'BAD.KAZ');
+    fs.writeFileSync(bad, 'BAD.KAZ\r\n1,2,3\r\n');
+    const choose = async (files) => {
+      const choosing = page.waitForFileChooser();
+      await page.click('#choose-references');
+      await (await choosing).accept(files);
+    };
+    await choose([refA.path, refB.path, bad]);
+    const note = await web.until(async () => {
+      const text = await page.$eval('#aids-note', (e) => e.textContent);
+      return text.includes('BAD.KAZ') ? text : null;
+    }, 10000, 'the refusal').catch(() => '');
+    const legend = () => page.$$eval('#references-legend li',
+                                     (items) => items.map((i) => i.textContent));
+    const a = await canvasPixel(page, 'references', 100, 300);
+    const b = await canvasPixel(page, 'references', 100, 350);
+    const named = await legend();
+    check(/^The reference path is refused: BAD\.KAZ:1: .+\.$/.test(note) &&
+              named.length === 2 && named[0].startsWith('REFA.KAZ (2 points)') &&
+              named[1].startsWith('REFB.KAZ (2 points)'),
+          'references: two files are listed by name, a bad one refused ' +
+              'with its first fault', `${note} | ${named.join(' | ')}`);
+    check(a[3] > 0 && b[3] > 0 && a.slice(0, 3).join() !== b.slice(0, 3).join(),
+          'references: each is drawn in a colour of its own',
+          `${a.join()} / ${b.join()}`);
+    await choose(Array(7).fill(refA.path));
+    const ninth = await web.until(async () => {
+      const text = await page.$eval('#aids-note', (e) => e.textContent);
+      return text.includes('at most') ? text : null;
+    }, 10000, 'the ninth refused').catch(() => '');
+    check((await legend()).length === 8 &&
+              ninth === 'REFA.KAZ is not laid beside the path: at most 8 ' +
+                        'reference paths are.' &&
+              await page.$eval('#choose-references', (x) => x.disabled),
+          'references: at most 8, a ninth refused', ninth);
+    const violations = await web.axeViolations(page);
+    check(violations.length === 0, 'journal: axe-core finds nothing',
+          violations.join(' | '));
+
+    // The path over them keeps a dark outline beside its red line.
+    await page.click('#path-toggle');
+    const outlined = await web.until(async () => {
+      const line = (await canvasPixel(page, 'path', 200, 100)).join();
+      const edge = (await canvasPixel(page, 'path', 200, 99)).join();
+      return line === '255,0,0,255' && edge === '0,0,0,255' ? true : null;
+    }, 10000, 'the outlined path').catch(() => false);
+    check(outlined, 'outline: the path\'s red line keeps a dark outline');
+    const after = await page.evaluate(async () =>
+        Array.from(await kazmap.screen()));
+    check(same(before, after),
+          'preview: with the marker, the path and the references the ' +
+              'machine\'s screen is as it was');
+
+    // A reload: the journal is offered with its name and count.
+    await page.reload({ waitUntil: 'load' });
+    await page.waitForFunction(() => window.kazmap !== undefined);
+    const offer = await web.until(async () => {
+      const text = await journalNote(page);
+      return text.startsWith('Points') ? text : null;
+    }, 10000, 'the offer').catch(() => journalNote(page));
+    check(offer === 'Points of an unsaved run of STAGE4 exist: 4 points. ' +
+                    'Recover them Forget them',
+          'journal: after a reload the page offers the unsaved points', offer);
+    const t0 = await web.timing(page);
+    await page.click('#journal-note button.recover');
+    await web.firstFrame(page, t0);
+    const back = await web.until(async () => {
+      const p = await page.evaluate(() => kazmap.points());
+      return p.length === placed.length ? p : null;
+    }, 20000, 'the points placed again').catch(() => []);
+    check(JSON.stringify(back) === JSON.stringify(placed) &&
+              await storedPoints() === 6,
+          'journal: recovering places the points again, the journal as it was',
+          JSON.stringify(back));
+    const box2 = await web.canvasBox(page);
+    await clickPlane(page, box2, ...last, 'left');
+    await page.keyboard.press('Space');
+    const ending = await web.endOfRun(page);
+    const files = await web.savedFiles(page);
+    const file = composed('STAGE4', want, scratch).bytes;
+    check(ending === 'normal' && same(files['STAGE4.KAZ'], file) &&
+              await storedPoints() === null && await journalNote(page) === '',
+          'journal: the recovered run saves the whole file byte for byte ' +
+              'and the journal is gone', describeBytes(files['STAGE4.KAZ']));
+    const native = web.runNative(kazmap, 'STAGE4', [
+      ...want.map(([x, y]) => `move ${x} ${y}\nclick left`), 'key space',
+    ]);
+    check(same(native.files['STAGE4.KAZ'], file),
+          'journal: the native kazmap writes the same file for those points');
+    // A file of drive A laid beside the path from the list.
+    await page.click('#files .file[data-name="STAGE4.KAZ"] button.reference');
+    const fromDrive = await web.until(async () => {
+      const items = await page.$$eval('#references-legend li',
+                                      (li) => li.map((i) => i.textContent));
+      return items.length === 1 ? items[0] : null;
+    }, 10000, 'the reference from drive A').catch(() => '');
+    check(fromDrive.startsWith('STAGE4.KAZ (5 points)'),
+          'references: a file of drive A is laid beside the path', fromDrive);
+
+    // A break keeps the journal; Forget drops it. Off, nothing is kept.
+    const breakRun = async () => {
+      await web.startByHand(page, 'STAGE5');
+      const box3 = await web.canvasBox(page);
+      await clickPlane(page, box3, 120, 80, 'left');
+      await web.until(async () =>
+          (await page.evaluate(() => kazmap.points())).length === 1,
+      10000, 'the point');
+      await page.keyboard.press('F12');
+      await web.until(() => page.evaluate(() => kazmap.message()), 20000,
+                      'the key prompt');
+      await page.keyboard.press('Enter');
+      return web.endOfRun(page);
+    };
+    const broken = await breakRun();
+    const kept = await journalNote(page);
+    check(broken === 'break' &&
+              kept === 'Points of an unsaved run of STAGE5 exist: 1 point. ' +
+                       'Recover them Forget them',
+          'journal: a break keeps the journal and offers it', kept);
+    await page.click('#journal-note button.offer:not(.recover)');
+    check(await storedPoints() === null,
+          'journal: Forget them removes it');
+    await page.click('#journal-toggle');
+    const off = await page.$eval('#journal-toggle',
+                                 (x) => x.getAttribute('aria-pressed'));
+    await breakRun();
+    check(off === 'false' && await storedPoints() === null &&
+              await journalNote(page) === '',
+          'journal: turned off, a break keeps no journal');
+    check(errors.length === 0, 'journal: no errors on the page',
+          errors.join(' | '));
+  } finally {
+    await page.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
+// Journals in the browser's storage that do not check: the page opens and
+// answers, says in one line what it refused or where it cut the journal,
+// and offers only the good records.
+async function poisonedJournal(browser, url) {
+  const adds = (n) => Array.from({ length: n }, (_, i) =>
+      `+${i % 512},${Math.floor(i / 512)}`);
+  const good = journalText('STAGE1', ['+1,2', '+3,4', '+5,6']);
+  const cases = [
+    { what: 'no header', text: 'not a journal\n+1,2;00000000\n',
+      says: 'The journal kept in the browser is refused (its first line ' +
+            'is no journal of drive A); it is set aside as ' +
+            'kazmap.journal.aside.' },
+    { what: 'another drive', text: journalText('X', ['+1,2'], 'KAZJ1 B X\n'),
+      says: 'The journal kept in the browser is refused (its first line ' +
+            'is no journal of drive A); it is set aside as ' +
+            'kazmap.journal.aside.' },
+    { what: 'a wrong sum', text: good.replace(/;(.)/g, (m, c, at) =>
+          at === good.lastIndexOf(';') ? ';' + (c === '0' ? '1' : '0') : m),
+      says: 'Points of an unsaved run of STAGE1 exist: 2 points. It is cut ' +
+            'at its last good record (record 3 does not check). Recover ' +
+            'them Forget them' },
+    { what: 'a cut record', text: good.slice(0, -3),
+      says: 'Points of an unsaved run of STAGE1 exist: 2 points. It is cut ' +
+            'at its last good record (record 3 is cut short). Recover them ' +
+            'Forget them' },
+    { what: 'a point out of range', text: journalText('STAGE1',
+          ['+1,2', '+512,0', '+3,4']),
+      says: 'Points of an unsaved run of STAGE1 exist: 1 point. It is cut ' +
+            'at its last good record (record 2 is a point outside the ' +
+            'grid). Recover them Forget them' },
+    { what: 'a take-back of nothing', text: journalText('STAGE1', ['-']),
+      says: 'The journal kept in the browser holds no point. It is cut at ' +
+            'its last good record (record 1 takes back a point that is ' +
+            'not there).' },
+    { what: '501 points', text: journalText('STAGE1', adds(501)),
+      says: 'Points of an unsaved run of STAGE1 exist: 500 points. It is ' +
+            'cut at its last good record (record 501 is a point beyond the ' +
+            '500th). Recover them Forget them' },
+    { what: '100,000 records', text: journalText('STAGE1',
+          Array.from({ length: 100000 }, (_, i) => i % 2 ? '-' : '+7,7')),
+      says: 'The journal kept in the browser holds no point. It is cut at ' +
+            'its last good record (it holds more than 2000 records).' },
+  ];
+  const { page, errors } =
+      await web.openPage(browser, url, { width: 900, height: 800 });
+  try {
+    for (const c of cases) {
+      await page.evaluate((text) => {
+        localStorage.setItem('kazmap.journal', text);
+        localStorage.removeItem('kazmap.journal.aside');
+      }, c.text);
+      await page.reload({ waitUntil: 'load' });
+      await page.waitForFunction(() => window.kazmap !== undefined);
+      const said = await web.until(async () => {
+        const text = await journalNote(page);
+        return text !== '' ? text : null;
+      }, 10000, 'the journal\'s line').catch(() => '');
+      const aside = await page.evaluate(() =>
+          localStorage.getItem('kazmap.journal.aside'));
+      check(said === c.says && aside === c.text &&
+                await web.state(page) === 'ready',
+            `poisoned journal: ${c.what}: one line, set aside, the page ` +
+                'opens', said);
+    }
+    // A journal cut at its last good record recovers those points.
+    await page.evaluate((text) => {
+      localStorage.setItem('kazmap.journal', text);
+    }, journalText('STAGE1', ['+10,20', '+30,40', '+600,1']));
+    await page.reload({ waitUntil: 'load' });
+    await page.waitForFunction(() => window.kazmap !== undefined);
+    await web.until(async () => (await journalNote(page)) !== '', 10000,
+                    'the offer');
+    const t0 = await web.timing(page);
+    await page.click('#journal-note button.recover');
+    await web.firstFrame(page, t0);
+    const back = await web.until(async () => {
+      const p = await page.evaluate(() => kazmap.points());
+      return p.length === 2 ? p : null;
+    }, 20000, 'the good points').catch(() => []);
+    check(JSON.stringify(back) === '[[10,20],[30,40]]',
+          'poisoned journal: recovering a cut one places its good points',
+          JSON.stringify(back));
+    await page.keyboard.press('F12');
+    await web.until(() => page.evaluate(() => kazmap.message()), 20000,
+                    'the key prompt');
+    await page.keyboard.press('Enter');
+    await web.endOfRun(page);
+    check(errors.length === 0, 'poisoned journal: no errors on the page',
+          errors.join(' | '));
+  } finally {
+    await page.close();
+  }
+}
+
 // Opened from a file, the page says in one line why it cannot run and how
 // to serve it.
 async function fromFile(browser) {
@@ -1370,6 +1703,7 @@ const kParts = [
   ['keyboardOnly', keyboardOnly], ['accessible', accessible],
   ['leaving', leaving], ['sharing', sharing], ['fromFile', fromFile],
   ['offline', offline], ['aids', aidsBeside],
+  ['journal', journalAndPreview], ['poisonedJournal', poisonedJournal],
 ];
 
 async function main() {
