@@ -93,6 +93,31 @@ for scale in 1 2; do
 done
 scale=1
 
+# ---- A drag that leaves the window -----------------------------------------
+
+# A press in the grid places the point (under the pointer, and the count
+# shows only after the release) and the program waits for the release; the
+# release comes with the pointer outside the window, and the program must
+# see it: otherwise it stays in that wait, reads no further pointer and
+# takes no further click. The press is read before the motions after it
+# (a button going down ends the input a step hands over).
+if start "$scratch/drag-out"; then
+  move_plane 100 50
+  xdo mousedown 1
+  xdo mousemove --window "$window" 300 200
+  xdo mousemove 1279 1023
+  xdo mouseup 1
+  click_plane 200 100
+  xdo key space
+  finish
+  expected_file 100 50 200 100 >expected.kaz
+  if [ "$status" -eq 0 ] && cmp -s expected.kaz STAGE1.KAZ; then
+    pass "drag out: the release outside the window ends the click"
+  else
+    fail "drag out: status $status, STAGE1.KAZ $(od -c STAGE1.KAZ 2>&1 | head -n 12)"
+  fi
+fi
+
 # ---- A break through the STOP key leaves no file ----------------------------
 
 # Where the break report and the key prompt appear: from the first column

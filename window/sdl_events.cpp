@@ -2,9 +2,14 @@
 // The display's connection is read once a pump (a few system calls), and
 // what it brought is taken from SDL's queue one event a call without
 // reading it again.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "window/sdl_shell.h"
+#include "window/sdl_x11.h"
 
 namespace kazmap::window {
 
@@ -175,7 +180,53 @@ int GetEvent(Shell& s, KazmapWindowEvent* event) {
   return 1;
 }
 
+namespace {
+
+// Empties the pipe that woke the wait.
+void DrainWake(const Shell& s) {
+  char bytes[64];
+  while (::read(s.wake[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+// The wait on X11: the display's connection and the wake pipe watched
+// directly, and SDL's pump only once there is something to read. SDL's own
+// wait reads the connection again before and after it sleeps and at each
+// event that it keeps to itself, each time a few system calls that find
+// nothing.
+int WaitX11(Shell& s, int timeout_ms, KazmapWindowEvent* event) {
+  const Uint64 deadline =
+      timeout_ms < 0 ? 0 : SDL_GetTicks64() + static_cast<Uint64>(timeout_ms);
+  for (;;) {
+    SDL_Event e;
+    if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) >
+        0) {
+      Translate(s, e, event);
+      return 1;
+    }
+    // Events already read from the connection, as a reply was awaited, are
+    // not on its descriptor any more.
+    if (!X11EventsHeld(s.window)) {
+      int wait = -1;
+      if (timeout_ms >= 0) {
+        const Uint64 now = SDL_GetTicks64();
+        if (now >= deadline) return 0;
+        wait = static_cast<int>(deadline - now);
+      }
+      pollfd fds[2] = {{s.x11_fd, POLLIN, 0}, {s.wake[0], POLLIN, 0}};
+      const int ready = ::poll(fds, 2, wait);
+      if (ready < 0 && errno != EINTR) return 0;
+      if (ready == 0) return 0;
+      if (fds[1].revents != 0) DrainWake(s);
+    }
+    SDL_PumpEvents();
+  }
+}
+
+}  // namespace
+
 int WaitEvent(Shell& s, int timeout_ms, KazmapWindowEvent* event) {
+  if (s.x11_fd >= 0) return WaitX11(s, timeout_ms, event);
   SDL_Event e;
   const int got =
       timeout_ms < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout_ms);

@@ -32,6 +32,11 @@ struct Shell {
   Uint32 end_event = 0;
   Uint32 timer_event = 0;
   SDL_TimerID timer = 0;
+  // The wait for events on X11 (sdl_events.cpp): the display connection's
+  // descriptor (-1: SDL's own wait), and the pipe that wakes it when the
+  // end's watch or the timer has pushed an event.
+  int x11_fd = -1;
+  int wake[2] = {-1, -1};
 
   SDL_Window* window = nullptr;
   bool open = false;
@@ -51,6 +56,8 @@ int Show(Shell& s, KazmapShown* shown, const char** why);
 // Closes the window, the end's watch and SDL; again does nothing.
 void Close(Shell& s);
 int SetTimer(Shell& s, int ms);
+// Pushes one of the module's own events from any thread and wakes the wait.
+void PushOwnEvent(Shell& s, Uint32 type);
 // The keys held, as KAZMAP_MOD_* bits.
 int Mods(Uint16 sdl_mods);
 

@@ -35,11 +35,7 @@ void WatchEnd(Shell& s) {
     if (waits[0].revents != 0) break;
   }
   const std::lock_guard<std::mutex> hold(s.events_lock);
-  if (s.events_live) {
-    SDL_Event e{};
-    e.type = s.end_event;
-    SDL_PushEvent(&e);
-  }
+  if (s.events_live) PushOwnEvent(s, s.end_event);
 }
 
 void StartEndWatch(Shell& s) {
@@ -96,6 +92,15 @@ int Start(Shell& s, KazmapDesktop* desktop, const char** why) {
   // A renderer would also redraw the whole window for every present,
   // where the surface sends only the damaged rectangles.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // No capture of the mouse at each press: the display already gives the
+  // window that took a press the release that follows it, wherever the
+  // pointer is by then (the implicit grab of X11 and Wayland), so SDL's own
+  // capture only added requests and a round trip to the display at each
+  // press and release. Motion outside the window is not handed on without
+  // it: after a drag out of the window the program's pointer stands where
+  // the last motion over the window left it. SDL_MOUSE_AUTO_CAPTURE still
+  // sets it.
+  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   // Only the drivers of a desktop: without one SDL would fall back to a
   // window that nobody sees. SDL_VIDEODRIVER still chooses any driver.
   if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
@@ -130,6 +135,7 @@ int Start(Shell& s, KazmapDesktop* desktop, const char** why) {
   const bool registered = first != static_cast<Uint32>(-1);
   s.end_event = registered ? first : static_cast<Uint32>(SDL_USEREVENT);
   s.timer_event = registered ? first + 1 : 0;
+  if (::pipe2(s.wake, O_CLOEXEC | O_NONBLOCK) != 0) s.wake[0] = s.wake[1] = -1;
   StartEndWatch(s);
   SDL_Rect usable{0, 0, 0, 0};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
@@ -169,6 +175,9 @@ int Show(Shell& s, KazmapShown* shown, const char** why) {
     return failure;
   }
   s.open = true;
+  // On X11 the wait for events watches the display's connection itself
+  // (sdl_events.cpp); it needs the pipe that wakes it.
+  if (s.wake[0] >= 0) s.x11_fd = X11Descriptor(s.window);
   shown->mods = Mods(static_cast<Uint16>(SDL_GetModState()));
   // The pixels lent are the surface's own when it has 32 bits, else a
   // copy of the usual layout (sdl_pixels.cpp).
@@ -187,8 +196,14 @@ void Close(Shell& s) {
   DropPixels(s);
   if (s.window != nullptr) SDL_DestroyWindow(s.window);
   s.window = nullptr;
+  s.x11_fd = -1;
   if (s.open || SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_Quit();
   s.open = false;
+  // After SDL_Quit, which ends the timer's thread that writes to it.
+  for (int& fd : s.wake) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
 }
 
 int SetTimer(Shell& s, int ms) {
@@ -197,13 +212,23 @@ int SetTimer(Shell& s, int ms) {
   s.timer = SDL_AddTimer(
       static_cast<Uint32>(ms),
       [](Uint32, void* param) -> Uint32 {
-        SDL_Event e{};
-        e.type = *static_cast<Uint32*>(param);
-        SDL_PushEvent(&e);
+        Shell& shell = *static_cast<Shell*>(param);
+        PushOwnEvent(shell, shell.timer_event);
         return 0;
       },
-      &s.timer_event);
+      &s);
   return 1;
+}
+
+void PushOwnEvent(Shell& s, Uint32 type) {
+  SDL_Event e{};
+  e.type = type;
+  SDL_PushEvent(&e);
+  if (s.wake[1] >= 0) {
+    const char byte = 1;
+    // A full pipe already wakes the wait.
+    [[maybe_unused]] const ssize_t n = ::write(s.wake[1], &byte, 1);
+  }
 }
 
 int Mods(Uint16 sdl_mods) {

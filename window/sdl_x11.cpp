@@ -41,6 +41,7 @@ struct Xlib {
   decltype(&::XNextEvent) next_event = nullptr;
   decltype(&::XSetErrorHandler) set_error_handler = nullptr;
   decltype(&::XQueryPointer) query_pointer = nullptr;
+  decltype(&::XEventsQueued) events_queued = nullptr;
 };
 
 const Xlib& X() {
@@ -63,7 +64,8 @@ const Xlib& X() {
            get(l.select_input, "XSelectInput") && get(l.pending, "XPending") &&
            get(l.next_event, "XNextEvent") &&
            get(l.set_error_handler, "XSetErrorHandler") &&
-           get(l.query_pointer, "XQueryPointer");
+           get(l.query_pointer, "XQueryPointer") &&
+           get(l.events_queued, "XEventsQueued");
     return l;
   }();
   return x;
@@ -177,6 +179,21 @@ bool X11PointerPlace(SDL_Window* window, int* x, int* y) {
                            &wy, &mask) != 0;
 }
 
+int X11Descriptor(SDL_Window* window) {
+  Display* d = nullptr;
+  Window w = 0;
+  if (!WindowOf(window, &d, &w)) return -1;
+  return ConnectionNumber(d);
+}
+
+bool X11EventsHeld(SDL_Window* window) {
+  Display* d = nullptr;
+  Window w = 0;
+  if (!WindowOf(window, &d, &w)) return false;
+  X().flush(d);
+  return X().events_queued(d, QueuedAlready) > 0;
+}
+
 KazmapFrame AskFrameExtents(SDL_Window* window) {
   KazmapFrame frame{};
   Display* sdl_display = nullptr;
@@ -224,6 +241,8 @@ void TolerateLateWakeups() {}
 void SetX11Title(SDL_Window*, const char*, const char*) {}
 bool X11PointerPlace(SDL_Window*, int*, int*) { return false; }
 KazmapFrame AskFrameExtents(SDL_Window*) { return {}; }
+int X11Descriptor(SDL_Window*) { return -1; }
+bool X11EventsHeld(SDL_Window*) { return false; }
 
 #endif
 

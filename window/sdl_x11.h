@@ -1,6 +1,7 @@
 // What the window asks of the X display beside SDL: the title in both of
 // its properties, the window manager's frame around a window before it is
-// shown, and the tolerance of a late wake-up message. libX11 is opened at
+// shown, the connection to wait on, and the tolerance of a late wake-up
+// message. libX11 is opened at
 // run time (the window module links SDL alone); every call does nothing
 // where there is no X display or no libX11.
 #ifndef KAZMAP_WINDOW_SDL_X11_H_
@@ -33,6 +34,16 @@ bool X11PointerPlace(SDL_Window* window, int* x, int* y);
 // _NET_FRAME_EXTENTS; not known when no window manager that does so
 // answers within a short while.
 KazmapFrame AskFrameExtents(SDL_Window* window);
+
+// The descriptor of the window's X display connection, -1 where there is
+// none (no X display, no libX11).
+int X11Descriptor(SDL_Window* window);
+
+// Whether the window's X display connection has events already read from
+// it (while a reply was awaited) or requests not yet sent: then a wait on
+// its descriptor alone would miss them. Flushes the requests first and
+// reads nothing.
+bool X11EventsHeld(SDL_Window* window);
 
 }  // namespace kazmap::window
 
