@@ -173,12 +173,12 @@ const std::vector<host::OptionSpec> kTransformOptions = {
 // The words of one command as the parser gave them: the operands, the
 // latest value of each option, --help or --version.
 std::optional<Words> SplitWords(std::span<const std::string> args,
-                                const std::vector<host::OptionSpec>& specs,
+                                const std::vector<host::OptionSpec>& decls,
                                 std::string* error) {
   host::OptionRefusal refusal;
   const auto parsed =
       host::ParseOptions(std::vector<std::string>(args.begin(), args.end()),
-                         specs, /*in_order=*/false, &refusal);
+                         decls, /*in_order=*/false, &refusal);
   if (!parsed) {
     *error = refusal.message;
     return std::nullopt;
@@ -186,7 +186,7 @@ std::optional<Words> SplitWords(std::span<const std::string> args,
   Words words;
   words.operands = parsed->operands;
   for (const host::GivenOption& o : parsed->options) {
-    const std::string name(o.spec->name);
+    const std::string name(o.decl->name);
     words.in_order.emplace_back(name, o.value.value_or(""));
     if (o.value) {
       words.values[name] = *o.value;
@@ -591,15 +591,15 @@ int RunKaztool(const std::vector<std::string>& args, std::ostream& out,
   const bool named = command.empty() || command[0] != '-' || command == "-";
   const std::span<const std::string> rest(args.data() + (named ? 1 : 0),
                                           args.size() - (named ? 1 : 0));
-  const std::vector<host::OptionSpec>* specs = &kNoCommandOptions;
-  if (command == "check") specs = &kCheckOptions;
-  if (command == "show") specs = &kShowOptions;
-  if (command == "export") specs = &kExportOptions;
-  if (command == "import") specs = &kImportOptions;
-  if (command == "transform") specs = &kTransformOptions;
-  if (command == "recover") specs = &kRecoverOptions;
+  const std::vector<host::OptionSpec>* decls = &kNoCommandOptions;
+  if (command == "check") decls = &kCheckOptions;
+  if (command == "show") decls = &kShowOptions;
+  if (command == "export") decls = &kExportOptions;
+  if (command == "import") decls = &kImportOptions;
+  if (command == "transform") decls = &kTransformOptions;
+  if (command == "recover") decls = &kRecoverOptions;
   std::string error;
-  const std::optional<Words> words = SplitWords(rest, *specs, &error);
+  const std::optional<Words> words = SplitWords(rest, *decls, &error);
   if (!words) return Usage(err, error);
   if (words->flags.count("help") != 0) {
     out << kHelpText;

@@ -97,12 +97,12 @@ const std::string kSettingsHeader =
 
 TEST(DocTablesTest, TheReadmesSettingsAreTheSettingTable) {
   std::string expected = kSettingsHeader + "\n|---|---|---|---|\n";
-  for (const SettingSpec& spec : SettingTable()) {
-    const std::string variable = spec.per_drive
+  for (const SettingSpec& decl : SettingTable()) {
+    const std::string variable = decl.per_drive
                                      ? "`KAZMAP_DRIVE_A` … `KAZMAP_DRIVE_Z`"
-                                     : "`" + std::string(spec.variable) + "`";
-    expected += "| `" + Cell(spec.Synopsis()) + "` | " + variable + " | " +
-                Cell(spec.default_value) + " | " + Cell(spec.help) + " |\n";
+                                     : "`" + std::string(decl.variable) + "`";
+    expected += "| `" + Cell(decl.Synopsis()) + "` | " + variable + " | " +
+                Cell(decl.default_value) + " | " + Cell(decl.help) + " |\n";
   }
   EXPECT_EQ(MarkdownTable(ReadSource("README.md"), kSettingsHeader), expected);
 }
@@ -113,17 +113,17 @@ TEST(DocTablesTest, TheManualPagesSettingsAreTheSettingTable) {
 
   // ENVIRONMENT: a tag of each variable with what it takes, in order.
   std::vector<std::string> expected_tags;
-  for (const SettingSpec& spec : table) {
-    const std::string variable(spec.variable);
-    if (spec.per_drive) {
+  for (const SettingSpec& decl : table) {
+    const std::string variable(decl.variable);
+    if (decl.per_drive) {
       expected_tags.push_back(".BR " + variable + "A \" .. \" " + variable +
                               "Z");
       continue;
     }
-    switch (spec.form) {
+    switch (decl.form) {
       case SettingSpec::Form::kChoice: {
         std::string values;
-        for (std::string_view v : spec.NamedChoices()) {
+        for (std::string_view v : decl.NamedChoices()) {
           values += (values.empty() ? "" : " | ") + std::string(v);
         }
         expected_tags.push_back(".BR " + variable + "= " + values);
@@ -131,13 +131,13 @@ TEST(DocTablesTest, TheManualPagesSettingsAreTheSettingTable) {
       }
       case SettingSpec::Form::kNumber:
         expected_tags.push_back(".BR " + variable + "= " +
-                                std::to_string(spec.least) + " .. " +
-                                std::to_string(spec.most));
+                                std::to_string(decl.least) + " .. " +
+                                std::to_string(decl.most));
         break;
       case SettingSpec::Form::kPath:
       case SettingSpec::Form::kCustom:
         expected_tags.push_back(".BI " + variable + "= " +
-                                Roff(spec.value_name));
+                                Roff(decl.value_name));
         break;
     }
   }
@@ -156,13 +156,13 @@ TEST(DocTablesTest, TheManualPagesSettingsAreTheSettingTable) {
   std::vector<std::string> expected_options;
   std::vector<std::string> switches;
   for (std::size_t i = 0; i < table.size(); ++i) {
-    const SettingSpec& spec = table[i];
-    const std::string option = Roff("--" + std::string(spec.option));
-    const std::string variable(spec.variable);
+    const SettingSpec& decl = table[i];
+    const std::string option = Roff("--" + std::string(decl.option));
+    const std::string variable(decl.variable);
     const char* end = i + 1 == table.size()   ? ")."
                       : i + 2 == table.size() ? ") and"
                                               : "),";
-    if (spec.per_drive) {
+    if (decl.per_drive) {
       expected_options.push_back(".BR " + option + "a \" .. \" " + option +
                                  "z");
       expected_options.push_back("(" + variable + "A .. " + variable + "Z" +
@@ -171,7 +171,7 @@ TEST(DocTablesTest, TheManualPagesSettingsAreTheSettingTable) {
       expected_options.push_back(".B " + option);
       expected_options.push_back("(" + variable + end);
     }
-    if (spec.is_switch) switches.push_back(option);
+    if (decl.is_switch) switches.push_back(option);
   }
   for (std::size_t i = 0; i < switches.size(); ++i) {
     if (i + 2 < switches.size()) {

@@ -19,8 +19,8 @@ bool IsOptionWord(const char* word) {
   return word[0] == '-' && word[1] != '\0';
 }
 
-const OptionSpec* FindShort(std::span<const OptionSpec> specs, char c) {
-  for (const OptionSpec& s : specs) {
+const OptionSpec* FindShort(std::span<const OptionSpec> decls, char c) {
+  for (const OptionSpec& s : decls) {
     if (s.short_name != 0 && s.short_name == c) return &s;
   }
   return nullptr;
@@ -29,19 +29,19 @@ const OptionSpec* FindShort(std::span<const OptionSpec> specs, char c) {
 // A word of one dash and more than one letter is a short option with its
 // value joined to it ("-ofile.png"), or refused whole: not a cluster of
 // short options, nor a long option with one dash ("-scale", "-output").
-bool SingleDashWordTaken(std::span<const OptionSpec> specs,
+bool SingleDashWordTaken(std::span<const OptionSpec> decls,
                          std::string_view word) {
   if (word.size() <= 2 || word[1] == '-') return true;
-  const OptionSpec* s = FindShort(specs, word[1]);
+  const OptionSpec* s = FindShort(decls, word[1]);
   if (s == nullptr || s->value != OptionSpec::Value::kRequired) return false;
   return !(s->name.size() > 1 && word.substr(1).starts_with(s->name));
 }
 
 // Whether the word ("--name" or "--name=value") gives the long option's
 // whole name.
-bool NamesWhole(std::string_view word, const OptionSpec& spec) {
+bool NamesWhole(std::string_view word, const OptionSpec& decl) {
   return word.starts_with("--") &&
-         word.substr(2, word.find('=') - 2) == spec.name;
+         word.substr(2, word.find('=') - 2) == decl.name;
 }
 
 std::optional<ParsedOptions> Refuse(OptionRefusal* refusal,
@@ -60,18 +60,18 @@ std::optional<ParsedOptions> Unknown(OptionRefusal* refusal,
 }  // namespace
 
 std::optional<ParsedOptions> ParseOptions(const std::vector<std::string>& args,
-                                          std::span<const OptionSpec> specs,
+                                          std::span<const OptionSpec> decls,
                                           bool in_order,
                                           OptionRefusal* refusal) {
   // getopt_long's tables: the short options ("+" stops at the first word
   // that is no option; ":" tells a missing value from an unknown option),
-  // and the long ones, numbered after their specs.
+  // and the long ones, numbered after their decls.
   std::string shorts = in_order ? "+:" : ":";
   std::vector<std::string> names;
-  names.reserve(specs.size());
+  names.reserve(decls.size());
   std::vector<option> longs;
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    const OptionSpec& s = specs[i];
+  for (std::size_t i = 0; i < decls.size(); ++i) {
+    const OptionSpec& s = decls[i];
     if (s.short_name != 0) {
       shorts += s.short_name;
       if (s.value == OptionSpec::Value::kRequired) shorts += ':';
@@ -109,7 +109,7 @@ std::optional<ParsedOptions> ParseOptions(const std::vector<std::string>& args,
       while (next < argc && !IsOptionWord(argv[next])) ++next;
     }
     if (next < argc && IsOptionWord(argv[next]) &&
-        !SingleDashWordTaken(specs, argv[next])) {
+        !SingleDashWordTaken(decls, argv[next])) {
       return Unknown(refusal, argv[next]);
     }
     int index = -1;
@@ -119,19 +119,19 @@ std::optional<ParsedOptions> ParseOptions(const std::vector<std::string>& args,
     if (c == '?' || c == ':') {
       const std::string word = argv[optind - 1];
       const bool is_long = optopt >= kLongBase;
-      const OptionSpec* spec =
-          is_long ? &specs[static_cast<std::size_t>(optopt - kLongBase)]
-                  : FindShort(specs, static_cast<char>(optopt));
+      const OptionSpec* decl =
+          is_long ? &decls[static_cast<std::size_t>(optopt - kLongBase)]
+                  : FindShort(decls, static_cast<char>(optopt));
       // An abbreviation of a long option is no option of ours.
-      if (is_long && !NamesWhole(word, *spec)) return Unknown(refusal, word);
-      if (c == ':' && spec != nullptr) {
+      if (is_long && !NamesWhole(word, *decl)) return Unknown(refusal, word);
+      if (c == ':' && decl != nullptr) {
         const std::string given = word.substr(0, word.find('='));
         return Refuse(refusal, OptionRefusal::Kind::kNeedsValue, word,
                       Quoted(given) + " takes a value");
       }
       if (is_long) {
         return Refuse(refusal, OptionRefusal::Kind::kTakesNoValue, word,
-                      "--" + std::string(spec->name) + " takes no value");
+                      "--" + std::string(decl->name) + " takes no value");
       }
       return Unknown(refusal, word);
     }
@@ -142,12 +142,12 @@ std::optional<ParsedOptions> ParseOptions(const std::vector<std::string>& args,
     const std::string_view word = argv[optind - (apart ? 2 : 1)];
     if (apart) values.insert(argv[optind - 1]);
     if (c >= kLongBase) {
-      given.spec = &specs[static_cast<std::size_t>(c - kLongBase)];
+      given.decl = &decls[static_cast<std::size_t>(c - kLongBase)];
       // The whole name only: getopt_long would take an abbreviation.
-      if (!NamesWhole(word, *given.spec)) return Unknown(refusal, word);
-      given.given = "--" + std::string(given.spec->name);
+      if (!NamesWhole(word, *given.decl)) return Unknown(refusal, word);
+      given.given = "--" + std::string(given.decl->name);
     } else {
-      given.spec = FindShort(specs, static_cast<char>(c));
+      given.decl = FindShort(decls, static_cast<char>(c));
       given.given = std::string{'-', static_cast<char>(c)};
     }
     if (optarg != nullptr) given.value = optarg;

@@ -29,7 +29,7 @@ struct OptionSpec {
 };
 
 struct GivenOption {
-  const OptionSpec* spec = nullptr;
+  const OptionSpec* decl = nullptr;
   std::optional<std::string> value;
   std::string given;  // as written, without a value: "--scale", "-o"
 };
@@ -59,7 +59,7 @@ struct OptionRefusal {
 // stand before, among and after the operands (kaztool). On a refusal,
 // nothing and the reason in *refusal.
 std::optional<ParsedOptions> ParseOptions(const std::vector<std::string>& args,
-                                          std::span<const OptionSpec> specs,
+                                          std::span<const OptionSpec> decls,
                                           bool in_order,
                                           OptionRefusal* refusal);
 

@@ -18,7 +18,7 @@ namespace {
 // The command's own options, which set no setting, with their words in
 // --help.
 struct CommandOption {
-  OptionSpec spec;
+  OptionSpec decl;
   std::string_view value_name;  // as --help writes it after the name
   std::string_view help;
 };
@@ -61,18 +61,18 @@ std::optional<CommandLine> ParseCommandLine(
     const std::vector<std::string>& args, std::string* error) {
   // The options: the command's own, and one a setting, a switch taking
   // its value only as --name=VALUE. The parser is kaztool's too.
-  static const std::vector<OptionSpec> specs = [] {
+  static const std::vector<OptionSpec> decls = [] {
     std::vector<OptionSpec> v;
-    for (const CommandOption& o : kCommandOptions) v.push_back(o.spec);
+    for (const CommandOption& o : kCommandOptions) v.push_back(o.decl);
     for (const SettingName& n : SettingNames()) {
       v.push_back({n.option, 0,
-                   n.spec->is_switch ? OptionSpec::Value::kOptional
+                   n.decl->is_switch ? OptionSpec::Value::kOptional
                                      : OptionSpec::Value::kRequired});
     }
     return v;
   }();
   OptionRefusal refusal;
-  auto parsed = ParseOptions(args, specs, /*in_order=*/true, &refusal);
+  auto parsed = ParseOptions(args, decls, /*in_order=*/true, &refusal);
   // A lone "-" before the name is no name: "kazmap -- -" edits -.KAZ.
   if (parsed && !parsed->double_dash && !parsed->operands.empty() &&
       parsed->operands.front() == "-") {
@@ -89,11 +89,11 @@ std::optional<CommandLine> ParseCommandLine(
   }
   CommandLine line;
   for (const GivenOption& o : parsed->options) {
-    if (o.spec->name == "help") {
+    if (o.decl->name == "help") {
       line.help = true;
-    } else if (o.spec->name == "version") {
+    } else if (o.decl->name == "version") {
       line.version = true;
-    } else if (o.spec->name == "choose") {
+    } else if (o.decl->name == "choose") {
       if (!o.value) {
         line.launch = CommandLine::Launch::kChoose;
       } else if (*o.value == "new") {
@@ -105,17 +105,17 @@ std::optional<CommandLine> ParseCommandLine(
                          Quoted(*o.value) + "'");
         return std::nullopt;
       }
-    } else if (o.spec->name == "open") {
+    } else if (o.decl->name == "open") {
       line.launch = CommandLine::Launch::kOpen;
       line.open_path = *o.value;
-    } else if (o.spec->name == "reference") {
+    } else if (o.decl->name == "reference") {
       if (line.references.size() == CommandLine::kMaxReferences) {
         *error = "--reference may be given at most 8 times";
         return std::nullopt;
       }
       line.references.push_back(*o.value);
     } else {
-      const SettingName* setting = FindSetting(o.spec->name);
+      const SettingName* setting = FindSetting(o.decl->name);
       const std::string value = o.value.value_or("yes");
       if (auto bad = RefuseSettingValue(setting->variable, value)) {
         *error = OneLine(o.given + bad->substr(bad->find(':')));
@@ -376,17 +376,17 @@ environment, the environment over the configuration file):
 )";
   constexpr std::size_t kOptionColumn = 27;
   for (const CommandOption& o : kCommandOptions) {
-    const std::string name = "--" + std::string(o.spec.name);
+    const std::string name = "--" + std::string(o.decl.name);
     AppendHelpEntry(
         &help,
-        (o.spec.short_name != 0 ? std::string("  -") + o.spec.short_name + ", "
+        (o.decl.short_name != 0 ? std::string("  -") + o.decl.short_name + ", "
                                 : std::string("      ")) +
             name + std::string(o.value_name),
         kOptionColumn, o.help);
   }
-  for (const SettingSpec& spec : SettingTable()) {
-    AppendHelpEntry(&help, "      " + spec.Synopsis(), kOptionColumn,
-                    spec.HelpLead() + std::string(spec.help));
+  for (const SettingSpec& decl : SettingTable()) {
+    AppendHelpEntry(&help, "      " + decl.Synopsis(), kOptionColumn,
+                    decl.HelpLead() + std::string(decl.help));
   }
   help +=
       R"(  --                       ends the options: kazmap -- --help edits --HELP.KAZ

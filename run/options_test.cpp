@@ -303,7 +303,7 @@ TEST(SettingLookupTest, OptionsOverEnvironmentOverFile) {
 TEST(HelpTextTest, NamesEveryOptionAndWindowKey) {
   const std::string help = HelpText();
   for (const SettingName& n : SettingNames()) {
-    if (n.spec->per_drive) continue;
+    if (n.decl->per_drive) continue;
     EXPECT_NE(help.find("--" + n.option), std::string::npos) << n.option;
     EXPECT_NE(help.find(n.variable), std::string::npos) << n.variable;
   }

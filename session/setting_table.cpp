@@ -112,12 +112,12 @@ std::optional<std::string> ReadSystemVersion(const SettingSpec&,
   return std::nullopt;
 }
 
-std::optional<std::string> ReadDrives(const SettingSpec& spec,
+std::optional<std::string> ReadDrives(const SettingSpec& decl,
                                       const VariableLookup& get,
                                       const std::string& working_folder,
                                       Settings* s) {
   for (int d = 0; d < 26; ++d) {
-    const std::string name = std::string(spec.variable) + char('A' + d);
+    const std::string name = std::string(decl.variable) + char('A' + d);
     if (auto v = Get(get, name)) {
       if (v->empty() || !IsFolder(*v)) {
         return name + ": takes an existing host folder, not '" + Quoted(*v) +
@@ -380,18 +380,18 @@ std::vector<SettingSpec> MakeSettingTable() {
 
 std::vector<SettingName> MakeSettingNames() {
   std::vector<SettingName> names;
-  for (const SettingSpec& spec : SettingTable()) {
-    if (!spec.per_drive) {
+  for (const SettingSpec& decl : SettingTable()) {
+    if (!decl.per_drive) {
       names.push_back(
-          {std::string(spec.option), std::string(spec.variable), &spec});
+          {std::string(decl.option), std::string(decl.variable), &decl});
     }
   }
-  for (const SettingSpec& spec : SettingTable()) {
-    if (!spec.per_drive) continue;
+  for (const SettingSpec& decl : SettingTable()) {
+    if (!decl.per_drive) continue;
     for (char d = 'a'; d <= 'z'; ++d) {
-      names.push_back({std::string(spec.option) + d,
-                       std::string(spec.variable) + static_cast<char>(d - 32),
-                       &spec});
+      names.push_back({std::string(decl.option) + d,
+                       std::string(decl.variable) + static_cast<char>(d - 32),
+                       &decl});
     }
   }
   return names;
@@ -454,31 +454,31 @@ const SettingName* FindSetting(std::string_view name) {
   return nullptr;
 }
 
-std::optional<std::string> ReadSetting(const SettingSpec& spec,
+std::optional<std::string> ReadSetting(const SettingSpec& decl,
                                        const VariableLookup& get,
                                        const std::string& working_folder,
                                        Settings* settings) {
-  if (spec.form == SettingSpec::Form::kCustom) {
-    return spec.read_custom(spec, get, working_folder, settings);
+  if (decl.form == SettingSpec::Form::kCustom) {
+    return decl.read_custom(decl, get, working_folder, settings);
   }
-  const std::string variable(spec.variable);
+  const std::string variable(decl.variable);
   const auto value = Get(get, variable);
   if (!value) return std::nullopt;
   const std::string takes = variable + ": takes ";
-  switch (spec.form) {
+  switch (decl.form) {
     case SettingSpec::Form::kPath:
       if (value->empty())
-        return takes + "the path of " + std::string(spec.path_of);
-      settings->*spec.path = *value;
+        return takes + "the path of " + std::string(decl.path_of);
+      settings->*decl.path = *value;
       return std::nullopt;
     case SettingSpec::Form::kChoice: {
-      for (const SettingChoice& c : spec.choices) {
+      for (const SettingChoice& c : decl.choices) {
         if (c.value == *value) {
-          spec.set(*settings, c.meaning);
+          decl.set(*settings, c.meaning);
           return std::nullopt;
         }
       }
-      const std::vector<std::string_view> named = spec.NamedChoices();
+      const std::vector<std::string_view> named = decl.NamedChoices();
       std::string list;
       for (std::size_t i = 0; i < named.size(); ++i) {
         list += (i == 0                  ? ""
@@ -491,15 +491,15 @@ std::optional<std::string> ReadSetting(const SettingSpec& spec,
     case SettingSpec::Form::kNumber:
       // No more digits than the largest value has, so that none overflows.
       if (AllDigits(*value) &&
-          value->size() <= std::to_string(spec.most).size()) {
+          value->size() <= std::to_string(decl.most).size()) {
         const int n = std::stoi(*value);
-        if (n >= spec.least && n <= spec.most) {
-          spec.set(*settings, n);
+        if (n >= decl.least && n <= decl.most) {
+          decl.set(*settings, n);
           return std::nullopt;
         }
       }
-      return takes + "a whole number from " + std::to_string(spec.least) +
-             " to " + std::to_string(spec.most) + ", not '" + Quoted(*value) +
+      return takes + "a whole number from " + std::to_string(decl.least) +
+             " to " + std::to_string(decl.most) + ", not '" + Quoted(*value) +
              "'";
     case SettingSpec::Form::kCustom:
       break;

@@ -46,7 +46,7 @@ struct SettingSpec {
   // Reads a setting of the kCustom form (a drive's row: all 26) into
   // *settings: the refusal, naming the variable, or nothing.
   using CustomReader = std::optional<std::string> (*)(
-      const SettingSpec& spec, const VariableLookup& get,
+      const SettingSpec& decl, const VariableLookup& get,
       const std::string& working_folder, Settings* settings);
 
   Form form = Form::kCustom;
@@ -94,7 +94,7 @@ const std::vector<SettingSpec>& SettingTable();
 struct SettingName {
   std::string option;    // "drive-b"
   std::string variable;  // "KAZMAP_DRIVE_B"
-  const SettingSpec* spec = nullptr;
+  const SettingSpec* decl = nullptr;
 };
 // Every setting's names: the single settings' in the table's order, then
 // the drives'.
@@ -105,7 +105,7 @@ const SettingName* FindSetting(std::string_view name);
 
 // Reads one setting from `get` into *settings: the refusal (one line,
 // naming the variable), or nothing.
-std::optional<std::string> ReadSetting(const SettingSpec& spec,
+std::optional<std::string> ReadSetting(const SettingSpec& decl,
                                        const VariableLookup& get,
                                        const std::string& working_folder,
                                        Settings* settings);

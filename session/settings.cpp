@@ -5,7 +5,7 @@ namespace kazmap::host {
 std::optional<std::string> RefuseSettingValue(std::string_view setting,
                                               const std::string& value) {
   const SettingName* name = FindSetting(setting);
-  if (name != nullptr && name->spec->names_folder && !value.empty()) {
+  if (name != nullptr && name->decl->names_folder && !value.empty()) {
     return std::nullopt;
   }
   // The value alone; for the current directory every drive stands, so
@@ -27,8 +27,8 @@ std::optional<Settings> ReadSettings(const VariableLookup& lookup,
                                      const std::string& working_folder,
                                      std::string* error) {
   Settings s;
-  for (const SettingSpec& spec : SettingTable()) {
-    if (auto refusal = ReadSetting(spec, lookup, working_folder, &s)) {
+  for (const SettingSpec& decl : SettingTable()) {
+    if (auto refusal = ReadSetting(decl, lookup, working_folder, &s)) {
       *error = OneLine(*refusal);
       return std::nullopt;
     }
