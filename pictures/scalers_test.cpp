@@ -10,22 +10,8 @@
 namespace kazmap::host {
 namespace {
 
-void Paint(Image& image, int x, int y, std::uint8_t r, std::uint8_t g,
-           std::uint8_t b) {
-  std::uint8_t* p = image.data() + y * image.stride() + x * 4;
-  const bool bgr = image.format() == PixelFormat::kBgra8;
-  p[0] = bgr ? b : r;
-  p[1] = g;
-  p[2] = bgr ? r : b;
-  p[3] = 255;
-}
-
-Image Blank(PixelFormat format = PixelFormat::kRgba8) {
-  Image image(format);
-  image.Reset(640, 400);
-  std::memset(image.data(), 0, static_cast<std::size_t>(image.stride()) * 400);
-  return image;
-}
+using kazmap::testing::Blank;
+using kazmap::testing::Paint;
 
 // A 32-bit surface in memory, filled with a marker the scaler must not
 // touch outside what it reports.

@@ -3,9 +3,27 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace kazmap::testing {
+
+host::Image Blank(host::PixelFormat format) {
+  host::Image image(format);
+  image.Reset(640, 400);
+  std::memset(image.data(), 0, static_cast<std::size_t>(image.stride()) * 400);
+  return image;
+}
+
+void Paint(host::Image& image, int x, int y, std::uint8_t r, std::uint8_t g,
+           std::uint8_t b) {
+  std::uint8_t* p = image.data() + y * image.stride() + x * 4;
+  const bool bgr = image.format() == host::PixelFormat::kBgra8;
+  p[0] = bgr ? b : r;
+  p[1] = g;
+  p[2] = bgr ? r : b;
+  p[3] = 255;
+}
 
 namespace {
 
