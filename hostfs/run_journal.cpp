@@ -183,17 +183,39 @@ JournalKeeper::JournalKeeper(JournalWriter& writer, const PointView& view,
       held_(std::move(start)) {}
 
 void JournalKeeper::Step(pc98::Machine& m) {
-  CatchUp();
-  then_.Step(m);
+  Write();
+  try {
+    then_.Step(m);
+  } catch (...) {
+    // The run stops here (HostStop): what was written is flushed all the
+    // same.
+    Flush();
+    throw;
+  }
+  Flush();
 }
 
 void JournalKeeper::CatchUp() {
+  Write();
+  Flush();
+}
+
+void JournalKeeper::Write() {
   if (failed_) return;
   if (!following_) following_ = view_.Shows(held_);
   if (!following_ || view_.Shows(held_)) return;
   held_ = view_.Points();
   std::string error;
-  if (!writer_.Follow(held_, &error)) {
+  if (!writer_.Write(held_, &error)) {
+    failed_ = true;
+    if (report_) report_(error);
+  }
+}
+
+void JournalKeeper::Flush() {
+  if (failed_ || !writer_.unflushed()) return;
+  std::string error;
+  if (!writer_.Flush(&error)) {
     failed_ = true;
     if (report_) report_(error);
   }

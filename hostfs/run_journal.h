@@ -93,9 +93,13 @@ RunJournal BeginRunJournal(const Settings& settings, const std::string& base,
 std::string LeftRunsLine(const std::string& folder, const GetEnv& getenv_fn);
 
 // A front end between the machine and another that brings the journal up
-// to the program's point list at each step, before the step takes its
-// input, so that a change the program made is on the disk before the next
-// input reaches it. It begins once the list first holds `start` (the
+// to the program's point list at each step, so that a change the program
+// made is on the disk before the next input reaches it: written before
+// the step takes its input (a process killed from then on leaves it in
+// the file), and flushed once the other front end's step is done, so that
+// the flush, which waits on the disk, comes after the window has shown
+// the change rather than before; the program acts on the step's input
+// only once the step returns. It begins once the list first holds `start` (the
 // points a recovery or a file to go on with places first), so that a list
 // still being placed never replaces the journal it comes from. A journal
 // that cannot be written is reported once through `report` and followed
@@ -106,8 +110,8 @@ class JournalKeeper : public pc98::FrontEnd {
                 std::vector<editor::Point> start, pc98::FrontEnd& then,
                 std::function<void(const std::string&)> report);
   void Step(pc98::Machine& m) override;
-  // Brings the journal up to the list now, as a step does: before a run
-  // stops between steps (a signal asked for its end).
+  // Brings the journal up to the list now, flushed, as a step does: before
+  // a run stops between steps (a signal asked for its end).
   void CatchUp();
 
  private:
@@ -115,6 +119,10 @@ class JournalKeeper : public pc98::FrontEnd {
   const PointView& view_;
   pc98::FrontEnd& then_;
   std::function<void(const std::string&)> report_;
+  // Write: the list's changes into the journal; Flush: to the disk.
+  void Write();
+  void Flush();
+
   std::vector<editor::Point> held_;  // the list as last followed
   bool following_ = false;
   bool failed_ = false;
