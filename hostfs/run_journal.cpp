@@ -182,6 +182,8 @@ JournalKeeper::JournalKeeper(JournalWriter& writer, const PointView& view,
       report_(std::move(report)),
       held_(std::move(start)) {}
 
+JournalKeeper::~JournalKeeper() { Flush(); }
+
 void JournalKeeper::Step(pc98::Machine& m) {
   Write();
   try {
@@ -192,7 +194,11 @@ void JournalKeeper::Step(pc98::Machine& m) {
     Flush();
     throw;
   }
-  Flush();
+  if (!later_ ||
+      (writer_.unflushed() && std::chrono::steady_clock::now() - written_at_ >=
+                                  std::chrono::milliseconds(100))) {
+    Flush();
+  }
 }
 
 void JournalKeeper::CatchUp() {
@@ -205,6 +211,7 @@ void JournalKeeper::Write() {
   if (!following_) following_ = view_.Shows(held_);
   if (!following_ || view_.Shows(held_)) return;
   held_ = view_.Points();
+  if (!writer_.unflushed()) written_at_ = std::chrono::steady_clock::now();
   std::string error;
   if (!writer_.Write(held_, &error)) {
     failed_ = true;
