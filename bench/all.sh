@@ -41,6 +41,11 @@
 #     call is named. Floor: the plain SDL program (the goal), Xlib beside.
 #   CPU per click: the CPU time of all the window's threads over the timed
 #     clicks (/proc schedstat), divided by the clicks. Floor: plain SDL.
+#   click and CPU per click, journal off: the same two, from a further run
+#     of kazmap with --journal no right after its own in each round (the
+#     timed clicks only, on kazmap's display), against the same floors and
+#     goals. The default rows above stay what they are; these show what the
+#     journal's flush costs and what the program's own path costs.
 #   CPU, pointer moving at 100 Hz: the same while bench/pointer_motion moves
 #     the pointer over the grid 100 times a second, % of one core.
 #   peak RSS, window: VmHWM of the window's process after its round.
@@ -273,6 +278,8 @@ start_displays() {
 program() { # who scale -> the command that shows the window, in cmd
   case $1 in
     k) cmd=(env "DISPLAY=${display[k]}" "KAZMAP_SCALE=$2" "$kazmap" STAGE1) ;;
+    j) cmd=(env "DISPLAY=${display[k]}" "KAZMAP_SCALE=$2" "$kazmap"
+      --journal no STAGE1) ;;
     s) cmd=(env "DISPLAY=${display[s]}" "$tools/yardstick_window" "$2") ;;
     x) cmd=(env "DISPLAY=${display[x]}" "$tools/yardstick_xlib" "$2") ;;
   esac
@@ -288,15 +295,17 @@ order() { # round -> the programs in the order of that round
 
 # The rounds of the long-running windows at scale 1: the timed clicks, the
 # pointer moving, the counted clicks, the peak memory.
+# j, kazmap without its journal, takes the timed clicks only, on k's display.
 window_round() { # who round
   local who=$1 r=$2 pid win key value wx=0 wy=0 ww=0 wh=0
-  local dir="$scratch/$who-run$r"
+  local dir="$scratch/$who-run$r" on=$1
+  [ "$who" = j ] && on=k
   mkdir -p "$dir"
   program "$who" 1
   (cd "$dir" && exec "${cmd[@]}") >"$dir/log" 2>&1 &
   pid=$!
-  win="$(DISPLAY="${display[$who]}" timeout 10 \
-    xdotool search --sync --onlyvisible --name "${name[$who]}" | head -n 1)"
+  win="$(DISPLAY="${display[$on]}" timeout 10 \
+    xdotool search --sync --onlyvisible --name "${name[$on]}" | head -n 1)"
   if [ -z "$win" ]; then
     note "$who, round $r: no window ($(head -c 300 "$dir/log"))"
     kill "$pid" 2>/dev/null
@@ -310,11 +319,11 @@ window_round() { # who round
       WIDTH) ww=$value ;;
       HEIGHT) wh=$value ;;
     esac
-  done < <(DISPLAY="${display[$who]}" xdotool getwindowgeometry --shell "$win")
+  done < <(DISPLAY="${display[$on]}" xdotool getwindowgeometry --shell "$win")
   local buttons=left
-  [ "$who" = k ] && buttons=alternate
+  [ "$on" = k ] && buttons=alternate
   local probe=("$tools/click_probe" -s -n "$clicks" -b "$buttons"
-    -a "$wx,$wy,$ww,$wh" "${display[$who]}" "${fb[$who]}"
+    -a "$wx,$wy,$ww,$wh" "${display[$on]}" "${fb[$on]}"
     $((wx + 200)) $((wy + 150)) $((wx + 560)) $((wy + 144)) 24 16)
 
   # The timed clicks, and the CPU they take.
@@ -328,6 +337,11 @@ window_round() { # who round
       'BEGIN {printf "%.4f", c / n / 1e6}')"
   else
     note "$who, round $r: the timed clicks failed"
+  fi
+  if [ "$who" = j ]; then
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    return
   fi
 
   # The pointer moving at 100 Hz.
@@ -405,6 +419,7 @@ if has window || has frame; then
   for r in $(seq "$rounds"); do
     for who in $(order "$r"); do
       has window && window_round "$who" "$r"
+      has window && [ "$who" = k ] && window_round j "$r"
       has frame && frame_round "$who" "$r"
     done
   done
@@ -658,10 +673,11 @@ beside() { # figure who label unit against -> "label median [range] (ratio×)"
 row() { printf "| %s | %s | %s | %s | %s | %s | %s |\n" "$@"; }
 missed=()
 goal_row() { # text figure floor floor-label unit limit goal-text [beside-cell]
-  local m
-  m=$(met "$2" k "$3" "$6")
+  # [measured]: k, kazmap as it runs, unless given
+  local m who=${9:-k}
+  m=$(met "$2" "$who" "$3" "$6")
   [ "$m" = no ] && missed+=("$1")
-  row "$1" "$(ratio_cell "$2" k "$3")" "$(figure "$2" k "$5")" \
+  row "$1" "$(ratio_cell "$2" "$who" "$3")" "$(figure "$2" "$who" "$5")" \
     "$4 $(figure "$2" "$3" "$5")" "${8:--}" "$7" "$m"
 }
 
@@ -707,6 +723,10 @@ if has window; then
     "≤ plain SDL" "$m"
   goal_row "CPU per click" cpu_click s "plain SDL" ms 1.2 "≤ 1.2× plain SDL" \
     "$(beside cpu_click x "plain Xlib" ms k)"
+  goal_row "click → first changed pixel (window), journal off" click x \
+    "plain Xlib" ms 1.3 "≤ 1.3× plain Xlib" "$(beside click s "plain SDL" ms j)" j
+  goal_row "CPU per click, journal off" cpu_click s "plain SDL" ms 1.2 \
+    "≤ 1.2× plain SDL" "$(beside cpu_click x "plain Xlib" ms j)" j
   goal_row "CPU, pointer moving at 100 Hz" cpu_moving s "plain SDL" pct 1.2 \
     "≤ 1.2× plain SDL" "$(beside cpu_moving x "plain Xlib" pct k)"
   goal_row "peak RSS, window" rss s "plain SDL" mib 1.2 "≤ 1.2× plain SDL" \
