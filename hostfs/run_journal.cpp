@@ -210,7 +210,7 @@ void JournalKeeper::Write() {
   if (failed_) return;
   if (!following_) following_ = view_.Shows(held_);
   if (!following_ || view_.Shows(held_)) return;
-  held_ = view_.Points();
+  view_.CopyPoints(held_);
   if (!writer_.unflushed()) written_at_ = std::chrono::steady_clock::now();
   std::string error;
   if (!writer_.Write(held_, &error)) {

@@ -55,16 +55,23 @@ std::vector<Rect> KeptPicture::Update(const pc98::Machine& machine,
                                       const pc98::Damage& damage,
                                       bool everything) {
   std::vector<Rect> changed;
+  Update(machine, damage, everything, changed);
+  return changed;
+}
+
+void KeptPicture::Update(const pc98::Machine& machine,
+                         const pc98::Damage& damage, bool everything,
+                         std::vector<Rect>& changed) {
+  changed.clear();
   const Rect whole{0, 0, pc98::kGraphicsWidth, pc98::kGraphicsHeight};
   if (everything || damage.all() || image_.width() != pc98::kGraphicsWidth) {
     RenderDisplay(machine, image_);
     changed.push_back(whole);
-    return changed;
+    return;
   }
   for (const pc98::DamageRect& d : damage) {
     UpdateArea(machine, {d.x, d.y, d.width, d.height}, changed);
   }
-  return changed;
 }
 
 void KeptPicture::UpdateArea(const pc98::Machine& machine, const Rect& area,

@@ -40,6 +40,9 @@ class KeptPicture {
   // machine wherever the damage says it may differ.
   std::vector<Rect> Update(const pc98::Machine& machine,
                            const pc98::Damage& damage, bool everything);
+  // The same into `changed`, cleared first, reusing its storage.
+  void Update(const pc98::Machine& machine, const pc98::Damage& damage,
+              bool everything, std::vector<Rect>& changed);
   const Image& image() const { return image_; }
 
  private:

@@ -226,6 +226,7 @@ class DesktopWindow : public pc98::FrontEnd, private PacedWindow {
   std::vector<std::string> strip_lines_;
   Image panel_pixels_;
   std::vector<KazmapRect> sent_;  // the rectangles of a present
+  std::vector<Rect> changed_;     // the picture's changes of a present
 
   WindowPacer pacer_;
   PcMods mods_;  // as the latest key event left them

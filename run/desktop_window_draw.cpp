@@ -49,7 +49,8 @@ bool DesktopWindow::Present(const pc98::Machine& m, bool everything) {
     picture_ = PictureFor(SizeOf(px));
     everything = true;
   }
-  std::vector<Rect> changed = kept_.Update(m, m.damage, everything);
+  std::vector<Rect>& changed = changed_;
+  kept_.Update(m, m.damage, everything, changed);
   const Rect whole{0, 0, pc98::kGraphicsWidth, pc98::kGraphicsHeight};
   if (underlay_changed_) {
     underlay_changed_ = false;

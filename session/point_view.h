@@ -18,13 +18,20 @@ class PointView {
   // after the run.
   std::vector<editor::Point> Points() const {
     std::vector<editor::Point> points;
+    CopyPoints(points);
+    return points;
+  }
+
+  // The same into `points`, reusing its storage: a caller that follows
+  // every change allocates only when the list outgrows what it held.
+  void CopyPoints(std::vector<editor::Point>& points) const {
+    points.clear();
     const int n = Count();
     points.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
       points.push_back({list_->point_x()[static_cast<std::size_t>(i)],
                         list_->point_y()[static_cast<std::size_t>(i)]});
     }
-    return points;
   }
 
   // Whether Points() would give `seen`. The list grows and shrinks only
