@@ -18,15 +18,7 @@ void WindowPacer::Step(pc98::Machine& machine) {
   if (Pending(machine)) {
     const std::uint64_t now = window_.NowMs();
     if (burst_ && now >= burst_end_ms_) burst_ = false;
-    // In a burst, input already waiting (a click's release behind its
-    // press) is taken first: its step's changes go out with these in one
-    // present, at most a refresh interval on, when the burst ends. The
-    // machine draws every step all the same; only the window shows fewer.
-    const bool more_waiting = burst_ && !input_.empty();
-    if (exposed_ || (burst_ && !more_waiting) ||
-        (!burst_ && now >= next_present_ms_)) {
-      Present(machine);
-    }
+    if (exposed_ || burst_ || now >= next_present_ms_) Present(machine);
   }
   idle_.Observe(delivered || changes.picture || changes.other);
   pointer_x_ = machine.mouse.x();

@@ -7,9 +7,7 @@
 //   interval (the display stood still), starts a burst: every change is
 //   presented in the step that finds it until the program goes quiet
 //   again, so all that one click brings (a point taken away, then the new
-//   count) shows at once; while further input is already waiting (the
-//   release behind a press), its step comes first and the two go out in
-//   one present;
+//   count) shows at once;
 // - otherwise pixels go out at most once a refresh interval, so continuous
 //   motion is shown at most once a refresh, its latest state each time; a
 //   change held back goes out with the next input after it is due, or,

@@ -166,44 +166,6 @@ TEST_F(WindowPacerTest, AfterAQuietSpellAChangeShowsInTheStepThatBringsIt) {
   EXPECT_EQ(sent[3].ms, sent[1].ms);
 }
 
-TEST_F(WindowPacerTest, AClicksReleaseWaitingGoesOutInOnePresentWithItsPress) {
-  Step();
-  StepUntilIdle();
-  // A press and its release come together after a quiet spell.
-  display_.on_wait = [&](InputQueue& q) {
-    display_.Advance(500);
-    q.Press(0);
-    q.Release(0);
-    m_.graphics.Set(10, 10, 6);  // what the press's step draws
-  };
-  Step();
-  EXPECT_EQ(display_.Sent().size(), 1u);  // held: the release waits
-  m_.text.WriteSingle(10, 71, '2', 7);    // what the release's step draws
-  Step();
-  const auto sent = display_.Sent();
-  ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[1].step, display_.step);
-  // Both steps' changes went out in it: the picture is as the machine's.
-  EXPECT_TRUE(m_.damage.empty());
-  Step();
-  EXPECT_EQ(display_.Sent().size(), 2u);
-
-  // Input still waiting when the burst ends holds the present no longer.
-  StepUntilIdle();
-  display_.on_wait = [&](InputQueue& q) {
-    display_.Advance(500);
-    q.Press(0);
-    q.Release(0);
-    m_.graphics.Set(11, 10, 6);
-  };
-  Step();
-  EXPECT_EQ(display_.Sent().size(), 2u);
-  display_.Advance(20);  // past the burst, and more input behind it
-  display_.on_poll = [](InputQueue& q) { q.Move(5, 5); };
-  Step();
-  EXPECT_EQ(display_.Sent().size(), 3u);
-}
-
 TEST_F(WindowPacerTest, TheWindowsOwnChangesShowWhileTheProgramIsQuiet) {
   Step();
   StepUntilIdle();
