@@ -5,7 +5,8 @@
 //     fetches before it runs, and the glyph file it fetches once it runs
 //   - time from the start of navigation to the first frame of the editing
 //     screen, start() called at load (one navigation a round each)
-//   - click to changed pixels: from the pointer press event to the first
+//   - click to changed pixels: from the pointer's release (the event both
+//     pages change their pixels for, see watchClicks) to the first
 //     putImageData after it, and to the next frame after that (CLICKS a
 //     round each, each at rest on a new place; the press and the release
 //     sent one after the other)
@@ -142,17 +143,27 @@ async function cpuPercent(browser, page, moving) {
   return (rendererCpu(browser.kazmapProfile) - before) / seconds * 100;
 }
 
-// Watches, in the page, how long each mouse press takes to reach the
-// canvas: the first putImageData after the press, and the start of the
-// first frame after that.
+// Watches, in the page, how long each click takes to reach the canvas:
+// from the release of the button to the first putImageData after it, and
+// to the start of the first frame after that. Both pages change their
+// pixels at the release: kazmap's point goes on the screen at the press
+// but under the pointer, which hides it, and the first pixels that change
+// are the point count's, which the program writes once the button is up
+// (it waits for the release before its next pass); the bare page draws its
+// point at the release too. Timed from the press, the figure would hold
+// the browser driver's own gap between the press and the release it
+// sends (2 to 4 ms), for kazmap but not for a page that draws at the
+// press. The time from the press is kept beside, for the record.
 function watchClicks() {
   const clicks = [];
+  let pressed = 0;
   let pending = null;
   window.addEventListener('pointerdown', (e) => {
-    pending = { pressed: e.timeStamp, released: 0, drawn: 0, shown: 0 };
+    pressed = e.timeStamp;
+    pending = null;
   }, true);
   window.addEventListener('pointerup', (e) => {
-    if (pending) pending.released = e.timeStamp;
+    pending = { pressed, released: e.timeStamp, drawn: 0, shown: 0 };
   }, true);
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (...args) {
@@ -161,7 +172,7 @@ function watchClicks() {
       pending.drawn = performance.now();
       const p = pending;
       // (Called just before the frame is drawn; its timestamp argument is
-      // the frame's start, which may precede the press.)
+      // the frame's start, which may precede the release.)
       requestAnimationFrame(() => {
         p.shown = performance.now();
         clicks.push(p);
@@ -198,12 +209,10 @@ async function clickLatency(browser, url, count) {
   const clicks = await page.evaluate(() => window.kazmapClicks);
   await page.close();
   return {
-    drawn: clicks.map((c) => c.drawn - c.pressed),
-    shown: clicks.map((c) => c.shown - c.pressed),
-    // Drawn only once the button is up (a point under the pointer shows
-    // first in the number beside the grid): the time from the release.
-    afterRelease: clicks.filter((c) => c.released > 0)
-                      .map((c) => c.drawn - c.released),
+    drawn: clicks.map((c) => c.drawn - c.released),
+    shown: clicks.map((c) => c.shown - c.released),
+    // The same from the press, the driver's gap included.
+    fromPress: clicks.map((c) => c.drawn - c.pressed),
   };
 }
 
@@ -277,9 +286,7 @@ async function main() {
           const c = await clickLatency(browser, url, o.clicks);
           for (const v of c.drawn) add('web.press', who, round, v);
           for (const v of c.shown) add('web.next', who, round, v);
-          if (who === 'kazmap') {
-            for (const v of c.afterRelease) add('web.release', who, round, v);
-          }
+          for (const v of c.fromPress) add('web.from-press', who, round, v);
         }
       }
     }
@@ -316,13 +323,11 @@ async function main() {
     console.log('  the WebAssembly ready at ' +
                 `${median(of('web.ready', 'kazmap')).toFixed(1)} ms`);
   }
-  line(`press to changed canvas pixels (${o.rounds} x ${o.clicks} clicks)`,
+  line(`release to changed canvas pixels (${o.rounds} x ${o.clicks} clicks)`,
        'web.press', 'ms');
-  line('press to the next frame after the change', 'web.next', 'ms');
-  if (of('web.release', 'kazmap').length) {
-    console.log('  kazmap draws at the release: ' +
-                `${median(of('web.release', 'kazmap')).toFixed(2)} ms after it`);
-  }
+  line('release to the next frame after the change', 'web.next', 'ms');
+  line('  the same from the press (the driver\'s gap included)',
+       'web.from-press', 'ms');
   line('renderer CPU idle over 5 s, % of a core', 'web.cpu.idle', '%');
   line('renderer CPU with the mouse moving, % of a core', 'web.cpu.moving', '%');
 }
