@@ -22,6 +22,7 @@
 'use strict';
 
 const fs = require('fs');
+const http = require('http');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
@@ -66,6 +67,55 @@ function parseArguments(argv) {
 
 const kBarePage = fs.readFileSync(path.join(__dirname, 'yardstick_page.html'),
                                   'utf8');
+
+// Serves `folder` on 127.0.0.1 at a free port, as a static server does,
+// with the two headers that isolate a page from other origins: an
+// isolated page's clock (performance.now, the events' timeStamp) counts
+// in microseconds rather than in tenths of a millisecond, which the click
+// figures, well under a millisecond, need. Both pages are served alike.
+// Resolves to { url, stop }.
+const kTypes = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
+  '.wasm': 'application/wasm', '.svg': 'image/svg+xml', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
+};
+function serveIsolated(folder) {
+  const root = path.resolve(folder);
+  const server = http.createServer((request, response) => {
+    let name;
+    try {
+      name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    } catch (e) {
+      response.writeHead(400).end();
+      return;
+    }
+    const file = path.join(root, name.endsWith('/') ? name + 'index.html' : name);
+    if (file !== root && !file.startsWith(root + path.sep)) {
+      response.writeHead(404).end();
+      return;
+    }
+    fs.readFile(file, (error, bytes) => {
+      if (error) {
+        response.writeHead(404).end();
+        return;
+      }
+      response.writeHead(200, {
+        'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
+        'Cross-Origin-Opener-Policy': 'same-origin',
+        'Cross-Origin-Embedder-Policy': 'require-corp',
+        'Cache-Control': 'no-store',
+      });
+      response.end(bytes);
+    });
+  });
+  return new Promise((resolve, reject) => {
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => resolve({
+      url: `http://127.0.0.1:${server.address().port}/`,
+      stop: () => server.close(),
+    }));
+  });
+}
 
 function median(values) {
   const v = [...values].sort((a, b) => a - b);
@@ -267,15 +317,22 @@ async function main() {
 
   const bareDir = fs.mkdtempSync(path.join(os.tmpdir(), 'kazmap-bare-'));
   fs.writeFileSync(path.join(bareDir, 'index.html'), kBarePage);
+  // The navigation is timed from a plain static server, the clicks on
+  // pages served isolated (serveIsolated): an isolated page's navigation
+  // opens a browsing context group of its own, which made both pages'
+  // first frames slower by tens of milliseconds.
   const server = await web.serve(o.folder);
   const bare = await web.serve(bareDir);
+  const serverIsolated = await serveIsolated(o.folder);
+  const bareIsolated = await serveIsolated(bareDir);
   const browser = await web.launch();
   try {
-    const pages = [['kazmap', server.url], ['bare', bare.url]];
+    const pages = [['kazmap', server.url, serverIsolated.url],
+                   ['bare', bare.url, bareIsolated.url]];
     for (let round = 1; round <= o.rounds; ++round) {
       // Each round in turns, the one that goes first changing.
       const order = round % 2 ? pages : [...pages].reverse();
-      for (const [who, url] of order) {
+      for (const [who, url, isolatedUrl] of order) {
         if (o.only.has('first')) {
           const r = await firstFrame(browser, url);
           add('web.first', who, round, r.ms);
@@ -283,7 +340,7 @@ async function main() {
           await r.page.close();
         }
         if (o.only.has('click')) {
-          const c = await clickLatency(browser, url, o.clicks);
+          const c = await clickLatency(browser, isolatedUrl, o.clicks);
           for (const v of c.drawn) add('web.press', who, round, v);
           for (const v of c.shown) add('web.next', who, round, v);
           for (const v of c.fromPress) add('web.from-press', who, round, v);
@@ -304,6 +361,8 @@ async function main() {
     await browser.close();
     server.stop();
     bare.stop();
+    serverIsolated.stop();
+    bareIsolated.stop();
     fs.rmSync(bareDir, { recursive: true, force: true });
   }
   if (o.samples) return;
