@@ -1,6 +1,7 @@
 #include "editor/editor.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "editor/call_sites.h"
 #include "editor/texts.h"
@@ -12,6 +13,7 @@ namespace kazmap::editor {
 namespace {
 
 using platform::Sep;
+using namespace std::string_view_literals;
 
 constexpr int kGridColor = 1;
 constexpr int kBackgroundColor = 0;
@@ -143,8 +145,7 @@ void Editor::StatusRows(std::int16_t vertical, std::int16_t horizontal) {
       count == shown_.count) {
     surface.PassLine();
   } else {
-    print.PrintString("No.", Sep::kSemicolon);
-    print.PrintSingle(count, Sep::kLineEnd);
+    print.PrintStatement(Sep::kLineEnd, "No."sv, count);
   }
   Poll();
   surface.LocateCursor(8, 67, kCapturePointsSite);
@@ -153,10 +154,7 @@ void Editor::StatusRows(std::int16_t vertical, std::int16_t horizontal) {
       horizontal == shown_.horizontal && vertical == shown_.vertical) {
     surface.PassLine();
   } else {
-    print.PrintString("X=", Sep::kSemicolon);
-    print.PrintInteger(horizontal, Sep::kSemicolon);
-    print.PrintString("Y=", Sep::kSemicolon);
-    print.PrintInteger(vertical, Sep::kLineEnd);
+    print.PrintStatement(Sep::kLineEnd, "X="sv, horizontal, "Y="sv, vertical);
   }
   shown_ = {true, count, vertical, horizontal, surface.text_generation()};
 }

@@ -196,6 +196,7 @@ bool JournalWriter::WriteWhole(std::span<const editor::Point> points,
   if (fd_ >= 0) ::close(fd_);
   fd_ = fd;
   size_ = static_cast<long long>(bytes.size());
+  flushed_size_ = size_;
   changes_ = points.size();
   held_.assign(points.begin(), points.end());
   return true;
@@ -203,6 +204,11 @@ bool JournalWriter::WriteWhole(std::span<const editor::Point> points,
 
 bool JournalWriter::Follow(std::span<const editor::Point> points,
                            std::string* error) {
+  return Write(points, error) && Flush(error);
+}
+
+bool JournalWriter::Write(std::span<const editor::Point> points,
+                          std::string* error) {
   if (!failure_.empty()) {
     *error = failure_;
     return false;
@@ -212,26 +218,40 @@ bool JournalWriter::Follow(std::span<const editor::Point> points,
   }
   const std::vector<JournalChange> changes = ChangesBetween(held_, points);
   if (fd_ < 0 || changes_ + changes.size() > max_changes_) {
+    // The file made afresh replaces the old one: what waited for a flush
+    // there goes with it, and the new one is flushed whole.
     return WriteWhole(points, error);
   }
   std::string bytes;
   for (const JournalChange& c : changes) bytes += EncodeJournalChange(c);
-  if (!WriteAll(fd_, bytes, size_) || ::fdatasync(fd_) != 0) {
-    const int cause = errno;
-    // What went in of these records is cut off again, so that the next
-    // record follows the last whole one.
-    if (::ftruncate(fd_, size_) != 0) {
-      Fail("write", cause, error);
-      failure_ += "; the journal may end in a part of a record";
-      *error = failure_;
-      return false;
-    }
-    return Fail("write", cause, error);
-  }
+  if (!WriteAll(fd_, bytes, size_)) return CutBack(size_, errno, error);
   size_ += static_cast<long long>(bytes.size());
   changes_ += changes.size();
   held_.assign(points.begin(), points.end());
   return true;
+}
+
+bool JournalWriter::Flush(std::string* error) {
+  if (!failure_.empty()) {
+    *error = failure_;
+    return false;
+  }
+  if (!unflushed()) return true;
+  if (::fdatasync(fd_) != 0) return CutBack(flushed_size_, errno, error);
+  flushed_size_ = size_;
+  return true;
+}
+
+bool JournalWriter::CutBack(long long size, int cause, std::string* error) {
+  // What went in of the records after `size` is cut off again, so that the
+  // next record follows the last whole one on the disk.
+  if (::ftruncate(fd_, size) != 0) {
+    Fail("write", cause, error);
+    failure_ += "; the journal may end in a part of a record";
+    *error = failure_;
+    return false;
+  }
+  return Fail("write", cause, error);
 }
 
 bool JournalWriter::Remove(std::string* error) {

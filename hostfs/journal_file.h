@@ -46,7 +46,10 @@ int ReadJournalFile(const std::string& path, JournalContents* contents,
 // The journal of one run. It follows the point list as the host sees it:
 // each call of Follow appends the changes since the last and flushes them
 // (fdatasync) before it returns, so that a change Follow has reported is
-// on the disk whatever happens next.
+// on the disk whatever happens next. Write and Flush are its two halves,
+// for a caller with other work between them: a change Write has reported
+// outlives the process (it is in the system's cache), one Flush has
+// reported outlives the machine.
 class JournalWriter {
  public:
   // Whether the journal already at the writer's path is this run's.
@@ -82,6 +85,14 @@ class JournalWriter {
   // good call left it (a part written is cut off again), and every later
   // call returns false at once with the same line.
   bool Follow(std::span<const editor::Point> points, std::string* error);
+  // Follow's first half: the changes appended, not yet flushed (the first
+  // change, which makes the file, is flushed whole as ever).
+  bool Write(std::span<const editor::Point> points, std::string* error);
+  // Follow's second half: what Write appended flushed to the disk; nothing
+  // to do when all is. A failure cuts the unflushed records off again.
+  bool Flush(std::string* error);
+  // Whether something Write appended waits for Flush.
+  bool unflushed() const { return flushed_size_ != size_; }
 
   // The run has written its file: the journal goes (when this writer wrote
   // it, or it was the recovered one). False, with the reason, when it
@@ -100,6 +111,8 @@ class JournalWriter {
   bool Fail(const std::string& what, int cause, std::string* error);
   bool OpenFolder(std::string* error);
   bool WriteWhole(std::span<const editor::Point> points, std::string* error);
+  // Cuts the file back to `size` bytes after a failed write or flush.
+  bool CutBack(long long size, int cause, std::string* error);
 
   std::string folder_;
   JournalHeader header_;
@@ -111,7 +124,8 @@ class JournalWriter {
   int fd_ = -1;
   std::size_t changes_ = 0;  // the changes in the file
   std::size_t max_changes_ = kMaxJournalChanges;
-  long long size_ = 0;  // its bytes, all of them whole records
+  long long size_ = 0;          // its bytes, all of them whole records
+  long long flushed_size_ = 0;  // the part of them on the disk
   std::string failure_;
 };
 

@@ -95,6 +95,35 @@ TEST(JournalFileTest, WrittenAtTheFirstChangePrivateAndRemovedAtTheEnd) {
   ::umask(old_mask);
 }
 
+// Write and Flush, Follow's halves: a change Write reported is in the file
+// for any reader at once (a killed process leaves it), and waits only for
+// its flush; the first change, which makes the file, is flushed whole.
+TEST(JournalFileTest, WriteAppendsAtOnceAndFlushTakesWhatWaits) {
+  TempFolder tmp;
+  std::string error;
+  JournalWriter writer(tmp.path().string(), kHeader);
+  std::vector<Point> points = {{1, 2}};
+  ASSERT_TRUE(writer.Write(points, &error)) << error;
+  EXPECT_FALSE(writer.unflushed());
+  for (const bool add : {true, false, true, true}) {
+    if (add) {
+      points.push_back({static_cast<std::int16_t>(points.size()), 7});
+    } else {
+      points.pop_back();
+    }
+    ASSERT_TRUE(writer.Write(points, &error)) << error;
+    EXPECT_TRUE(writer.unflushed());
+    EXPECT_EQ(Read(writer.path()).points, points);
+    ASSERT_TRUE(writer.Flush(&error)) << error;
+    EXPECT_FALSE(writer.unflushed());
+  }
+  // The same list again writes nothing, and a flush of nothing is none.
+  ASSERT_TRUE(writer.Write(points, &error));
+  EXPECT_FALSE(writer.unflushed());
+  ASSERT_TRUE(writer.Flush(&error));
+  EXPECT_EQ(Read(writer.path()).changes, 5u);
+}
+
 TEST(JournalFileTest, AnEarlierRunsJournalIsPutAsideOrTakenUp) {
   TempFolder tmp;
   const std::string folder = tmp.path().string();

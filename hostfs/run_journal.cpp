@@ -182,18 +182,47 @@ JournalKeeper::JournalKeeper(JournalWriter& writer, const PointView& view,
       report_(std::move(report)),
       held_(std::move(start)) {}
 
+JournalKeeper::~JournalKeeper() { Flush(); }
+
 void JournalKeeper::Step(pc98::Machine& m) {
-  CatchUp();
-  then_.Step(m);
+  Write();
+  try {
+    then_.Step(m);
+  } catch (...) {
+    // The run stops here (HostStop): what was written is flushed all the
+    // same.
+    Flush();
+    throw;
+  }
+  if (!later_ ||
+      (writer_.unflushed() && std::chrono::steady_clock::now() - written_at_ >=
+                                  std::chrono::milliseconds(100))) {
+    Flush();
+  }
 }
 
 void JournalKeeper::CatchUp() {
+  Write();
+  Flush();
+}
+
+void JournalKeeper::Write() {
   if (failed_) return;
   if (!following_) following_ = view_.Shows(held_);
   if (!following_ || view_.Shows(held_)) return;
   held_ = view_.Points();
+  if (!writer_.unflushed()) written_at_ = std::chrono::steady_clock::now();
   std::string error;
-  if (!writer_.Follow(held_, &error)) {
+  if (!writer_.Write(held_, &error)) {
+    failed_ = true;
+    if (report_) report_(error);
+  }
+}
+
+void JournalKeeper::Flush() {
+  if (failed_ || !writer_.unflushed()) return;
+  std::string error;
+  if (!writer_.Flush(&error)) {
     failed_ = true;
     if (report_) report_(error);
   }

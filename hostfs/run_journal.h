@@ -8,6 +8,7 @@
 #ifndef KAZMAP_HOSTFS_RUN_JOURNAL_H_
 #define KAZMAP_HOSTFS_RUN_JOURNAL_H_
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -93,9 +94,15 @@ RunJournal BeginRunJournal(const Settings& settings, const std::string& base,
 std::string LeftRunsLine(const std::string& folder, const GetEnv& getenv_fn);
 
 // A front end between the machine and another that brings the journal up
-// to the program's point list at each step, before the step takes its
-// input, so that a change the program made is on the disk before the next
-// input reaches it. It begins once the list first holds `start` (the
+// to the program's point list at each step: each step's changes are
+// written before the step takes its input, so that from then on a killed
+// process leaves them in the file, and flushed to the disk (fdatasync,
+// which waits on the disk) once the other front end's step is done, or,
+// after FlushLater, when FlushNow is called (the window calls it once it
+// has shown what the change brought: a click adds its point as the button
+// goes down and draws it once the button is up, so that a flush at once
+// would stand between the click and its pixels), at the latest a tenth of
+// a second on, at a step. It begins once the list first holds `start` (the
 // points a recovery or a file to go on with places first), so that a list
 // still being placed never replaces the journal it comes from. A journal
 // that cannot be written is reported once through `report` and followed
@@ -105,17 +112,29 @@ class JournalKeeper : public pc98::FrontEnd {
   JournalKeeper(JournalWriter& writer, const PointView& view,
                 std::vector<editor::Point> start, pc98::FrontEnd& then,
                 std::function<void(const std::string&)> report);
+  ~JournalKeeper() override;
   void Step(pc98::Machine& m) override;
-  // Brings the journal up to the list now, as a step does: before a run
-  // stops between steps (a signal asked for its end).
+  // Brings the journal up to the list now, flushed: before a run stops
+  // between steps (a signal asked for its end).
   void CatchUp();
+  // What a step writes waits for FlushNow (or a tenth of a second).
+  void FlushLater() { later_ = true; }
+  // Flushes what the steps wrote.
+  void FlushNow() { Flush(); }
 
  private:
   JournalWriter& writer_;
   const PointView& view_;
   pc98::FrontEnd& then_;
   std::function<void(const std::string&)> report_;
+  // Write: the list's changes into the journal; Flush: to the disk.
+  void Write();
+  void Flush();
+
   std::vector<editor::Point> held_;  // the list as last followed
+  bool later_ = false;
+  // When what waits for its flush was written.
+  std::chrono::steady_clock::time_point written_at_;
   bool following_ = false;
   bool failed_ = false;
 };

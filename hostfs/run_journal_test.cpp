@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 
+#include "editor/call_sites.h"
+#include "editor/point_list.h"
+#include "platform/services.h"
 #include "tests/support/script_run.h"
 
 namespace kazmap::host {
@@ -119,6 +124,72 @@ TEST_F(RunJournalTest, TheFoldersRunsThatDidNotSave) {
   EXPECT_EQ(LeftRunsLine((top_ / "link").string(), Env()),
             "A.KAZ: 2 points unsaved: kazmap --recover --open ~/link/A.KAZ");
   EXPECT_EQ(LeftRunsLine((top_ / "state").string(), Env()), "");
+}
+
+// A front end that runs a call at each step.
+class CallFrontEnd : public pc98::FrontEnd {
+ public:
+  explicit CallFrontEnd(std::function<void()> call) : call_(std::move(call)) {}
+  void Step(pc98::Machine&) override { call_(); }
+
+ private:
+  std::function<void()> call_;
+};
+
+// The keeper writes a change before the step's own work (the input), so
+// that a killed process leaves it, and flushes it after that work: at
+// once, or after FlushLater when it is told (the window has shown the
+// change), at the latest a tenth of a second on, at a step.
+TEST_F(RunJournalTest, TheKeeperWritesBeforeTheStepAndFlushesAfterIt) {
+  pc98::Machine machine;
+  machine.console.RedirectOutput([](std::uint8_t) {});
+  platform::Services services(machine);
+  editor::PointList list(services.runtime);
+  PointView view;
+  view.Watch(&list);
+  constexpr platform::CallSite kSite = editor::kCapturePointsSite;
+  for (const bool later : {false, true}) {
+    SCOPED_TRACE(later ? "flushed later" : "flushed at once");
+    const std::string folder = (top_ / (later ? "later" : "once")).string();
+    JournalWriter writer(folder, {"/maps", "ROUTE"});
+    std::vector<Point> in_the_step;  // the file as the step's work saw it
+    CallFrontEnd work([&] {
+      in_the_step.clear();
+      std::string error;
+      JournalContents c;
+      if (ReadJournalFile(writer.path(), &c, &error) == 0) {
+        in_the_step = c.points;
+      }
+    });
+    JournalKeeper keeper(writer, view, {}, work, nullptr);
+    if (later) keeper.FlushLater();
+    services.Run([&] {
+      list.ClearPoints(kSite);
+      keeper.Step(machine);  // begins to follow the empty list
+      list.AppendPoint(1, 2, kSite);
+      keeper.Step(machine);  // the first change makes the file, flushed
+      EXPECT_EQ(in_the_step, (std::vector<Point>{{1, 2}}));
+      EXPECT_FALSE(writer.unflushed());
+      list.AppendPoint(3, 4, kSite);
+      keeper.Step(machine);
+      EXPECT_EQ(in_the_step, (std::vector<Point>{{1, 2}, {3, 4}}));
+      EXPECT_EQ(writer.unflushed(), later);
+      keeper.FlushNow();
+      EXPECT_FALSE(writer.unflushed());
+      list.RemoveLastPoint(kSite);
+      keeper.Step(machine);
+      EXPECT_EQ(in_the_step, (std::vector<Point>{{1, 2}}));
+      // Untold, the flush comes at a step all the same.
+      const auto deadline =
+          std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (writer.unflushed() &&
+             std::chrono::steady_clock::now() < deadline) {
+        keeper.Step(machine);
+      }
+      EXPECT_FALSE(writer.unflushed());
+      services.runtime.EndProgram();
+    });
+  }
 }
 
 }  // namespace

@@ -26,8 +26,7 @@ bool Contains(const DamageRect& outer, const DamageRect& inner) {
 
 }  // namespace
 
-void Damage::Add(int x, int y, int width, int height) {
-  if (all_) return;
+void Damage::AddRect(int x, int y, int width, int height) {
   // Cut to the screen, in wide arithmetic: a pointer far beyond the screen
   // gives boxes far beyond it.
   const long x0 = std::max<long>(x, 0);

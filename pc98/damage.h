@@ -31,8 +31,12 @@ class Damage {
   static constexpr long kMergeSlack = 512;
 
   // A rectangle of the screen changed; the part outside the screen is cut
-  // off, and nothing is kept of an empty one.
-  void Add(int x, int y, int width, int height);
+  // off, and nothing is kept of an empty one. Once all of the screen has
+  // changed (until a front end draws it) there is nothing to add: the
+  // capture loop adds on every pass, so that is looked at here inline.
+  void Add(int x, int y, int width, int height) {
+    if (!all_) AddRect(x, y, width, height);
+  }
   // All of the screen changed.
   void AddAll() {
     all_ = true;
@@ -51,6 +55,8 @@ class Damage {
   int count() const { return count_; }
 
  private:
+  void AddRect(int x, int y, int width, int height);
+
   bool all_ = false;
   int count_ = 0;
   std::array<DamageRect, kMaxRects> rects_{};

@@ -167,6 +167,30 @@ TEST_F(MachineDamageTest, TextCellsAtTheirScreenPlace) {
   Expect({});
 }
 
+TEST_F(MachineDamageTest, ARunAtTheCursorRecordsItsFirstToItsLastChange) {
+  // The coordinates row as the capture loop writes it from column 67.
+  struct Step {
+    const char* text;
+    std::vector<DamageRect> want;
+  };
+  const Step steps[] = {
+      // Columns 67 to 78: the blank at the end was there.
+      {"X= 103 Y= 52 ", {{528, 112, 96, 16}}},
+      {"X= 103 Y= 52 ", {}},                    // the same: nothing
+      {"X= 106 Y= 52 ", {{568, 112, 8, 16}}},   // one digit, column 72
+      {"X= 109 Y= 54 ", {{568, 112, 56, 16}}},  // columns 72 to 78
+      {"X= 9 Y= 54 ", {{552, 112, 64, 16}}},    // shorter: columns 70 to 77
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.text);
+    m_.text.SetCursor(8, 67);
+    const std::uint64_t g = m_.text.generation();
+    ASSERT_TRUE(m_.text.PutKnownPlainRun(s.text, 7));
+    Expect(s.want);
+    EXPECT_EQ(m_.text.generation(), s.want.empty() ? g : g + 1);
+  }
+}
+
 TEST_F(MachineDamageTest, TwentyLineCellsAndScrolling) {
   Machine m({.lines = 20});
   m.damage.Clear();

@@ -83,17 +83,40 @@ bool TextPlane::StorePlainRun(int same, const std::uint8_t* bytes, int count,
   for (int i = same; i < count; ++i) {
     if (!kPlainTextBytes[bytes[i]]) return false;
   }
-  // StoreRun at the cursor, inline.
+  StoreChangedCells(same, bytes, count, color);
+  return true;
+}
+
+void TextPlane::StoreChangedCells(int from, const std::uint8_t* bytes,
+                                  int count, std::uint8_t color) {
   const int row = cursor_row_, col = cursor_col_;
   Cell* cell = cells_.data() + Index(row, col);
-  if (cell[0].half != CellHalf::kSingle) BreakHalf(row, col, color);
-  if (cell[count - 1].half != CellHalf::kSingle) {
-    BreakHalf(row, col + count - 1, color);
+  const std::uint16_t single_in_color = SingleInColor(color);
+  const auto holds = [&](int i) {
+    return cell[i].code == bytes[i] && HalfAndColor(cell[i]) == single_in_color;
+  };
+  int first = from;
+  while (first < count && holds(first)) ++first;
+  if (first == count) return;
+  // Only a character standing over either end of the run can lose a half.
+  if ((static_cast<int>(cell[0].half) |
+       static_cast<int>(cell[count - 1].half)) != 0) {
+    BreakEndHalves(row, col, count, color);
   }
-  StoreSingles(cell, same, bytes, count, color);
-  MarkCells(row, col + same, count - same);
+  // The cells at the end that hold their bytes stay as they are: the first
+  // that differs stops the look.
+  int end = count;
+  while (end > first && holds(end - 1)) --end;
+  StoreSingles(cell, first, bytes, end, color);
+  MarkCells(row, col + first, end - first);
   ++generation_;
-  return true;
+}
+
+void TextPlane::BreakEndHalves(int row, int col, int count,
+                               std::uint8_t color) {
+  if (at(row, col).half != CellHalf::kSingle) BreakHalf(row, col, color);
+  const int last = col + count - 1;
+  if (at(row, last).half != CellHalf::kSingle) BreakHalf(row, last, color);
 }
 
 void TextPlane::BlankRow(int row) {

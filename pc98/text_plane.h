@@ -116,7 +116,7 @@ class TextPlane {
   // cursor's row; otherwise does nothing and returns false. The program
   // rewrites its status rows on every pass, mostly with what they hold:
   // cells that hold their byte already are only looked at, and the store
-  // starts at the first that differs.
+  // runs from the first that differs to the last.
   bool PutPlainRun(std::string_view bytes, std::uint8_t color) {
     const int count = static_cast<int>(bytes.size());
     if (pending_lead_ != 0 || count == 0 ||
@@ -134,6 +134,20 @@ class TextPlane {
       ++same;
     }
     if (same < count && !StorePlainRun(same, b, count, color)) return false;
+    cursor_col_ += count;
+    return true;
+  }
+  // PutPlainRun for bytes the caller knows to be plain single-byte
+  // characters (a print statement's numbers and looked-at strings): the
+  // same cells and cursor, without the look at each byte.
+  bool PutKnownPlainRun(std::string_view bytes, std::uint8_t color) {
+    const int count = static_cast<int>(bytes.size());
+    if (pending_lead_ != 0 || count == 0 ||
+        cursor_col_ + count - 1 > kTextColumns) {
+      return false;
+    }
+    StoreChangedCells(0, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                      count, color);
     cursor_col_ += count;
     return true;
   }
@@ -197,6 +211,9 @@ class TextPlane {
     return (row - 1) * kTextColumns + (col - 1);
   }
   void BreakHalf(int row, int col, std::uint8_t color);
+  // BreakHalf at both ends of the `count` cells from (row, col) on, where
+  // either holds half of a character.
+  void BreakEndHalves(int row, int col, int count, std::uint8_t color);
   // LineFeed from the last row of the text area or the bottom line.
   void ScrollLineFeed();
   // PutPlainRun's store at the cursor from the first cell that differs
@@ -204,6 +221,11 @@ class TextPlane {
   // not plain.
   bool StorePlainRun(int same, const std::uint8_t* bytes, int count,
                      std::uint8_t color);
+  // Puts plain `bytes` into the `count` cells at the cursor, of which the
+  // first `from` hold theirs already; only the cells from the first to the
+  // last that differ are stored and recorded.
+  void StoreChangedCells(int from, const std::uint8_t* bytes, int count,
+                         std::uint8_t color);
   // WriteRun's store, from the first cell that differs (`same`) on.
   void StoreRun(int row, int col, int same, const std::uint8_t* bytes,
                 int count, std::uint8_t color);

@@ -24,11 +24,6 @@ int DigitCount(std::uint32_t v) {
   return v >= 10 ? n + 1 : n;
 }
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536"
-    "37383940414243444546474849505152535455565758596061626364656667686970717273"
-    "7475767778798081828384858687888990919293949596979899";
-
 char* WriteDigits(std::uint32_t v, char* p) {
   // Coordinates and counts: at most three digits.
   if (v < 10) {
@@ -154,12 +149,9 @@ char* WriteCut(const CutDigits& cut, char* p) {
 }  // namespace
 
 std::string_view IntegerForm(std::int16_t value, FormBuffer& out) {
-  char* p = out.data();
-  *p++ = value < 0 ? '-' : ' ';
-  // Taken in 32 bits, so that -32768 has a magnitude.
-  const std::int32_t wide = value;
-  return Finish(out,
-                WriteDigits(static_cast<std::uint32_t>(std::abs(wide)), p));
+  static_assert(kIntegerFormCapacity <= kFormCapacity);
+  char* end = PutIntegerForm(value, out.data());
+  return {out.data(), static_cast<std::size_t>(end - out.data())};
 }
 
 std::string_view SingleForm(float value, FormBuffer& out) {

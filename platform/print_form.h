@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,48 @@ std::string SingleForm(float value);
 // The same forms written into a caller's buffer, for print statements that
 // must not allocate; the view refers to `out`.
 std::string_view IntegerForm(std::int16_t value, FormBuffer& out);
+// The pairs of decimal digits "00" to "99", side by side.
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536"
+    "37383940414243444546474849505152535455565758596061626364656667686970717273"
+    "7475767778798081828384858687888990919293949596979899";
+
+// The integer's form written at `out`, which has room for at least
+// kIntegerFormCapacity bytes; returns the end of what was written. The
+// capture loop prints two coordinates on every pass: this is their path,
+// inline where they are printed.
+inline constexpr std::size_t kIntegerFormCapacity = 8;  // "-32768 "
+inline char* PutIntegerForm(std::int16_t value, char* out) {
+  // Taken in 32 bits, so that -32768 has a magnitude. A 16-bit magnitude has
+  // at most five digits: they go by the count, in pairs from the table.
+  const std::int32_t wide = value;
+  const auto u = static_cast<std::uint32_t>(wide < 0 ? -wide : wide);
+  *out++ = wide < 0 ? '-' : ' ';
+  const auto pair = [](std::uint32_t v, char* p) {
+    std::memcpy(p, kDigitPairs + 2 * v, 2);
+  };
+  if (u < 10) {
+    *out++ = static_cast<char>('0' + u);
+  } else if (u < 100) {
+    pair(u, out);
+    out += 2;
+  } else if (u < 1000) {
+    out[0] = static_cast<char>('0' + u / 100);
+    pair(u % 100, out + 1);
+    out += 3;
+  } else if (u < 10000) {
+    pair(u / 100, out);
+    pair(u % 100, out + 2);
+    out += 4;
+  } else {
+    out[0] = static_cast<char>('0' + u / 10000);
+    pair(u / 100 % 100, out + 1);
+    pair(u % 100, out + 3);
+    out += 5;
+  }
+  *out++ = ' ';
+  return out;
+}
 std::string_view SingleForm(float value, FormBuffer& out);
 
 }  // namespace kazmap::platform

@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "pc98/damage.h"
 #include "pc98/machine.h"
 #include "pc98/sjis.h"
+#include "pc98/text_plane.h"
 #include "platform/channel.h"
 #include "platform/runtime.h"
 #include "platform/services.h"
@@ -16,8 +19,12 @@
 namespace kazmap::platform {
 namespace {
 
+using services_testing::CellRow;
 using services_testing::KeyEveryStep;
 using services_testing::kSite;
+using services_testing::NamedKey;
+using services_testing::Rig;
+using namespace std::string_view_literals;
 
 // An output file kept in memory.
 class MemoryChannel : public OutputChannel {
@@ -247,6 +254,199 @@ TEST_F(PrintTest, SelectingAFileThatCannotTakePrintEndsTheRun) {
     // Every open file was closed, and nothing was printed to either.
     EXPECT_TRUE(output.closed && input.closed) << c.channel;
     EXPECT_TRUE(output.bytes.empty() && input.bytes.empty()) << c.channel;
+  }
+}
+
+// --- A whole statement ----------------------------------------------------
+
+void OneItem(Print& p, std::string_view bytes, Sep sep) {
+  p.PrintString(bytes, sep);
+}
+void OneItem(Print& p, std::int16_t value, Sep sep) {
+  p.PrintInteger(value, sep);
+}
+void OneItem(Print& p, float value, Sep sep) { p.PrintSingle(value, sep); }
+
+// The items as one statement, or one by one as the program printed them
+// before: each but the last with a semicolon.
+template <typename... Items>
+void Statement(Print& p, bool whole, Sep sep, const Items&... items) {
+  if (whole) {
+    p.PrintStatement(sep, items...);
+    return;
+  }
+  std::size_t left = sizeof...(items);
+  (OneItem(p, items, --left == 0 ? sep : Sep::kSemicolon), ...);
+}
+
+struct StatementCase {
+  const char* name;
+  // Puts the screen (and the file on channel 1) as the statement finds it.
+  void (*arrange)(Services&, MemoryChannel&);
+  void (*statement)(Print&, bool whole);
+};
+
+std::int16_t s16(int v) { return static_cast<std::int16_t>(v); }
+
+void At(Services& s, int row, int col) {
+  s.surface.LocateCursor(static_cast<std::int16_t>(row),
+                         static_cast<std::int16_t>(col), kSite);
+}
+
+std::vector<StatementCase> StatementCases() {
+  using S = Services&;
+  using F = MemoryChannel&;
+  using P = Print&;
+  return {
+      {"the position row", [](S s, F) { At(s, 8, 67); },
+       [](P p, bool w) {
+         Statement(p, w, Sep::kLineEnd, "X="sv, s16(240), "Y="sv, s16(173));
+       }},
+      {"the count row", [](S s, F) { At(s, 10, 67); },
+       [](P p, bool w) { Statement(p, w, Sep::kLineEnd, "No."sv, 501.0f); }},
+      {"a fraction and a minus", [](S s, F) { At(s, 3, 3); },
+       [](P p, bool w) {
+         Statement(p, w, Sep::kSemicolon, "v"sv, -2.5f, s16(-7), 1.0e7f);
+       }},
+      {"up to the last column", [](S s, F) { At(s, 1, 60); },
+       [](P p, bool w) {
+         Statement(p, w, Sep::kLineEnd, s16(-32768), s16(-32768), s16(-32768));
+       }},
+      {"one column past the last", [](S s, F) { At(s, 1, 61); },
+       [](P p, bool w) {
+         Statement(p, w, Sep::kLineEnd, s16(-32768), s16(-32768), s16(-32768));
+       }},
+      {"a string past the last column", [](S s, F) { At(s, 1, 75); },
+       [](P p, bool w) {
+         Statement(p, w, Sep::kSemicolon, "X="sv, s16(1), "ABCDEFGH"sv);
+       }},
+      {"the cursor already past the last column",
+       [](S s, F) {
+         At(s, 3, 71);
+         s.print.PrintString("0123456789", Sep::kSemicolon);
+       },
+       [](P p, bool w) { Statement(p, w, Sep::kSemicolon, "A"sv, s16(5)); }},
+      {"empty strings past the last column",
+       [](S s, F) {
+         At(s, 3, 71);
+         s.print.PrintString("0123456789", Sep::kSemicolon);
+       },
+       [](P p, bool w) { Statement(p, w, Sep::kLineEnd, ""sv, ""sv); }},
+      {"double-byte characters", [](S s, F) { At(s, 6, 70); },
+       [](P p, bool w) {
+         Statement(p, w, Sep::kLineEnd, "ab"sv, std::string_view("\x8a\xbf"),
+                   s16(3));
+       }},
+      {"a double-byte character across the row's end",
+       [](S s, F) { At(s, 6, 76); },
+       [](P p, bool w) {
+         Statement(p, w, Sep::kLineEnd, "abc"sv,
+                   std::string_view("\x8a\xbf\x8e\x9a"));
+       }},
+      {"control bytes", [](S s, F) { At(s, 4, 10); },
+       [](P p, bool w) {
+         Statement(p, w, Sep::kLineEnd, "a\rb\x07"sv, s16(1), "\n"sv);
+       }},
+      {"a lead byte waiting",
+       [](S s, F) {
+         At(s, 8, 67);
+         s.print.PrintString("\x88", Sep::kSemicolon);
+       },
+       [](P p, bool w) { Statement(p, w, Sep::kLineEnd, "X="sv, s16(1)); }},
+      {"over the halves of double-byte characters",
+       [](S s, F) {
+         At(s, 8, 66);
+         s.print.PrintString("\x8a\xbf\x8e\x9a\x8a\xbf\x8e\x9a",
+                             Sep::kSemicolon);
+         At(s, 8, 67);
+       },
+       [](P p, bool w) {
+         Statement(p, w, Sep::kLineEnd, "X="sv, s16(5), "Y"sv);
+       }},
+      {"the same again",
+       [](S s, F) {
+         At(s, 8, 67);
+         s.print.PrintStatement(Sep::kLineEnd, "X="sv, s16(240), "Y="sv,
+                                s16(173));
+         At(s, 8, 67);
+       },
+       [](P p, bool w) {
+         Statement(p, w, Sep::kLineEnd, "X="sv, s16(240), "Y="sv, s16(73));
+       }},
+      {"a comma after the last", [](S s, F) { At(s, 2, 5); },
+       [](P p, bool w) { Statement(p, w, Sep::kComma, "A"sv, s16(7)); }},
+      {"the bottom line scrolls", [](S s, F) { At(s, 25, 67); },
+       [](P p, bool w) {
+         Statement(p, w, Sep::kLineEnd, "X="sv, s16(1), "Y="sv, s16(2));
+       }},
+      {"to a file",
+       [](S s, F file) {
+         s.runtime.channels().Attach(1, &file);
+         s.print.SelectPrintFile(1, kSite);
+       },
+       [](P p, bool w) {
+         Statement(p, w, Sep::kLineEnd, "X="sv, s16(240), "Y="sv, s16(173));
+         Statement(p, w, Sep::kLineEnd, "then the screen"sv, 1.0f);
+       }},
+  };
+}
+
+// Whether the damage covers the cell at (row, col) of 25 rows.
+bool Covers(const pc98::Damage& d, int row, int col) {
+  if (d.all()) return true;
+  const int x = (col - 1) * 8, y = (row - 1) * 16;
+  for (const pc98::DamageRect& r : d) {
+    if (x >= r.x && x + 8 <= r.x + r.width && y >= r.y &&
+        y + 16 <= r.y + r.height) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(PrintStatementTest, PutsWhatTheItemsOneByOnePut) {
+  // The screen, the cursor, a lead byte waiting, the echo to the printer
+  // and the file, after the statement whole and item by item; and every
+  // cell the whole statement changed is recorded as changed.
+  for (const StatementCase& c : StatementCases()) {
+    SCOPED_TRACE(c.name);
+    Rig one, two;
+    MemoryChannel file_one, file_two;
+    std::string echo_one, echo_two;
+    for (Rig* r : {&one, &two}) {
+      std::string& echo = r == &one ? echo_one : echo_two;
+      r->m().printer = [&echo](std::uint8_t b) {
+        echo += static_cast<char>(b);
+      };
+      r->f().surface.InitSurface();
+      r->f().surface.ClearScreen();
+      r->f().keyboard.PollBreak();
+      r->m().keyboard.Arrive(NamedKey(pc98::Key::kCopy, pc98::kCtrl));
+      r->f().keyboard.PollBreak();
+      ASSERT_TRUE(r->f().keyboard.echo_on());
+      c.arrange(r->f(), r == &one ? file_one : file_two);
+      echo.clear();
+    }
+    const pc98::TextPlane before = one.m().text;
+    one.m().damage.Clear();
+    c.statement(one.f().print, true);
+    c.statement(two.f().print, false);
+    const pc98::TextPlane& a = one.m().text;
+    const pc98::TextPlane& b = two.m().text;
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(CellRow(a, row), CellRow(b, row)) << row;
+      for (int col = 1; col <= 80; ++col) {
+        ASSERT_EQ(a.at(row, col), b.at(row, col)) << row << "," << col;
+        if (a.at(row, col) != before.at(row, col)) {
+          EXPECT_TRUE(Covers(one.m().damage, row, col)) << row << "," << col;
+        }
+      }
+    }
+    EXPECT_EQ(a.cursor_row(), b.cursor_row());
+    EXPECT_EQ(a.cursor_col(), b.cursor_col());
+    EXPECT_EQ(a.has_pending_lead(), b.has_pending_lead());
+    EXPECT_EQ(echo_one, echo_two);
+    EXPECT_EQ(file_one.text(), file_two.text());
   }
 }
 

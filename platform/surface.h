@@ -44,6 +44,15 @@ class Surface {
     }
     if (m_.printer) EchoString(bytes);
   }
+  // PutString for bytes known to be plain single-byte characters (0x20-0x7E,
+  // 0xA1-0xDF): the same screen, without the look at each byte.
+  void PutPlainString(std::string_view bytes) {
+    if (!used_ || !m_.text.PutKnownPlainRun(bytes, kTextColor)) {
+      PutOtherString(bytes);
+      return;
+    }
+    if (m_.printer) EchoString(bytes);
+  }
   // A line end (as PutChar(0x0D)).
   void PutLineEnd() {
     if (!used_ || m_.text.has_pending_lead() || m_.printer) {

@@ -12,6 +12,7 @@
 #include "pc98/graphics_plane.h"
 #include "pc98/machine.h"
 #include "pc98/sjis.h"
+#include "pc98/text_plane.h"
 #include "platform/keyboard.h"
 #include "platform/services.h"
 #include "platform/services_test_support.h"
@@ -522,11 +523,31 @@ TEST_F(SurfaceTest, RewritingWhatTheCellsHoldAgreesWithTheBytesOneByOne) {
          t.WriteSingle(11, 1, 'b', 7);
        },
        80, "ab"},
+      {"halves of double-byte characters at both ends",
+       [](pc98::TextPlane& t) {
+         for (int col = 66; col < 74; col += 2) {
+           t.WriteDouble(10, col, 0x8A, 0xBF, 7);
+         }
+       },
+       67, "X= 5 Y"},
+      {"a change in the middle, the ends as they were",
+       [](pc98::TextPlane& t) {
+         for (int i = 0; i < 13; ++i) {
+           t.WriteSingle(10, 67 + i, "X= 103 Y= 52 "[i], 7);
+         }
+         t.WriteSingle(10, 74, 'Y', 5);
+       },
+       67, "X= 106 Y= 52 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig one, two;
-    for (Rig* r : {&one, &two}) {
+    // The string, its bytes one by one, and (for plain bytes) the string
+    // known to be plain.
+    const bool plain = std::all_of(c.text.begin(), c.text.end(), [](char ch) {
+      return pc98::IsPlainTextByte(static_cast<std::uint8_t>(ch));
+    });
+    Rig one, two, three;
+    for (Rig* r : {&one, &two, &three}) {
       r->f().surface.InitSurface();
       r->f().surface.ClearScreen();
       c.arrange(r->m().text);
@@ -535,15 +556,23 @@ TEST_F(SurfaceTest, RewritingWhatTheCellsHoldAgreesWithTheBytesOneByOne) {
     one.f().surface.PutString(c.text);
     for (char ch : c.text)
       two.f().surface.PutChar(static_cast<std::uint8_t>(ch));
-    for (int row = 1; row <= 25; ++row) {
-      for (int col = 1; col <= 80; ++col) {
-        ASSERT_EQ(one.m().text.at(row, col), two.m().text.at(row, col))
-            << row << "," << col;
-      }
+    if (plain) {
+      three.f().surface.PutPlainString(c.text);
+    } else {
+      three.f().surface.PutString(c.text);
     }
-    EXPECT_EQ(one.m().text.cursor_row(), two.m().text.cursor_row());
-    EXPECT_EQ(one.m().text.cursor_col(), two.m().text.cursor_col());
-    EXPECT_EQ(one.m().text.has_pending_lead(), two.m().text.has_pending_lead());
+    for (Rig* r : {&one, &three}) {
+      for (int row = 1; row <= 25; ++row) {
+        for (int col = 1; col <= 80; ++col) {
+          ASSERT_EQ(r->m().text.at(row, col), two.m().text.at(row, col))
+              << row << "," << col << (r == &three ? " known plain" : "");
+        }
+      }
+      EXPECT_EQ(r->m().text.cursor_row(), two.m().text.cursor_row());
+      EXPECT_EQ(r->m().text.cursor_col(), two.m().text.cursor_col());
+      EXPECT_EQ(r->m().text.has_pending_lead(),
+                two.m().text.has_pending_lead());
+    }
   }
 }
 

@@ -18,6 +18,7 @@
 #ifndef KAZMAP_RUN_DESKTOP_WINDOW_H_
 #define KAZMAP_RUN_DESKTOP_WINDOW_H_
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,11 @@ class DesktopWindow : public pc98::FrontEnd, private PacedWindow {
   std::string Choose(StartScreen& screen);
   // The program's points from now on (null: none).
   void Watch(const PointView* points);
+  // Called after each present that sent pixels (null: nothing): the
+  // host's own work that waits until what the program did has shown.
+  void AfterPresent(std::function<void()> call) {
+    after_present_ = std::move(call);
+  }
   // Other files' paths, laid faintly under the path with a legend that
   // names them (at most kMaxReferencePaths are shown).
   void ShowReferences(std::vector<ReferencePath> references);
@@ -173,6 +179,7 @@ class DesktopWindow : public pc98::FrontEnd, private PacedWindow {
   int underlay_opacity_;
   bool path_wanted_;
   const PointView* points_view_ = nullptr;
+  std::function<void()> after_present_;
 
   // The module and its window (none until the first step or the start
   // screen).

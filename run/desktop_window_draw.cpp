@@ -76,6 +76,7 @@ bool DesktopWindow::Present(const pc98::Machine& m, bool everything) {
       return false;
     }
     DrawAll(px);
+    if (after_present_) after_present_();
     return true;
   }
   sent_.clear();
@@ -88,7 +89,9 @@ bool DesktopWindow::Present(const pc98::Machine& m, bool everything) {
     if (d.width > 0) sent_.push_back(Sent(d));
   }
   calls_->send(shell_, sent_.data(), static_cast<int>(sent_.size()));
-  return !sent_.empty();
+  if (sent_.empty()) return false;
+  if (after_present_) after_present_();
+  return true;
 }
 
 bool DesktopWindow::OwnChanges() {

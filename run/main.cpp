@@ -439,6 +439,11 @@ int main(int argc, char** argv) {
                        std::cerr << "kazmap: " << OneLine(why)
                                  << "; the run goes on without a journal\n";
                      });
+      // The flush waits on the disk: once the window has shown the change.
+      if (window && !script) {
+        keeper->FlushLater();
+        window->AfterPresent([&keeper] { keeper->FlushNow(); });
+      }
     }
     // A termination signal asks for the run's end (hostfs/signals.h): the
     // run stops at the step after it, through the same path as any stop,
@@ -453,6 +458,9 @@ int main(int argc, char** argv) {
           if (signal != 0 && keeper) keeper->CatchUp();
           return signal;
         });
+    // What the last steps wrote is on the disk before the run's end shows.
+    if (keeper) keeper->FlushNow();
+    if (window) window->AfterPresent(nullptr);
     // The window stays with the run's last screen and what became of it,
     // unless a signal asked for the end.
     if (window && launched && EndSignal() == 0) {
