@@ -51,11 +51,13 @@
 #   peak RSS, window: VmHWM of the window's process after its round.
 #   first frame, scale 8: from the start of the program to the grid's
 #     top-left pixel turning blue on the screen (bench/first_frame).
-#   web: navigation -> first frame, press -> changed canvas pixels (the
-#     first putImageData after the press), next frame after a change (the
+#   web: navigation -> first frame, click -> changed canvas pixels (from
+#     the button's release, at which both pages change their pixels, to
+#     the first putImageData after it), next frame after a change (the
 #     frame after that putImageData): bench/web_bench.js in headless
 #     Chromium, one navigation and CLICKS clicks a round. Floor: the bare
-#     canvas page bench/yardstick_page.html.
+#     canvas page bench/yardstick_page.html, which draws its point at the
+#     release.
 #   capture-loop pass, still and moving: instructions a pass of
 #     bench_capture_loop (headless, no dumps), counted by callgrind as the
 #     difference between two runs of different lengths, so that the start
@@ -82,7 +84,7 @@
 #     idle with the same path shown, over as long.
 # Goals, from the issue that asked for the floors: click <= 1.3x Xlib;
 # system calls <= plain SDL; CPU per click, CPU moving, peak RSS <= 1.2x
-# plain SDL; first frame <= 1.1x plain SDL; web navigation and press <= 1.5x
+# plain SDL; first frame <= 1.1x plain SDL; web navigation and click <= 1.5x
 # the bare page, next frame <= 1.2x; a still pass <= 2x the plain C pass, a
 # moving one <= 3x; the usage run <= 1.2x the C++ floor; the journal's
 # change <= 1.2x write and fsync.
@@ -742,7 +744,7 @@ if has web; then
   else
     goal_row "web: navigation → first frame" web.first bare "bare page" ms 1.5 \
       "≤ 1.5× the bare page"
-    goal_row "web: press → changed canvas pixels" web.press bare "bare page" ms 1.5 \
+    goal_row "web: click → changed canvas pixels" web.press bare "bare page" ms 1.5 \
       "≤ 1.5× the bare page"
     goal_row "web: next frame after a change" web.next bare "bare page" ms 1.2 \
       "≤ 1.2× the bare page"

@@ -5,7 +5,8 @@
 //     fetches before it runs, and the glyph file it fetches once it runs
 //   - time from the start of navigation to the first frame of the editing
 //     screen, start() called at load (one navigation a round each)
-//   - click to changed pixels: from the pointer press event to the first
+//   - click to changed pixels: from the pointer's release (the event both
+//     pages change their pixels for, see watchClicks) to the first
 //     putImageData after it, and to the next frame after that (CLICKS a
 //     round each, each at rest on a new place; the press and the release
 //     sent one after the other)
@@ -21,6 +22,7 @@
 'use strict';
 
 const fs = require('fs');
+const http = require('http');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
@@ -65,6 +67,55 @@ function parseArguments(argv) {
 
 const kBarePage = fs.readFileSync(path.join(__dirname, 'yardstick_page.html'),
                                   'utf8');
+
+// Serves `folder` on 127.0.0.1 at a free port, as a static server does,
+// with the two headers that isolate a page from other origins: an
+// isolated page's clock (performance.now, the events' timeStamp) counts
+// in microseconds rather than in tenths of a millisecond, which the click
+// figures, well under a millisecond, need. Both pages are served alike.
+// Resolves to { url, stop }.
+const kTypes = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
+  '.wasm': 'application/wasm', '.svg': 'image/svg+xml', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
+};
+function serveIsolated(folder) {
+  const root = path.resolve(folder);
+  const server = http.createServer((request, response) => {
+    let name;
+    try {
+      name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    } catch (e) {
+      response.writeHead(400).end();
+      return;
+    }
+    const file = path.join(root, name.endsWith('/') ? name + 'index.html' : name);
+    if (file !== root && !file.startsWith(root + path.sep)) {
+      response.writeHead(404).end();
+      return;
+    }
+    fs.readFile(file, (error, bytes) => {
+      if (error) {
+        response.writeHead(404).end();
+        return;
+      }
+      response.writeHead(200, {
+        'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
+        'Cross-Origin-Opener-Policy': 'same-origin',
+        'Cross-Origin-Embedder-Policy': 'require-corp',
+        'Cache-Control': 'no-store',
+      });
+      response.end(bytes);
+    });
+  });
+  return new Promise((resolve, reject) => {
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => resolve({
+      url: `http://127.0.0.1:${server.address().port}/`,
+      stop: () => server.close(),
+    }));
+  });
+}
 
 function median(values) {
   const v = [...values].sort((a, b) => a - b);
@@ -142,17 +193,27 @@ async function cpuPercent(browser, page, moving) {
   return (rendererCpu(browser.kazmapProfile) - before) / seconds * 100;
 }
 
-// Watches, in the page, how long each mouse press takes to reach the
-// canvas: the first putImageData after the press, and the start of the
-// first frame after that.
+// Watches, in the page, how long each click takes to reach the canvas:
+// from the release of the button to the first putImageData after it, and
+// to the start of the first frame after that. Both pages change their
+// pixels at the release: kazmap's point goes on the screen at the press
+// but under the pointer, which hides it, and the first pixels that change
+// are the point count's, which the program writes once the button is up
+// (it waits for the release before its next pass); the bare page draws its
+// point at the release too. Timed from the press, the figure would hold
+// the browser driver's own gap between the press and the release it
+// sends (2 to 4 ms), for kazmap but not for a page that draws at the
+// press. The time from the press is kept beside, for the record.
 function watchClicks() {
   const clicks = [];
+  let pressed = 0;
   let pending = null;
   window.addEventListener('pointerdown', (e) => {
-    pending = { pressed: e.timeStamp, released: 0, drawn: 0, shown: 0 };
+    pressed = e.timeStamp;
+    pending = null;
   }, true);
   window.addEventListener('pointerup', (e) => {
-    if (pending) pending.released = e.timeStamp;
+    pending = { pressed, released: e.timeStamp, drawn: 0, shown: 0 };
   }, true);
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (...args) {
@@ -161,7 +222,7 @@ function watchClicks() {
       pending.drawn = performance.now();
       const p = pending;
       // (Called just before the frame is drawn; its timestamp argument is
-      // the frame's start, which may precede the press.)
+      // the frame's start, which may precede the release.)
       requestAnimationFrame(() => {
         p.shown = performance.now();
         clicks.push(p);
@@ -198,12 +259,10 @@ async function clickLatency(browser, url, count) {
   const clicks = await page.evaluate(() => window.kazmapClicks);
   await page.close();
   return {
-    drawn: clicks.map((c) => c.drawn - c.pressed),
-    shown: clicks.map((c) => c.shown - c.pressed),
-    // Drawn only once the button is up (a point under the pointer shows
-    // first in the number beside the grid): the time from the release.
-    afterRelease: clicks.filter((c) => c.released > 0)
-                      .map((c) => c.drawn - c.released),
+    drawn: clicks.map((c) => c.drawn - c.released),
+    shown: clicks.map((c) => c.shown - c.released),
+    // The same from the press, the driver's gap included.
+    fromPress: clicks.map((c) => c.drawn - c.pressed),
   };
 }
 
@@ -258,15 +317,22 @@ async function main() {
 
   const bareDir = fs.mkdtempSync(path.join(os.tmpdir(), 'kazmap-bare-'));
   fs.writeFileSync(path.join(bareDir, 'index.html'), kBarePage);
+  // The navigation is timed from a plain static server, the clicks on
+  // pages served isolated (serveIsolated): an isolated page's navigation
+  // opens a browsing context group of its own, which made both pages'
+  // first frames slower by tens of milliseconds.
   const server = await web.serve(o.folder);
   const bare = await web.serve(bareDir);
+  const serverIsolated = await serveIsolated(o.folder);
+  const bareIsolated = await serveIsolated(bareDir);
   const browser = await web.launch();
   try {
-    const pages = [['kazmap', server.url], ['bare', bare.url]];
+    const pages = [['kazmap', server.url, serverIsolated.url],
+                   ['bare', bare.url, bareIsolated.url]];
     for (let round = 1; round <= o.rounds; ++round) {
       // Each round in turns, the one that goes first changing.
       const order = round % 2 ? pages : [...pages].reverse();
-      for (const [who, url] of order) {
+      for (const [who, url, isolatedUrl] of order) {
         if (o.only.has('first')) {
           const r = await firstFrame(browser, url);
           add('web.first', who, round, r.ms);
@@ -274,12 +340,10 @@ async function main() {
           await r.page.close();
         }
         if (o.only.has('click')) {
-          const c = await clickLatency(browser, url, o.clicks);
+          const c = await clickLatency(browser, isolatedUrl, o.clicks);
           for (const v of c.drawn) add('web.press', who, round, v);
           for (const v of c.shown) add('web.next', who, round, v);
-          if (who === 'kazmap') {
-            for (const v of c.afterRelease) add('web.release', who, round, v);
-          }
+          for (const v of c.fromPress) add('web.from-press', who, round, v);
         }
       }
     }
@@ -297,6 +361,8 @@ async function main() {
     await browser.close();
     server.stop();
     bare.stop();
+    serverIsolated.stop();
+    bareIsolated.stop();
     fs.rmSync(bareDir, { recursive: true, force: true });
   }
   if (o.samples) return;
@@ -316,13 +382,11 @@ async function main() {
     console.log('  the WebAssembly ready at ' +
                 `${median(of('web.ready', 'kazmap')).toFixed(1)} ms`);
   }
-  line(`press to changed canvas pixels (${o.rounds} x ${o.clicks} clicks)`,
+  line(`release to changed canvas pixels (${o.rounds} x ${o.clicks} clicks)`,
        'web.press', 'ms');
-  line('press to the next frame after the change', 'web.next', 'ms');
-  if (of('web.release', 'kazmap').length) {
-    console.log('  kazmap draws at the release: ' +
-                `${median(of('web.release', 'kazmap')).toFixed(2)} ms after it`);
-  }
+  line('release to the next frame after the change', 'web.next', 'ms');
+  line('  the same from the press (the driver\'s gap included)',
+       'web.from-press', 'ms');
   line('renderer CPU idle over 5 s, % of a core', 'web.cpu.idle', '%');
   line('renderer CPU with the mouse moving, % of a core', 'web.cpu.moving', '%');
 }

@@ -28,26 +28,38 @@ constexpr std::uint8_t kBoxFull[kFullBytes] = {
     0x40, 0x02, 0x40, 0x02, 0x40, 0x02, 0x7F, 0xFE, 0x00, 0x00};
 
 struct Table {
-  std::vector<std::uint8_t> full;  // kFullCount bitmaps by slot
-  std::vector<bool> held;          // a slot's bitmap is in `full`
+  std::vector<std::uint8_t> full;  // kFullCount bitmaps by slot, or empty
   bool loaded = false;
   bool wanted = false;
 };
 
-// Built at first use from the module's own bitmaps.
 Table& TheTable() {
-  static Table* table = [] {
-    auto* t = new Table;
-    t->full.assign(static_cast<std::size_t>(gd::kFullCount) * kFullBytes, 0);
-    t->held.assign(static_cast<std::size_t>(gd::kFullCount), false);
-    for (int i = 0; i < gd::kCoreCount; ++i) {
-      const gd::CoreGlyph& g = gd::kCore[i];
-      std::memcpy(&t->full[g.slot * kFullBytes], g.rows, kFullBytes);
-      t->held[g.slot] = true;
-    }
-    return t;
-  }();
-  return *table;
+  static Table table;
+  return table;
+}
+
+// The room for every slot's bitmap, made when a glyph only the file holds
+// is first asked for or the file arrives: a quarter of a megabyte that a
+// screen of the program's own texts never needs, so that the first frame
+// does not wait for it.
+std::vector<std::uint8_t>& FullRoom() {
+  Table& t = TheTable();
+  if (t.full.empty()) {
+    t.full.assign(static_cast<std::size_t>(gd::kFullCount) * kFullBytes, 0);
+  }
+  return t.full;
+}
+
+// The module's own bitmap of a slot (kCore is in the order of the slots),
+// or null. The file holds the same bytes at that slot, so the module's
+// copy is the glyph before and after the file arrives.
+const std::uint8_t* CoreGlyph(int slot) {
+  const gd::CoreGlyph* first = gd::kCore;
+  const gd::CoreGlyph* last = gd::kCore + gd::kCoreCount;
+  const gd::CoreGlyph* it = std::lower_bound(
+      first, last, slot,
+      [](const gd::CoreGlyph& g, int s) { return g.slot < s; });
+  return it != last && it->slot == slot ? it->rows : nullptr;
 }
 
 // The slot of a double-byte character, or -1: the run whose first code is
@@ -89,9 +101,10 @@ bool TableHasFullGlyph(std::uint8_t lead, std::uint8_t trail) {
 const std::uint8_t* TableFullGlyph(std::uint8_t lead, std::uint8_t trail) {
   const int slot = FullSlot(lead, trail);
   if (slot < 0) return kBoxFull;
+  if (const std::uint8_t* core = CoreGlyph(slot)) return core;
   Table& t = TheTable();
-  if (!t.loaded && !t.held[static_cast<std::size_t>(slot)]) t.wanted = true;
-  return &t.full[static_cast<std::size_t>(slot) * kFullBytes];
+  if (!t.loaded) t.wanted = true;
+  return &FullRoom()[static_cast<std::size_t>(slot) * kFullBytes];
 }
 
 std::size_t GlyphFileSize() {
@@ -103,7 +116,7 @@ bool LoadGlyphFile(const std::uint8_t* bytes, std::size_t size) {
     return false;
   }
   Table& t = TheTable();
-  std::memcpy(t.full.data(), bytes, size);
+  std::memcpy(FullRoom().data(), bytes, size);
   t.loaded = true;
   return true;
 }

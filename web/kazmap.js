@@ -75,7 +75,19 @@
       'This page cannot run from a file: the browser does not let a page ' +
       'opened from file:// load its WebAssembly. Serve its folder instead, ' +
       'e.g. with scripts/web.sh --serve, and open http://127.0.0.1:8098/.';
-  if (fromFile) Module.instantiateWasm = () => ({});
+  if (fromFile) {
+    Module.instantiateWasm = () => ({});
+  } else if (window.kazmapModule) {
+    // The module the page's head began to compile as it was read: only
+    // its instance is made here.
+    Module.instantiateWasm = (imports, receive) => {
+      window.kazmapModule
+          .then((module) => WebAssembly.instantiate(module, imports)
+              .then((instance) => receive(instance, module)))
+          .catch((e) => abort('kazmap.wasm: ' + e));
+      return {};
+    };
+  }
   let startFault = '';
   Module.onAbort = (what) => {
     startFault = 'The page could not start its WebAssembly (' +
