@@ -69,33 +69,54 @@ std::vector<Rect> KeptPicture::Update(const pc98::Machine& machine,
 
 void KeptPicture::UpdateArea(const pc98::Machine& machine, const Rect& area,
                              std::vector<Rect>& changed) {
-  RenderDisplayArea(machine, area, scratch_);
+  // The rows at most held aside at once: a band this high is drawn, then
+  // compared with what it held before.
+  constexpr int kBandRows = 32;
+  const int x0 = std::max(area.x, 0);
+  const int y0 = std::max(area.y, 0);
+  const int x1 = std::min(area.x + area.width, image_.width());
+  const int y1 = std::min(area.y + area.height, image_.height());
+  if (x1 <= x0 || y1 <= y0) return;
+  const int width = x1 - x0;
   const int bpp = image_.bytes_per_pixel();
-  const std::size_t offset = static_cast<std::size_t>(area.x) * bpp;
-  const std::size_t bytes = static_cast<std::size_t>(area.width) * bpp;
-  int top = -1, bottom = 0, left = area.x + area.width, right = area.x;
-  for (int y = area.y; y < area.y + area.height; ++y) {
-    const std::uint8_t* fresh = scratch_.row(y) + offset;
-    std::uint8_t* kept =
-        image_.data() + static_cast<std::size_t>(y) * image_.stride() + offset;
-    if (std::memcmp(kept, fresh, bytes) == 0) continue;
-    // The row differs: from which pixel to which (whole words at a time;
-    // every kept format has four bytes a pixel).
-    auto pixel = [](const std::uint8_t* p, int i) {
-      std::uint32_t v;
-      std::memcpy(&v, p + static_cast<std::size_t>(i) * 4, 4);
-      return v;
-    };
-    int l = 0;
-    while (pixel(kept, l) == pixel(fresh, l)) ++l;
-    int r = area.width;
-    while (pixel(kept, r - 1) == pixel(fresh, r - 1)) --r;
-    std::memcpy(kept + l * bpp, fresh + l * bpp,
-                static_cast<std::size_t>(r - l) * bpp);
-    if (top < 0) top = y;
-    bottom = y + 1;
-    left = std::min(left, area.x + l);
-    right = std::max(right, area.x + r);
+  const std::size_t offset = static_cast<std::size_t>(x0) * bpp;
+  const std::size_t bytes = static_cast<std::size_t>(width) * bpp;
+  const std::size_t band =
+      bytes * static_cast<std::size_t>(std::min(kBandRows, y1 - y0));
+  if (before_.size() < band) before_.resize(band);
+  auto kept_row = [&](int y) {
+    return image_.data() + static_cast<std::size_t>(y) * image_.stride() +
+           offset;
+  };
+  // Whole words at a time: every kept format has four bytes a pixel.
+  auto pixel = [](const std::uint8_t* p, int i) {
+    std::uint32_t v;
+    std::memcpy(&v, p + static_cast<std::size_t>(i) * 4, 4);
+    return v;
+  };
+  int top = -1, bottom = 0, left = x1, right = x0;
+  for (int b0 = y0; b0 < y1; b0 += kBandRows) {
+    const int b1 = std::min(y1, b0 + kBandRows);
+    for (int y = b0; y < b1; ++y) {
+      std::memcpy(before_.data() + static_cast<std::size_t>(y - b0) * bytes,
+                  kept_row(y), bytes);
+    }
+    RenderDisplayArea(machine, {x0, b0, width, b1 - b0}, image_);
+    for (int y = b0; y < b1; ++y) {
+      const std::uint8_t* old =
+          before_.data() + static_cast<std::size_t>(y - b0) * bytes;
+      const std::uint8_t* kept = kept_row(y);
+      if (std::memcmp(kept, old, bytes) == 0) continue;
+      // The row differs: from which pixel to which.
+      int l = 0;
+      while (pixel(kept, l) == pixel(old, l)) ++l;
+      int r = width;
+      while (pixel(kept, r - 1) == pixel(old, r - 1)) --r;
+      if (top < 0) top = y;
+      bottom = y + 1;
+      left = std::min(left, x0 + l);
+      right = std::max(right, x0 + r);
+    }
   }
   if (top >= 0) changed.push_back({left, top, right - left, bottom - top});
 }

@@ -5,6 +5,7 @@
 #ifndef KAZMAP_PICTURES_KEPT_PICTURE_H_
 #define KAZMAP_PICTURES_KEPT_PICTURE_H_
 
+#include <cstdint>
 #include <vector>
 
 #include "pc98/damage.h"
@@ -31,7 +32,7 @@ class KeptPicture {
   // The kept picture's pixels: RGBA8, or BGRA8 (the bytes of a 32-bit X
   // window surface).
   explicit KeptPicture(PixelFormat format = PixelFormat::kRgba8)
-      : image_(format), scratch_(format) {}
+      : image_(format) {}
 
   // Renders `damage` of the machine's screen (all of it when `everything`
   // or when nothing was rendered yet) into the kept picture. Returns the
@@ -48,7 +49,10 @@ class KeptPicture {
                   std::vector<Rect>& changed);
 
   Image image_;
-  Image scratch_;  // the damaged areas drawn afresh
+  // A band of the damaged area's rows as they were before it was drawn
+  // afresh straight into the picture, to tell which pixels changed: a few
+  // rows, where a second whole picture would hold a megabyte for that.
+  std::vector<std::uint8_t> before_;
 };
 
 }  // namespace kazmap::host

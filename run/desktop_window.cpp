@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <iostream>
 
 #include "hostfs/file_read.h"
 #include "hostfs/map_folder.h"
-#include "hostfs/png_reader.h"
 #include "hostfs/png_writer.h"
 #include "hostfs/signals.h"
 #include "hostfs/user_dirs.h"
@@ -83,26 +83,11 @@ std::string WorkingFolder() {
 // RGBA pixels; none when the build had no SVG renderer.
 Image Icon() {
   Image icon(PixelFormat::kRgba8);
-  std::string why;
-  if (kWindowIconPngSize == 0 ||
-      !DecodePng(std::string(reinterpret_cast<const char*>(kWindowIconPng),
-                             kWindowIconPngSize),
-                 "the icon", &icon, &why)) {
-    return Image(PixelFormat::kRgba8);
-  }
-  Image rgba(PixelFormat::kRgba8);
-  rgba.Reset(icon.width(), icon.height());
-  for (int y = 0; y < icon.height(); ++y) {
-    for (int x = 0; x < icon.width(); ++x) {
-      const pc98::Rgb c = icon.At(x, y);
-      std::uint8_t* p = rgba.data() + y * rgba.stride() + x * 4;
-      p[0] = c.r;
-      p[1] = c.g;
-      p[2] = c.b;
-      p[3] = 255;
-    }
-  }
-  return rgba;
+  if (kWindowIconWidth <= 0 || kWindowIconHeight <= 0) return icon;
+  icon.Reset(kWindowIconWidth, kWindowIconHeight);
+  std::memcpy(icon.data(), kWindowIconRgba,
+              static_cast<std::size_t>(icon.stride()) * icon.height());
+  return icon;
 }
 
 }  // namespace

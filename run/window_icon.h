@@ -1,14 +1,15 @@
-// The package's icon as a PNG, drawn from packaging/kazmap.svg at build
-// time (no bytes when the build had no SVG renderer); the window shows it.
+// The package's icon, drawn from packaging/kazmap.svg and decoded at build
+// time (tools/icongen.cpp): kWindowIconWidth x kWindowIconHeight opaque
+// RGBA pixels, rows top to bottom, none (0 x 0) when the build had no SVG
+// renderer; the window shows it.
 #ifndef KAZMAP_RUN_WINDOW_ICON_H_
 #define KAZMAP_RUN_WINDOW_ICON_H_
 
-#include <cstddef>
-
 namespace kazmap::host {
 
-extern const unsigned char kWindowIconPng[];
-extern const std::size_t kWindowIconPngSize;
+extern const int kWindowIconWidth;
+extern const int kWindowIconHeight;
+extern const unsigned char kWindowIconRgba[];
 
 }  // namespace kazmap::host
 

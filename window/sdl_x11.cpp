@@ -199,38 +199,41 @@ KazmapFrame AskFrameExtents(SDL_Window* window) {
   Display* sdl_display = nullptr;
   Window w = 0;
   if (!WindowOf(window, &sdl_display, &w)) return frame;
-  // The window exists on the display before another connection names it.
-  X().sync(sdl_display, False);
+  // Whether a window manager answers is asked on SDL's own connection
+  // (replies take none of its events); a display without one needs no
+  // second connection. The round trip also makes the window exist on the
+  // display before another connection names it.
+  const Atom request =
+      X().intern_atom(sdl_display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  const Atom extents =
+      X().intern_atom(sdl_display, "_NET_FRAME_EXTENTS", False);
+  if (!ManagerAnswers(sdl_display, request)) return frame;
   // A connection of its own, so that waiting for the answer takes none of
   // SDL's events.
   Display* d = X().open_display(nullptr);
   if (d == nullptr) return frame;
-  const Atom request = X().intern_atom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
-  const Atom extents = X().intern_atom(d, "_NET_FRAME_EXTENTS", False);
-  if (ManagerAnswers(d, request)) {
-    X().select_input(d, w, PropertyChangeMask);
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = request;
-    e.xclient.format = 32;
-    X().send_event(d, DefaultRootWindow(d), False,
-                   SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    X().flush(d);
-    // The manager sets the property at once; a busy machine may take a
-    // while, and without an answer the window opens as before.
-    const Uint64 deadline = SDL_GetTicks64() + 2000;
-    while (!ReadExtents(d, w, extents, &frame)) {
-      const Uint64 now = SDL_GetTicks64();
-      if (now >= deadline) break;
-      if (X().pending(d) == 0) {
-        pollfd p{ConnectionNumber(d), POLLIN, 0};
-        ::poll(&p, 1, static_cast<int>(deadline - now));
-      }
-      while (X().pending(d) > 0) X().next_event(d, &e);
+  X().select_input(d, w, PropertyChangeMask);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = request;
+  e.xclient.format = 32;
+  X().send_event(d, DefaultRootWindow(d), False,
+                 SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  X().flush(d);
+  // The manager sets the property at once; a busy machine may take a
+  // while, and without an answer the window opens as before.
+  const Uint64 deadline = SDL_GetTicks64() + 2000;
+  while (!ReadExtents(d, w, extents, &frame)) {
+    const Uint64 now = SDL_GetTicks64();
+    if (now >= deadline) break;
+    if (X().pending(d) == 0) {
+      pollfd p{ConnectionNumber(d), POLLIN, 0};
+      ::poll(&p, 1, static_cast<int>(deadline - now));
     }
-    X().select_input(d, w, NoEventMask);
+    while (X().pending(d) > 0) X().next_event(d, &e);
   }
+  X().select_input(d, w, NoEventMask);
   X().close_display(d);
   return frame;
 }
