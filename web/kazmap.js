@@ -88,12 +88,46 @@
       return {};
     };
   }
+  // Until the program's first frame is drawn, when a run begins as the
+  // page loads, the page shows its screen alone (web/index.html), so that
+  // the browser lays out one canvas, not the page of controls, on the way
+  // to that frame. The rest is shown, laid out and filled once the frame
+  // is drawn, or at `load` when no run has begun by then, or when the run
+  // ends first.
+  let early = document.documentElement.classList.contains('early');
+  const whenShown = [];
+  function afterShown(what) {
+    if (early) whenShown.push(what);
+    else what();
+  }
+  function showPage() {
+    if (!early) return;
+    early = false;
+    document.documentElement.classList.remove('early');
+    layout();
+    if (runState === 'running' && !prompting) {
+      canvas().focus({ preventScroll: true });
+    }
+    for (const what of whenShown.splice(0)) what();
+  }
+  // The first frame's own paint first, then the rest (in a page the
+  // browser does not draw, at once).
+  function showPageSoon() {
+    if (!early) return;
+    requestAnimationFrame(() => setTimeout(showPage, 0));
+    setTimeout(showPage, 250);
+  }
+  window.addEventListener('load', () => {
+    if (runState !== 'running') showPage();
+  });
+
   let startFault = '';
   Module.onAbort = (what) => {
     startFault = 'The page could not start its WebAssembly (' +
                  String(what || 'no reason given') + ').';
     const status = document.getElementById('status');
     if (status) status.textContent = startFault;
+    showPage();
   };
 
   let resolveReady;
@@ -103,8 +137,10 @@
     readyAt = performance.now();
     restoreDrive();
     resolveReady();
-    offerLink();
-    offerJournal();
+    afterShown(() => {
+      offerLink();
+      offerJournal();
+    });
   };
 
   // The full-width glyphs but those of the program's own texts come in a
@@ -212,6 +248,7 @@
       if (firstFrame === 0) {
         firstFrame = performance.now();
         if (!glyphs) setTimeout(loadGlyphs, 0);
+        showPageSoon();
       }
     },
     glyphsLoaded: loadGlyphs,
@@ -405,6 +442,8 @@
   // pixel gets a whole number of them, else with the sharp filter at the
   // device's own pixels.
   function layout() {
+    // (Laid out once the page is shown.)
+    if (early) return;
     const c = canvas();
     const s = stage();
     const controls = document.getElementById('controls');
@@ -2384,7 +2423,8 @@
     buttonsDown = 0;
     setStatus('Running ' + String(name).trim() + ': click or tap the ' +
               'screen to place a point; Save or the space bar saves.');
-    canvas().focus({ preventScroll: true });
+    // (Given once the page is shown: a focus lays the page out.)
+    if (!early) canvas().focus({ preventScroll: true });
     let upload = 0;
     try {
       if (bytes) {
@@ -2407,6 +2447,7 @@
       if (upload) _free(upload);
     }
     prompting = false;
+    showPage();
     readReferencesLeft();
     leaveFullscreen();
     setStatus(describe(runState));
@@ -2516,7 +2557,7 @@
       return;
     }
     if (startFault) setStatus(startFault);
-    keepOffline();
+    afterShown(keepOffline);
   }
   if (document.readyState === 'loading') {
     document.addEventListener('DOMContentLoaded', init);
