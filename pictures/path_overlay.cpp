@@ -73,15 +73,17 @@ Canvas Canvas::Of(Image& image) {
   return c;
 }
 
-void DrawLine(const Canvas& canvas, int x0, int y0, int x1, int y1, pc98::Rgb c,
-              const Rect& skip_a, const Rect& skip_b) {
+namespace {
+
+// Calls `pixel(x, y)` for each pixel of the line from (x0, y0) to (x1, y1),
+// both ends included (Bresenham's walk).
+template <typename Pixel>
+void WalkLine(int x0, int y0, int x1, int y1, Pixel pixel) {
   const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
   const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
   int err = dx + dy;
   for (;;) {
-    if (!Inside(skip_a, x0, y0) && !Inside(skip_b, x0, y0)) {
-      canvas.Put(x0, y0, c);
-    }
+    pixel(x0, y0);
     if (x0 == x1 && y0 == y1) return;
     const int e2 = 2 * err;
     if (e2 >= dy) {
@@ -95,32 +97,28 @@ void DrawLine(const Canvas& canvas, int x0, int y0, int x1, int y1, pc98::Rgb c,
   }
 }
 
+}  // namespace
+
+void DrawLine(const Canvas& canvas, int x0, int y0, int x1, int y1, pc98::Rgb c,
+              const Rect& skip_a, const Rect& skip_b) {
+  WalkLine(x0, y0, x1, y1, [&](int x, int y) {
+    if (!Inside(skip_a, x, y) && !Inside(skip_b, x, y)) canvas.Put(x, y, c);
+  });
+}
+
 void DrawLineOutline(const Canvas& canvas, int x0, int y0, int x1, int y1,
                      const Rect& skip_a, const Rect& skip_b) {
-  const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
-  const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
-  int err = dx + dy;
   auto beside = [&](int x, int y) {
     if (!Inside(skip_a, x, y) && !Inside(skip_b, x, y)) {
       canvas.Put(x, y, kOutlineDark);
     }
   };
-  for (;;) {
-    beside(x0 - 1, y0);
-    beside(x0 + 1, y0);
-    beside(x0, y0 - 1);
-    beside(x0, y0 + 1);
-    if (x0 == x1 && y0 == y1) return;
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x0 += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y0 += sy;
-    }
-  }
+  WalkLine(x0, y0, x1, y1, [&](int x, int y) {
+    beside(x - 1, y);
+    beside(x + 1, y);
+    beside(x, y - 1);
+    beside(x, y + 1);
+  });
 }
 
 Rect Grown(const Rect& r, int by) {

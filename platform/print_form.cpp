@@ -10,11 +10,7 @@ namespace {
 // The most significant digits a single-precision number keeps in print.
 constexpr int kKeptDigits = 7;
 
-// Writes the decimal digits of v, most significant first, without leading
-// zeros (0 gives "0"); returns the end.
-// The status rows print two or three numbers on every pass of the capture
-// loop: the digits are counted first, then written from the last one back,
-// two at a time.
+// How many decimal digits v has.
 int DigitCount(std::uint32_t v) {
   int n = 1;
   while (v >= 100) {
@@ -24,24 +20,12 @@ int DigitCount(std::uint32_t v) {
   return v >= 10 ? n + 1 : n;
 }
 
+// Writes the decimal digits of v, most significant first, without leading
+// zeros (0 gives "0"); returns the end. Coordinates and counts have a few
+// digits; larger numbers are counted first, then written from the last
+// digit back, two at a time.
 char* WriteDigits(std::uint32_t v, char* p) {
-  // Coordinates and counts: at most three digits.
-  if (v < 10) {
-    *p = static_cast<char>('0' + v);
-    return p + 1;
-  }
-  if (v < 100) {
-    p[0] = kDigitPairs[2 * v];
-    p[1] = kDigitPairs[2 * v + 1];
-    return p + 2;
-  }
-  if (v < 1000) {
-    const std::uint32_t low = v % 100;
-    p[0] = static_cast<char>('0' + v / 100);
-    p[1] = kDigitPairs[2 * low];
-    p[2] = kDigitPairs[2 * low + 1];
-    return p + 3;
-  }
+  if (v < 100000) return PutDigits(v, p);
   const int n = DigitCount(v);
   char* end = p + n;
   while (v >= 100) {

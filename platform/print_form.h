@@ -34,39 +34,48 @@ inline constexpr char kDigitPairs[] =
     "37383940414243444546474849505152535455565758596061626364656667686970717273"
     "7475767778798081828384858687888990919293949596979899";
 
+// The decimal digits of `u` (below 100,000), most significant first and
+// without leading zeros, written at `out`; returns their end. The digits go
+// by the count, in pairs from the table.
+inline char* PutDigits(std::uint32_t u, char* out) {
+  const auto pair = [](std::uint32_t v, char* p) {
+    std::memcpy(p, kDigitPairs + 2 * v, 2);
+  };
+  if (u < 10) {
+    *out = static_cast<char>('0' + u);
+    return out + 1;
+  }
+  if (u < 100) {
+    pair(u, out);
+    return out + 2;
+  }
+  if (u < 1000) {
+    out[0] = static_cast<char>('0' + u / 100);
+    pair(u % 100, out + 1);
+    return out + 3;
+  }
+  if (u < 10000) {
+    pair(u / 100, out);
+    pair(u % 100, out + 2);
+    return out + 4;
+  }
+  out[0] = static_cast<char>('0' + u / 10000);
+  pair(u / 100 % 100, out + 1);
+  pair(u % 100, out + 3);
+  return out + 5;
+}
+
 // The integer's form written at `out`, which has room for at least
 // kIntegerFormCapacity bytes; returns the end of what was written. The
 // capture loop prints two coordinates on every pass: this is their path,
 // inline where they are printed.
 inline constexpr std::size_t kIntegerFormCapacity = 8;  // "-32768 "
 inline char* PutIntegerForm(std::int16_t value, char* out) {
-  // Taken in 32 bits, so that -32768 has a magnitude. A 16-bit magnitude has
-  // at most five digits: they go by the count, in pairs from the table.
+  // Taken in 32 bits, so that -32768 has a magnitude (at most five digits).
   const std::int32_t wide = value;
   const auto u = static_cast<std::uint32_t>(wide < 0 ? -wide : wide);
   *out++ = wide < 0 ? '-' : ' ';
-  const auto pair = [](std::uint32_t v, char* p) {
-    std::memcpy(p, kDigitPairs + 2 * v, 2);
-  };
-  if (u < 10) {
-    *out++ = static_cast<char>('0' + u);
-  } else if (u < 100) {
-    pair(u, out);
-    out += 2;
-  } else if (u < 1000) {
-    out[0] = static_cast<char>('0' + u / 100);
-    pair(u % 100, out + 1);
-    out += 3;
-  } else if (u < 10000) {
-    pair(u / 100, out);
-    pair(u % 100, out + 2);
-    out += 4;
-  } else {
-    out[0] = static_cast<char>('0' + u / 10000);
-    pair(u / 100 % 100, out + 1);
-    pair(u % 100, out + 3);
-    out += 5;
-  }
+  out = PutDigits(u, out);
   *out++ = ' ';
   return out;
 }
