@@ -69,7 +69,8 @@
 #   usage run: instructions of `kazmap` without a name, from the loader's
 #     first instruction to the exit (callgrind), and the share spent in the
 #     loader's relocations (_dl_relocate_object, inclusive). Floor:
-#     bench/yardstick_usage, a minimal C++ program linked as kazmap is that
+#     bench/yardstick_usage, a minimal C++ program built the default way
+#     (the C++ run-time library shared, none of kazmap's link options) that
 #     prints the same three lines.
 #   journal, cost per change: bench_journal, a point added (every fifth
 #     taken back) and flushed with fdatasync, in the file system of

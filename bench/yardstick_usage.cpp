@@ -1,8 +1,11 @@
 // The floor beneath the usage run's figure in bench/all.sh: a minimal C++
-// program, built and linked as kazmap is (the C++ run-time library shared,
-// the same compiler and flags), that prints the three lines kazmap prints
-// when it is run without a name, so that kazmap's instructions from start
-// to exit (callgrind) can be read against what any such program costs.
+// program that prints the three lines kazmap prints when it is run without
+// a name, so that kazmap's instructions from start to exit (callgrind) can
+// be read against what any such program costs. It is built the default way,
+// with the same compiler and flags but none of kazmap's own link options:
+// the C++ run-time library stays shared here, where kazmap links its own
+// copy of it, so the floor is what a plain C++ program costs as most are
+// built, not one made cheaper by the same link kazmap chose.
 #include <iostream>
 
 int main() {

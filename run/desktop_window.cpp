@@ -8,7 +8,6 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
-#include <iostream>
 
 #include "hostfs/file_read.h"
 #include "hostfs/map_folder.h"
@@ -17,6 +16,7 @@
 #include "hostfs/user_dirs.h"
 #include "pictures/playback.h"
 #include "pictures/underlay.h"
+#include "run/terminal_text.h"
 #include "run/window_icon.h"
 #include "session/front_end.h"
 
@@ -162,7 +162,7 @@ void DesktopWindow::Open(const std::string& first_title) {
   scale = ChooseScale(requested_scale_, usable, aspect_4_3_, frame);
   const std::string reduced =
       ScaleReducedLine(requested_scale_, scale, usable, aspect_4_3_, frame);
-  if (!reduced.empty()) std::cerr << "kazmap: " << reduced << "\n";
+  if (!reduced.empty()) WriteError({"kazmap: ", reduced, "\n"});
   if (!fullscreen_) {
     calls_->set_size(shell_, base.width * scale, base.height * scale);
   }
@@ -337,18 +337,18 @@ void DesktopWindow::SaveScreenshot() {
   const std::string folder = PicturesFolder(Environment, read, WorkingFolder());
   std::string error;
   if (!MakeFolders(folder, &error)) {
-    std::cerr << "kazmap: cannot make the pictures folder " << folder << ": "
-              << error << "\n";
+    WriteError({"kazmap: cannot make the pictures folder ", folder, ": ", error,
+                "\n"});
     return;
   }
   const std::string name = ScreenshotPath(folder, Stamp(), FileExists);
   if (WritePng(name, picture_now, &error)) {
-    std::cerr << "kazmap: the picture is saved as " << name << "\n";
+    WriteError({"kazmap: the picture is saved as ", name, "\n"});
     // The title names it for a moment; the module's timer puts it back.
     if (calls_->set_timer(shell_, kSavedTitleMs) == 0) return;
     SetTitle(SavedTitle(title_, ShortPath(name, Environment)));
   } else {
-    std::cerr << "kazmap: " << error << "\n";
+    WriteError({"kazmap: ", error, "\n"});
   }
 }
 

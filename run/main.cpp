@@ -4,10 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +26,7 @@
 #include "run/desktop_window.h"
 #include "run/options.h"
 #include "run/script_file.h"
+#include "run/terminal_text.h"
 #include "session/continue_file.h"
 #include "session/script.h"
 #include "session/script_front_end.h"
@@ -163,7 +163,11 @@ void Remember(const LaunchMemory& memory) {
   if (path.empty() || !MakeFolders(path.substr(0, path.rfind('/')), &why)) {
     return;
   }
-  std::ofstream(path, std::ios::trunc) << FormatLaunchMemory(memory);
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) return;
+  const std::string text = FormatLaunchMemory(memory);
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
 }
 
 // The map a run from the launcher goes on with, or starts afresh.
@@ -201,15 +205,14 @@ int main(int argc, char** argv) {
   const auto line =
       ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &error);
   if (!line) {
-    std::cerr << "kazmap: " << error << "\n";
+    WriteError({"kazmap: ", error, "\n"});
     return 2;
   }
   if (line->help || line->version) {
     // What was asked for is the output: one that cannot be written (a full
     // disk, a closed output) is a failure, as for kaztool.
-    std::cout << (line->help ? HelpText() : VersionText() + "\n") << std::flush;
-    if (!std::cout) {
-      std::cerr << "kazmap: cannot write to standard output\n";
+    if (!WriteOutput(line->help ? HelpText() : VersionText() + "\n")) {
+      WriteError({"kazmap: cannot write to standard output\n"});
       return 2;
     }
     return 0;
@@ -219,7 +222,7 @@ int main(int argc, char** argv) {
   std::map<std::string, SettingValue> file_settings;
   if (!ReadConfig(&file_settings, &error) ||
       !CheckEnvironment(Environment, &error)) {
-    std::cerr << "kazmap: " << error << "\n";
+    WriteError({"kazmap: ", error, "\n"});
     return 2;
   }
   const SettingLookup lookup(line->settings, Environment,
@@ -228,18 +231,20 @@ int main(int argc, char** argv) {
       ReadSettings([&lookup](const char* name) { return lookup.Get(name); },
                    WorkingFolder(), &error);
   if (!settings) {
-    std::cerr << "kazmap: " << lookup.Explain(error) << "\n";
+    WriteError({"kazmap: ", lookup.Explain(error), "\n"});
     return 2;
   }
   settings->lines_from = OneLine(lookup.Describe("KAZMAP_LINES"));
   if (settings->recover && settings->continue_file) {
-    std::cerr << "kazmap: --recover and --continue both give the points to "
-                 "start with; give one\n";
+    WriteError(
+        {"kazmap: --recover and --continue both give the points to "
+         "start with; give one\n"});
     return 2;
   }
   if (settings->recover && !settings->journal) {
-    std::cerr << "kazmap: --recover takes the points from the run's journal, "
-                 "which --journal no turns off\n";
+    WriteError(
+        {"kazmap: --recover takes the points from the run's journal, "
+         "which --journal no turns off\n"});
     return 2;
   }
   // The script is read as its commands are needed; a regular file is
@@ -249,15 +254,15 @@ int main(int argc, char** argv) {
     std::string why;
     script = ScriptFile::Open(*settings->script, &why);
     if (script == nullptr) {
-      std::cerr << "kazmap: "
-                << lookup.Explain("KAZMAP_SCRIPT: cannot read " +
-                                  Quoted(*settings->script) + ": " + why)
-                << "\n";
+      WriteError({"kazmap: ",
+                  lookup.Explain("KAZMAP_SCRIPT: cannot read " +
+                                 Quoted(*settings->script) + ": " + why),
+                  "\n"});
       return 2;
     }
     if (!script->CheckAll(&error)) {
-      std::cerr << "kazmap: KAZMAP_SCRIPT " << Quoted(*settings->script) << ": "
-                << OneLine(error) << "\n";
+      WriteError({"kazmap: KAZMAP_SCRIPT ", Quoted(*settings->script), ": ",
+                  OneLine(error), "\n"});
       return 2;
     }
   }
@@ -265,7 +270,7 @@ int main(int argc, char** argv) {
   // headless runs too, so that a bad one is refused wherever it is given.
   std::vector<ReferencePath> references;
   if (!ReadReferences(line->references, &references, &error)) {
-    std::cerr << "kazmap: " << error << "\n";
+    WriteError({"kazmap: ", error, "\n"});
     return 2;
   }
   // The window's underlay is read before the program starts, so that a
@@ -278,17 +283,17 @@ int main(int argc, char** argv) {
     std::string why;
     const std::string& path = *settings->underlay;
     if (ReadWholeFile(path, kPictureFile, &bytes, &why) != 0) {
-      std::cerr << "kazmap: "
-                << lookup.Explain("KAZMAP_UNDERLAY: cannot read " +
-                                  Quoted(path) + ": " + why)
-                << "\n";
+      WriteError({"kazmap: ",
+                  lookup.Explain("KAZMAP_UNDERLAY: cannot read " +
+                                 Quoted(path) + ": " + why),
+                  "\n"});
       return 2;
     }
     if (!DecodePng(bytes, Quoted(path), &underlay, &why)) {
-      std::cerr << "kazmap: "
-                << lookup.Explain(OneLine("KAZMAP_UNDERLAY: " + why +
-                                          " (it takes a PNG picture)"))
-                << "\n";
+      WriteError({"kazmap: ",
+                  lookup.Explain(OneLine("KAZMAP_UNDERLAY: " + why +
+                                         " (it takes a PNG picture)")),
+                  "\n"});
       return 2;
     }
   }
@@ -318,13 +323,12 @@ int main(int argc, char** argv) {
     std::string why;
     if (maps_folder.empty() || !MakeFolders(maps_folder, &why)) {
       if (launch != CommandLine::Launch::kOpen) {
-        std::cerr << "kazmap: "
-                  << OneLine("cannot make the folder of maps " +
-                             Quoted(maps_folder.empty() ? "~/kazmap"
-                                                        : maps_folder) +
-                             (why.empty() ? "" : ": " + why) +
-                             " (HOME is not set)")
-                  << "\n";
+        WriteError(
+            {"kazmap: ",
+             OneLine("cannot make the folder of maps " +
+                     Quoted(maps_folder.empty() ? "~/kazmap" : maps_folder) +
+                     (why.empty() ? "" : ": " + why) + " (HOME is not set)"),
+             "\n"});
         return 2;
       }
     }
@@ -338,7 +342,7 @@ int main(int argc, char** argv) {
       if (launch == CommandLine::Launch::kOpen) {
         const auto map = SplitMapPath(line->open_path, WorkingFolder(), &error);
         if (!map) {
-          std::cerr << "kazmap: " << error << "\n";
+          WriteError({"kazmap: ", error, "\n"});
           return 2;
         }
         chosen = LaunchedMap{*map, true};
@@ -347,8 +351,9 @@ int main(int argc, char** argv) {
       }
       if (!chosen) {
         if (script) {
-          std::cerr << "kazmap: --choose shows the start screen in the "
-                       "window; with --script give --open FILE.KAZ\n";
+          WriteError(
+              {"kazmap: --choose shows the start screen in the "
+               "window; with --script give --open FILE.KAZ\n"});
           return 2;
         }
         if (start_message.empty() && settings->journal) {
@@ -360,7 +365,7 @@ int main(int argc, char** argv) {
                            start_message);
         const std::string failed = window->Choose(screen);
         if (!failed.empty()) {
-          std::cerr << "kazmap: " << failed << "\n";
+          WriteError({"kazmap: ", failed, "\n"});
           return 2;
         }
         memory.folder = screen.folder();
@@ -384,13 +389,13 @@ int main(int argc, char** argv) {
     if (!session) {
       // A refusal of a setting names it as it was given (the option, the
       // variable, or the file and line).
-      std::cerr << "kazmap: " << lookup.Explain(error) << "\n";
+      WriteError({"kazmap: ", lookup.Explain(error), "\n"});
       return 2;
     }
     // Going on with a saved file: its points first, then the user's input.
     const ContinueFile& file = session->Continue();
     if (!file.refusal.empty()) {
-      std::cerr << "kazmap: cannot continue " << OneLine(file.refusal) << "\n";
+      WriteError({"kazmap: cannot continue ", OneLine(file.refusal), "\n"});
       // From the launcher the window says so too, on the start screen of
       // the map's folder.
       if (!launched || script) return 2;
@@ -400,8 +405,8 @@ int main(int argc, char** argv) {
       continue;
     }
     if (file.starts_new()) {
-      std::cerr << "kazmap: " << Quoted(file.name)
-                << " does not exist yet: starting with no points\n";
+      WriteError({"kazmap: ", Quoted(file.name),
+                  " does not exist yet: starting with no points\n"});
     }
     placed_first = file.points;
     break;
@@ -411,10 +416,10 @@ int main(int argc, char** argv) {
   RunJournal journal = BeginRunJournal(run_settings, session->target().base,
                                        placed_first, Environment);
   if (!journal.refusal.empty()) {
-    std::cerr << "kazmap: " << journal.refusal << "\n";
+    WriteError({"kazmap: ", journal.refusal, "\n"});
     return 2;
   }
-  if (!journal.line.empty()) std::cerr << "kazmap: " << journal.line << "\n";
+  if (!journal.line.empty()) WriteError({"kazmap: ", journal.line, "\n"});
   if (run_settings.recover) {
     placed_first = journal.recovered;
     session->ContinueWith(placed_first);
@@ -436,8 +441,8 @@ int main(int argc, char** argv) {
     if (journal.writer) {
       keeper.emplace(*journal.writer, session->points(), placed_first,
                      *front_end, [](const std::string& why) {
-                       std::cerr << "kazmap: " << OneLine(why)
-                                 << "; the run goes on without a journal\n";
+                       WriteError({"kazmap: ", OneLine(why),
+                                   "; the run goes on without a journal\n"});
                      });
       // The flush waits on the disk: once the window has shown the change.
       if (window && !script) {
@@ -487,7 +492,7 @@ int main(int argc, char** argv) {
     const ContinueFile file = session->FindSavedFile();
     std::string why;
     if (file.found && file.refusal.empty() && !journal.writer->Remove(&why)) {
-      std::cerr << "kazmap: " << OneLine(why) << "\n";
+      WriteError({"kazmap: ", OneLine(why), "\n"});
     }
   }
   const int status = session->Finish(outcome);

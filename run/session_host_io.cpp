@@ -6,12 +6,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <memory>
 
 #include "hostfs/file_read.h"
 #include "hostfs/posix_file_system.h"
 #include "run/dumps.h"
+#include "run/terminal_text.h"
 #include "session/ending_text.h"
 #include "session/session.h"
 
@@ -85,30 +85,30 @@ int Session::Finish(const Outcome& outcome) {
   if (stdout_file_ != nullptr) std::fflush(stdout_file_);
   if (printer_file_ != nullptr) std::fflush(printer_file_);
   if (outcome.stop && outcome.stop->reason == HostStop::Reason::kNoWindow) {
-    std::cerr << "kazmap: " << outcome.stop->message << "\n";
+    WriteError({"kazmap: ", outcome.stop->message, "\n"});
     return 2;
   }
   if (outcome.script_ended() || outcome.script_refused()) {
-    std::cerr << "kazmap: " << OneLine(outcome.stop->message) << "\n";
+    WriteError({"kazmap: ", OneLine(outcome.stop->message), "\n"});
   }
   if (settings_.dump) {
     std::string error;
     if ((dump_logs_ != nullptr && !dump_logs_->Close(&error)) ||
         !WriteDumps(*machine_, EndingName(outcome), *settings_.dump, &error)) {
-      std::cerr << "kazmap: " << OneLine(error)
-                << " (set KAZMAP_DUMP to a folder that can be written)\n";
+      WriteError({"kazmap: ", OneLine(error),
+                  " (set KAZMAP_DUMP to a folder that can be written)\n"});
       return 2;
     }
   }
   if (outcome.script_ended()) return 3;
   if (outcome.ended_by_signal()) return 128 + outcome.stop->signal;
   if (outcome.script_refused()) return 2;
-  std::cout << ScreenForTerminal(*machine_) << std::flush;
+  WriteOutput(ScreenForTerminal(*machine_));
   const std::string line = EndingLineOf(outcome);
   if (!line.empty()) {
-    std::cerr << "kazmap: " << line << "\n";
+    WriteError({"kazmap: ", line, "\n"});
   } else if (target_.base.empty() && ShowedUsage()) {
-    std::cerr << "kazmap: " << UsageLine() << "\n";
+    WriteError({"kazmap: ", UsageLine(), "\n"});
   }
   return ExitStatus(outcome.ending);
 }
