@@ -75,8 +75,12 @@ start_display() {
   # Xvfb picks a free display itself and writes its number once it is
   # ready; -noreset keeps the pointer where xdotool put it when no client
   # is left; -fbdir: the screen's pixels in a file, for window_probe.
+  # E2E_XVFB_OPTIONS: more of Xvfb's options, such as "-extension MIT-SHM"
+  # for a display without shared memory.
+  local more=()
+  read -r -a more <<<"${E2E_XVFB_OPTIONS:-}"
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset \
-    -fbdir "$scratch" 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+    -fbdir "$scratch" "${more[@]}" 3>"$scratch/display" 2>"$scratch/xvfb.log" &
   xvfb_pid=$!
   display_ready() {
     [ -s "$scratch/display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null

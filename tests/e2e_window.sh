@@ -56,6 +56,18 @@ for scale in 1 2; do
   else
     fail "scale $scale: the title is '$title'"
   fi
+  # The window's pixels are in one image shared with the display, the
+  # window's own (made private to kazmap's user), and in no other; on a
+  # display without MIT-SHM they go in the requests, and nothing is shared.
+  shared="$(awk -v pid="$run_pid" '$5 == pid {print $3 % 1000}' /proc/sysvipc/shm |
+    sort | tr '\n' ' ')"
+  want="600 "
+  [[ "${E2E_XVFB_OPTIONS:-}" == *"-extension MIT-SHM"* ]] && want=""
+  if [ "$shared" = "$want" ]; then
+    pass "scale $scale: the pixels are shared as the display allows (${shared:-none})"
+  else
+    fail "scale $scale: shared memory '$shared', not '$want'"
+  fi
   # The program placed the pointer at (240, 173) before the window opened;
   # the host pointer, away from the window, is not pulled into it.
   eval "$(xdo getmouselocation --shell)"

@@ -1,8 +1,10 @@
-// The window's pixels lent to the program: the window surface itself when
-// it has 32 bits a pixel (an X window of depth 24 or 32: no copy, no
-// conversion), else a 32-bit copy of the window's size that SDL converts
-// into the surface as it is sent.
+// The window's pixels lent to the program: on an X display, an image of the
+// window's own in shared memory, sent without waiting for the server
+// (sdl_x11.h); else the window surface itself when it has 32 bits a pixel
+// (no copy, no conversion), else a 32-bit copy of the window's size that
+// SDL converts into the surface as it is sent.
 #include "window/sdl_shell.h"
+#include "window/sdl_x11.h"
 
 namespace kazmap::window {
 
@@ -20,10 +22,49 @@ SDL_Surface* CopyFor(Shell& s, const SDL_Surface& surface) {
   return s.copy;
 }
 
+// The shared image of the window's present size, made anew when the size
+// changed; false where there is none.
+bool SharedPixels(Shell& s, KazmapPixels* pixels) {
+  if (s.shared_off) return false;
+  int width = 0, height = 0;
+  SDL_GetWindowSizeInPixels(s.window, &width, &height);
+  if (s.shared != nullptr) {
+    KazmapPixels now;
+    X11SharedPixels(s.shared, &now);
+    if (now.width == width && now.height == height) {
+      *pixels = now;
+      return true;
+    }
+    DropX11SharedImage(s.shared);
+    s.shared = nullptr;
+  }
+  s.shared = MakeX11SharedImage(s.window, width, height);
+  if (s.shared == nullptr) {
+    // SDL's window surface from now on.
+    s.shared_off = true;
+    return false;
+  }
+  X11SharedPixels(s.shared, pixels);
+  return true;
+}
+
 }  // namespace
+
+int SharedShifts(Shell& s, int* red, int* green, int* blue) {
+  KazmapPixels pixels;
+  if (s.window == nullptr || !SharedPixels(s, &pixels)) return 0;
+  *red = pixels.red_shift;
+  *green = pixels.green_shift;
+  *blue = pixels.blue_shift;
+  return 1;
+}
 
 int LockPixels(Shell& s, KazmapPixels* pixels) {
   if (s.window == nullptr) return 0;
+  if (SharedPixels(s, pixels)) {
+    s.shared_locked = true;
+    return 1;
+  }
   SDL_Surface* surface = SDL_GetWindowSurface(s.window);
   if (surface == nullptr) return 0;
   SDL_Surface* drawn =
@@ -44,6 +85,17 @@ int LockPixels(Shell& s, KazmapPixels* pixels) {
 }
 
 void Send(Shell& s, const KazmapRect* rects, int count) {
+  if (s.shared_locked) {
+    s.shared_locked = false;
+    if (count == 0) return;
+    s.rects.clear();
+    for (int i = 0; i < count; ++i) {
+      s.rects.push_back(
+          {rects[i].x, rects[i].y, rects[i].width, rects[i].height});
+    }
+    PutX11SharedImage(s.shared, s.rects.data(), count);
+    return;
+  }
   SDL_Surface* drawn = s.locked;
   s.locked = nullptr;
   if (drawn == nullptr) return;
@@ -74,6 +126,9 @@ void Send(Shell& s, const KazmapRect* rects, int count) {
 }
 
 void DropPixels(Shell& s) {
+  DropX11SharedImage(s.shared);
+  s.shared = nullptr;
+  s.shared_locked = false;
   if (s.copy != nullptr) SDL_FreeSurface(s.copy);
   s.copy = nullptr;
   s.locked = nullptr;

@@ -17,6 +17,8 @@
 
 namespace kazmap::window {
 
+struct X11SharedImage;
+
 // One window and SDL under it.
 struct Shell {
   explicit Shell(int end_descriptor) : end_fd(end_descriptor) {}
@@ -40,6 +42,11 @@ struct Shell {
 
   SDL_Window* window = nullptr;
   bool open = false;
+  // The window's own shared image on X11 (sdl_x11.h), of the window's
+  // size; none where it cannot be had, which is then not tried again.
+  X11SharedImage* shared = nullptr;
+  bool shared_off = false;
+  bool shared_locked = false;
   // The 32-bit pixels drawn for a window surface of another depth.
   SDL_Surface* copy = nullptr;
   SDL_Surface* locked = nullptr;  // the surface lock_pixels locked
@@ -81,6 +88,9 @@ int GetEvent(Shell& s, KazmapWindowEvent* event);
 int WaitEvent(Shell& s, int timeout_ms, KazmapWindowEvent* event);
 
 // sdl_pixels.cpp
+// The channels' shifts of the window's shared image, making it; 0 where
+// there is none (SDL's window surface is drawn instead).
+int SharedShifts(Shell& s, int* red, int* green, int* blue);
 int LockPixels(Shell& s, KazmapPixels* pixels);
 void Send(Shell& s, const KazmapRect* rects, int count);
 // Lets go of the copy (the window is closing).

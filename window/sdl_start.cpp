@@ -167,25 +167,30 @@ int Make(Shell& s, const char* title, int width, int height, int fullscreen,
 }
 
 int Show(Shell& s, KazmapShown* shown, const char** why) {
+  QuietRawInput(s.window);
   SDL_ShowWindow(s.window);
-  SDL_Surface* surface = SDL_GetWindowSurface(s.window);
-  if (surface == nullptr) {
-    const int failure = Failed(s, KAZMAP_WINDOW_NO_WINDOW, why);
-    Close(s);
-    return failure;
+  // The pixels lent are the window's shared image on X11, else the
+  // surface's own when it has 32 bits, else a copy of the usual layout
+  // (sdl_pixels.cpp).
+  if (SharedShifts(s, &shown->red_shift, &shown->green_shift,
+                   &shown->blue_shift) == 0) {
+    SDL_Surface* surface = SDL_GetWindowSurface(s.window);
+    if (surface == nullptr) {
+      const int failure = Failed(s, KAZMAP_WINDOW_NO_WINDOW, why);
+      Close(s);
+      return failure;
+    }
+    const SDL_PixelFormat& f = *surface->format;
+    const bool own = f.BytesPerPixel == 4;
+    shown->red_shift = own ? f.Rshift : 16;
+    shown->green_shift = own ? f.Gshift : 8;
+    shown->blue_shift = own ? f.Bshift : 0;
   }
   s.open = true;
   // On X11 the wait for events watches the display's connection itself
   // (sdl_events.cpp); it needs the pipe that wakes it.
   if (s.wake[0] >= 0) s.x11_fd = X11Descriptor(s.window);
   shown->mods = Mods(static_cast<Uint16>(SDL_GetModState()));
-  // The pixels lent are the surface's own when it has 32 bits, else a
-  // copy of the usual layout (sdl_pixels.cpp).
-  const SDL_PixelFormat& f = *surface->format;
-  const bool own = f.BytesPerPixel == 4;
-  shown->red_shift = own ? f.Rshift : 16;
-  shown->green_shift = own ? f.Gshift : 8;
-  shown->blue_shift = own ? f.Bshift : 0;
   return KAZMAP_WINDOW_OK;
 }
 

@@ -3,14 +3,25 @@
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
-#if __has_include(<X11/Xlib.h>) && __has_include(<X11/Xproto.h>)
+#if __has_include(<X11/Xlib.h>) && __has_include(<X11/Xproto.h>) && \
+    __has_include(<X11/extensions/XShm.h>)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #define KAZMAP_HAVE_XLIB 1
+#endif
+#if defined(KAZMAP_HAVE_XLIB) && __has_include(<X11/extensions/XInput2.h>)
+#include <X11/extensions/XInput2.h>
+#define KAZMAP_HAVE_XINPUT2 1
 #endif
 
 namespace kazmap::window {
@@ -42,7 +53,29 @@ struct Xlib {
   decltype(&::XSetErrorHandler) set_error_handler = nullptr;
   decltype(&::XQueryPointer) query_pointer = nullptr;
   decltype(&::XEventsQueued) events_queued = nullptr;
+  decltype(&::XGetWindowAttributes) get_window_attributes = nullptr;
+  decltype(&::XCreateGC) create_gc = nullptr;
+  decltype(&::XFreeGC) free_gc = nullptr;
+  decltype(&::XNextRequest) next_request = nullptr;
+  decltype(&::XLastKnownRequestProcessed) last_known_request = nullptr;
+  decltype(&::XDisplayString) display_string = nullptr;
 };
+
+// The shared-memory calls of libXext, looked up once.
+struct Xext {
+  bool ok = false;
+  decltype(&::XShmQueryExtension) query_extension = nullptr;
+  decltype(&::XShmCreateImage) create_image = nullptr;
+  decltype(&::XShmAttach) attach = nullptr;
+  decltype(&::XShmDetach) detach = nullptr;
+  decltype(&::XShmPutImage) put_image = nullptr;
+};
+
+template <typename Fn>
+bool Look(void* lib, Fn& fn, const char* name) {
+  fn = reinterpret_cast<Fn>(::dlsym(lib, name));
+  return fn != nullptr;
+}
 
 const Xlib& X() {
   static const Xlib x = [] {
@@ -50,9 +83,7 @@ const Xlib& X() {
     void* lib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
     if (lib == nullptr) return l;
     auto get = [lib](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
-          ::dlsym(lib, name));
-      return fn != nullptr;
+      return Look(lib, fn, name);
     };
     l.ok = get(l.intern_atom, "XInternAtom") &&
            get(l.change_property, "XChangeProperty") &&
@@ -65,7 +96,27 @@ const Xlib& X() {
            get(l.next_event, "XNextEvent") &&
            get(l.set_error_handler, "XSetErrorHandler") &&
            get(l.query_pointer, "XQueryPointer") &&
-           get(l.events_queued, "XEventsQueued");
+           get(l.events_queued, "XEventsQueued") &&
+           get(l.get_window_attributes, "XGetWindowAttributes") &&
+           get(l.create_gc, "XCreateGC") && get(l.free_gc, "XFreeGC") &&
+           get(l.next_request, "XNextRequest") &&
+           get(l.last_known_request, "XLastKnownRequestProcessed") &&
+           get(l.display_string, "XDisplayString");
+    return l;
+  }();
+  return x;
+}
+
+const Xext& XS() {
+  static const Xext x = [] {
+    Xext l;
+    void* lib = ::dlopen("libXext.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (lib == nullptr) return l;
+    l.ok = Look(lib, l.query_extension, "XShmQueryExtension") &&
+           Look(lib, l.create_image, "XShmCreateImage") &&
+           Look(lib, l.attach, "XShmAttach") &&
+           Look(lib, l.detach, "XShmDetach") &&
+           Look(lib, l.put_image, "XShmPutImage");
     return l;
   }();
   return x;
@@ -238,14 +289,207 @@ KazmapFrame AskFrameExtents(SDL_Window* window) {
   return frame;
 }
 
+struct X11SharedImage {
+  Display* display = nullptr;
+  Window window = 0;
+  GC gc = nullptr;
+  XImage* image = nullptr;
+  XShmSegmentInfo segment{};
+  // The number of the last request that sent from the image, 0 when the
+  // server has read everything sent.
+  unsigned long sent = 0;
+};
+
+namespace {
+
+// Whether the X server refused a request while it was trapped.
+bool x_refused = false;
+int TrapXError(Display*, XErrorEvent*) {
+  x_refused = true;
+  return 0;
+}
+
+// A display on this machine, which can see its shared memory: one named
+// by a local socket (a display reached over the network, as through a
+// forwarded connection, may be another machine's server).
+bool LocalDisplay(Display* d) {
+  const char* name = X().display_string(d);
+  return name != nullptr &&
+         (name[0] == ':' || std::strncmp(name, "unix:", 5) == 0);
+}
+
+}  // namespace
+
+void DropX11SharedImage(X11SharedImage* image) {
+  if (image == nullptr) return;
+  if (image->segment.shmaddr != nullptr) {
+    if (image->segment.shmid >= 0 && image->image != nullptr) {
+      XS().detach(image->display, &image->segment);
+      X().flush(image->display);
+    }
+    ::shmdt(image->segment.shmaddr);
+  }
+  if (image->image != nullptr) {
+    // The pixels are the shared memory's, let go of above.
+    image->image->data = nullptr;
+    XDestroyImage(image->image);
+  }
+  if (image->gc != nullptr) X().free_gc(image->display, image->gc);
+  delete image;
+}
+
+X11SharedImage* MakeX11SharedImage(SDL_Window* window, int width, int height) {
+  Display* d = nullptr;
+  Window w = 0;
+  if (width <= 0 || height <= 0 || !WindowOf(window, &d, &w) || !XS().ok ||
+      !LocalDisplay(d) || !XS().query_extension(d)) {
+    return nullptr;
+  }
+  XWindowAttributes attributes{};
+  if (X().get_window_attributes(d, w, &attributes) == 0 ||
+      attributes.depth != 24 || attributes.visual == nullptr) {
+    return nullptr;
+  }
+  auto* shared = new (std::nothrow) X11SharedImage;
+  if (shared == nullptr) return nullptr;
+  shared->display = d;
+  shared->window = w;
+  shared->segment.shmid = -1;
+  XImage* image = XS().create_image(
+      d, attributes.visual, 24, ZPixmap, nullptr, &shared->segment,
+      static_cast<unsigned>(width), static_cast<unsigned>(height));
+  shared->image = image;
+  // The pixel layout the window's drawing takes: 32 bits, each channel a
+  // byte of its own, in this machine's byte order.
+  const auto byte_wide = [](unsigned long mask) {
+    return mask == 0xff0000 || mask == 0xff00 || mask == 0xff;
+  };
+  if (image == nullptr || image->bits_per_pixel != 32 ||
+      image->byte_order != LSBFirst || !byte_wide(image->red_mask) ||
+      !byte_wide(image->green_mask) || !byte_wide(image->blue_mask)) {
+    DropX11SharedImage(shared);
+    return nullptr;
+  }
+  const std::size_t bytes = static_cast<std::size_t>(image->bytes_per_line) *
+                            static_cast<std::size_t>(height);
+  shared->segment.shmid = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (shared->segment.shmid < 0) {
+    DropX11SharedImage(shared);
+    return nullptr;
+  }
+  void* at = ::shmat(shared->segment.shmid, nullptr, 0);
+  // Marked for removal at once: it goes when the last of this process and
+  // the server lets go of it, however the run ends.
+  ::shmctl(shared->segment.shmid, IPC_RMID, nullptr);
+  if (at == reinterpret_cast<void*>(-1)) {
+    shared->segment.shmid = -1;
+    DropX11SharedImage(shared);
+    return nullptr;
+  }
+  shared->segment.shmaddr = static_cast<char*>(at);
+  shared->segment.readOnly = False;
+  image->data = shared->segment.shmaddr;
+  // A server that cannot attach the memory (another machine's after all)
+  // refuses the request; the answer is awaited once, here.
+  x_refused = false;
+  const XErrorHandlerFn before = X().set_error_handler(&TrapXError);
+  const Status attached = XS().attach(d, &shared->segment);
+  X().sync(d, False);
+  X().set_error_handler(before);
+  if (attached == 0 || x_refused) {
+    shared->segment.shmid = -1;  // not attached: nothing to detach
+    DropX11SharedImage(shared);
+    return nullptr;
+  }
+  XGCValues values{};
+  values.graphics_exposures = False;
+  shared->gc = X().create_gc(d, w, GCGraphicsExposures, &values);
+  if (shared->gc == nullptr) {
+    DropX11SharedImage(shared);
+    return nullptr;
+  }
+  return shared;
+}
+
+void X11SharedPixels(X11SharedImage* image, KazmapPixels* pixels) {
+  // The server answers in the order it was asked: an event or a reply
+  // numbered at or after the last put means the put was read.
+  if (image->sent != 0 &&
+      X().last_known_request(image->display) < image->sent) {
+    X().sync(image->display, False);
+  }
+  image->sent = 0;
+  const XImage& i = *image->image;
+  const auto shift = [](unsigned long mask) {
+    return mask == 0xff0000 ? 16 : mask == 0xff00 ? 8 : 0;
+  };
+  *pixels = {reinterpret_cast<uint8_t*>(i.data),
+             i.bytes_per_line,
+             i.width,
+             i.height,
+             shift(i.red_mask),
+             shift(i.green_mask),
+             shift(i.blue_mask),
+             0};
+}
+
+void PutX11SharedImage(X11SharedImage* image, const SDL_Rect* rects,
+                       int count) {
+  const SDL_Rect whole{0, 0, image->image->width, image->image->height};
+  if (count < 0) {
+    rects = &whole;
+    count = 1;
+  }
+  bool put = false;
+  for (int k = 0; k < count; ++k) {
+    // Within the image, as SDL's own window surface clips them.
+    SDL_Rect r;
+    if (SDL_IntersectRect(&rects[k], &whole, &r) == SDL_FALSE) continue;
+    XS().put_image(image->display, image->window, image->gc, image->image, r.x,
+                   r.y, r.x, r.y, static_cast<unsigned>(r.w),
+                   static_cast<unsigned>(r.h), False);
+    put = true;
+  }
+  if (!put) return;
+  image->sent = X().next_request(image->display) - 1;
+  X().flush(image->display);
+}
+
+void QuietRawInput(SDL_Window* window) {
+#ifdef KAZMAP_HAVE_XINPUT2
+  Display* d = nullptr;
+  Window w = 0;
+  if (!WindowOf(window, &d, &w)) return;
+  static const auto select_events = [] {
+    void* lib = ::dlopen("libXi.so.6", RTLD_NOW | RTLD_GLOBAL);
+    decltype(&::XISelectEvents) fn = nullptr;
+    if (lib != nullptr) Look(lib, fn, "XISelectEvents");
+    return fn;
+  }();
+  if (select_events == nullptr) return;
+  // An empty mask takes back this connection's selection on the root.
+  unsigned char none[XIMaskLen(XI_LASTEVENT)] = {};
+  XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof none), none};
+  select_events(d, DefaultRootWindow(d), &mask, 1);
+  X().flush(d);
+#else
+  (void)window;
+#endif
+}
+
 #else
 
 void TolerateLateWakeups() {}
+void QuietRawInput(SDL_Window*) {}
 void SetX11Title(SDL_Window*, const char*, const char*) {}
 bool X11PointerPlace(SDL_Window*, int*, int*) { return false; }
 KazmapFrame AskFrameExtents(SDL_Window*) { return {}; }
 int X11Descriptor(SDL_Window*) { return -1; }
 bool X11EventsHeld(SDL_Window*) { return false; }
+X11SharedImage* MakeX11SharedImage(SDL_Window*, int, int) { return nullptr; }
+void DropX11SharedImage(X11SharedImage*) {}
+void X11SharedPixels(X11SharedImage*, KazmapPixels*) {}
+void PutX11SharedImage(X11SharedImage*, const SDL_Rect*, int) {}
 
 #endif
 
