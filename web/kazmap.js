@@ -2545,11 +2545,16 @@
     document.getElementById('full').hidden = !document.fullscreenEnabled;
     layout();
     listen();
-    listenAids();
-    listenPathAids();
     restoreAids().catch(showError);
-    showFiles();
-    setControls();
+    // The aids, the list of drive A's files and the buttons are hidden
+    // until the page is shown: they are wired and filled then, after the
+    // first frame when a run begins as the page loads.
+    afterShown(() => {
+      listenAids();
+      listenPathAids();
+      showFiles();
+      setControls();
+    });
     if (fromFile) {
       setStatus(kFromFileLine);
       for (const b of document.querySelectorAll('button')) b.disabled = true;

@@ -285,12 +285,13 @@ class WebWindow : public kazmap::pc98::FrontEnd,
     }
   }
 
+  // Takes one event. Each kind's work is a function of its own, kept out
+  // of line: the module's functions are compiled at their first call, and
+  // a run's start takes only the pointer's place and the path's wish, so
+  // the key and mouse handling are compiled at the first key or motion
+  // rather than on the way to the first frame.
   void Handle(const int* e, std::string_view key, std::string_view code,
               kazmap::host::InputQueue& input) {
-    kazmap::host::PcMods mods;
-    mods.shift = (e[4] & kShiftBit) != 0;
-    mods.ctrl = (e[4] & kCtrlBit) != 0;
-    mods.alt = (e[4] & kAltBit) != 0;
     switch (e[0]) {
       case kPointer:
         // (button: whether the page knew where its pointer was.)
@@ -303,35 +304,11 @@ class WebWindow : public kazmap::pc98::FrontEnd,
       case kMove:
       case kPress:
       case kRelease:
-        // Until the user moves the mouse the program's own place stands,
-        // whatever the page reports (the pointer over the canvas when the
-        // run began, a click without motion). A press without a canvas
-        // size (the page's Take back) is where the pointer is.
-        if (e[6] > 0 && e[7] > 0 && pacer_.gate().Moved(e[8], e[9])) {
-          MouseAt(e[1], e[2], {0, 0, e[6], e[7]}, input);
-        }
-        if (e[0] == kPress) input.Press(e[3]);
-        if (e[0] == kRelease) input.Release(e[3]);
+        HandleMouse(e, input);
         break;
-      case kKeyDown: {
-        kazmap::host::PcKeyDown down;
-        down.key = ToPcKey(code, key);
-        down.character = UnshiftedCharacter(code, key);
-        down.mods = mods;
-        down.repeat = e[5] != 0;
-        const kazmap::host::KeyAction action = kazmap::host::MapKeyDown(down);
-        if (action.kind == kazmap::host::KeyAction::Kind::kKeystroke) {
-          input.Key(action.keystroke);
-        }
-        // The page has no text input of its own: the text a key types is
-        // what the system's text input gives the window.
-        if (IsOneCharacter(key)) {
-          for (const auto& k : kazmap::host::TextKeystrokes(key, mods)) {
-            input.Key(k);
-          }
-        }
+      case kKeyDown:
+        HandleKey(e, key, code, input);
         break;
-      }
       case kBlur:
         // Buttons let go while the page had no focus would hold the
         // program in its wait for release.
@@ -348,6 +325,44 @@ class WebWindow : public kazmap::pc98::FrontEnd,
         break;
       default:
         break;
+    }
+  }
+
+  [[gnu::noinline]] void HandleMouse(const int* e,
+                                     kazmap::host::InputQueue& input) {
+    // Until the user moves the mouse the program's own place stands,
+    // whatever the page reports (the pointer over the canvas when the run
+    // began, a click without motion). A press without a canvas size (the
+    // page's Take back) is where the pointer is.
+    if (e[6] > 0 && e[7] > 0 && pacer_.gate().Moved(e[8], e[9])) {
+      MouseAt(e[1], e[2], {0, 0, e[6], e[7]}, input);
+    }
+    if (e[0] == kPress) input.Press(e[3]);
+    if (e[0] == kRelease) input.Release(e[3]);
+  }
+
+  [[gnu::noinline]] static void HandleKey(const int* e, std::string_view key,
+                                          std::string_view code,
+                                          kazmap::host::InputQueue& input) {
+    kazmap::host::PcMods mods;
+    mods.shift = (e[4] & kShiftBit) != 0;
+    mods.ctrl = (e[4] & kCtrlBit) != 0;
+    mods.alt = (e[4] & kAltBit) != 0;
+    kazmap::host::PcKeyDown down;
+    down.key = ToPcKey(code, key);
+    down.character = UnshiftedCharacter(code, key);
+    down.mods = mods;
+    down.repeat = e[5] != 0;
+    const kazmap::host::KeyAction action = kazmap::host::MapKeyDown(down);
+    if (action.kind == kazmap::host::KeyAction::Kind::kKeystroke) {
+      input.Key(action.keystroke);
+    }
+    // The page has no text input of its own: the text a key types is what
+    // the system's text input gives the window.
+    if (IsOneCharacter(key)) {
+      for (const auto& k : kazmap::host::TextKeystrokes(key, mods)) {
+        input.Key(k);
+      }
     }
   }
 
