@@ -162,7 +162,7 @@ void DesktopWindow::Open(const std::string& first_title) {
   scale = ChooseScale(requested_scale_, usable, aspect_4_3_, frame);
   const std::string reduced =
       ScaleReducedLine(requested_scale_, scale, usable, aspect_4_3_, frame);
-  if (!reduced.empty()) WriteError({"kazmap: ", reduced, "\n"});
+  if (!reduced.empty()) WriteError({reduced});
   if (!fullscreen_) {
     calls_->set_size(shell_, base.width * scale, base.height * scale);
   }
@@ -337,18 +337,17 @@ void DesktopWindow::SaveScreenshot() {
   const std::string folder = PicturesFolder(Environment, read, WorkingFolder());
   std::string error;
   if (!MakeFolders(folder, &error)) {
-    WriteError({"kazmap: cannot make the pictures folder ", folder, ": ", error,
-                "\n"});
+    WriteError({"cannot make the pictures folder ", folder, ": ", error});
     return;
   }
   const std::string name = ScreenshotPath(folder, Stamp(), FileExists);
   if (WritePng(name, picture_now, &error)) {
-    WriteError({"kazmap: the picture is saved as ", name, "\n"});
+    WriteError({"the picture is saved as ", name});
     // The title names it for a moment; the module's timer puts it back.
     if (calls_->set_timer(shell_, kSavedTitleMs) == 0) return;
     SetTitle(SavedTitle(title_, ShortPath(name, Environment)));
   } else {
-    WriteError({"kazmap: ", error, "\n"});
+    WriteError({error});
   }
 }
 

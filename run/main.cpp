@@ -205,14 +205,14 @@ int main(int argc, char** argv) {
   const auto line =
       ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &error);
   if (!line) {
-    WriteError({"kazmap: ", error, "\n"});
+    WriteError({error});
     return 2;
   }
   if (line->help || line->version) {
     // What was asked for is the output: one that cannot be written (a full
     // disk, a closed output) is a failure, as for kaztool.
     if (!WriteOutput(line->help ? HelpText() : VersionText() + "\n")) {
-      WriteError({"kazmap: cannot write to standard output\n"});
+      WriteError({"cannot write to standard output"});
       return 2;
     }
     return 0;
@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
   std::map<std::string, SettingValue> file_settings;
   if (!ReadConfig(&file_settings, &error) ||
       !CheckEnvironment(Environment, &error)) {
-    WriteError({"kazmap: ", error, "\n"});
+    WriteError({error});
     return 2;
   }
   const SettingLookup lookup(line->settings, Environment,
@@ -231,20 +231,20 @@ int main(int argc, char** argv) {
       ReadSettings([&lookup](const char* name) { return lookup.Get(name); },
                    WorkingFolder(), &error);
   if (!settings) {
-    WriteError({"kazmap: ", lookup.Explain(error), "\n"});
+    WriteError({lookup.Explain(error)});
     return 2;
   }
   settings->lines_from = OneLine(lookup.Describe("KAZMAP_LINES"));
   if (settings->recover && settings->continue_file) {
     WriteError(
-        {"kazmap: --recover and --continue both give the points to "
-         "start with; give one\n"});
+        {"--recover and --continue both give the points to "
+         "start with; give one"});
     return 2;
   }
   if (settings->recover && !settings->journal) {
     WriteError(
-        {"kazmap: --recover takes the points from the run's journal, "
-         "which --journal no turns off\n"});
+        {"--recover takes the points from the run's journal, "
+         "which --journal no turns off"});
     return 2;
   }
   // The script is read as its commands are needed; a regular file is
@@ -254,15 +254,13 @@ int main(int argc, char** argv) {
     std::string why;
     script = ScriptFile::Open(*settings->script, &why);
     if (script == nullptr) {
-      WriteError({"kazmap: ",
-                  lookup.Explain("KAZMAP_SCRIPT: cannot read " +
-                                 Quoted(*settings->script) + ": " + why),
-                  "\n"});
+      WriteError({lookup.Explain("KAZMAP_SCRIPT: cannot read " +
+                                 Quoted(*settings->script) + ": " + why)});
       return 2;
     }
     if (!script->CheckAll(&error)) {
-      WriteError({"kazmap: KAZMAP_SCRIPT ", Quoted(*settings->script), ": ",
-                  OneLine(error), "\n"});
+      WriteError(
+          {"KAZMAP_SCRIPT ", Quoted(*settings->script), ": ", OneLine(error)});
       return 2;
     }
   }
@@ -270,7 +268,7 @@ int main(int argc, char** argv) {
   // headless runs too, so that a bad one is refused wherever it is given.
   std::vector<ReferencePath> references;
   if (!ReadReferences(line->references, &references, &error)) {
-    WriteError({"kazmap: ", error, "\n"});
+    WriteError({error});
     return 2;
   }
   // The window's underlay is read before the program starts, so that a
@@ -283,17 +281,13 @@ int main(int argc, char** argv) {
     std::string why;
     const std::string& path = *settings->underlay;
     if (ReadWholeFile(path, kPictureFile, &bytes, &why) != 0) {
-      WriteError({"kazmap: ",
-                  lookup.Explain("KAZMAP_UNDERLAY: cannot read " +
-                                 Quoted(path) + ": " + why),
-                  "\n"});
+      WriteError({lookup.Explain("KAZMAP_UNDERLAY: cannot read " +
+                                 Quoted(path) + ": " + why)});
       return 2;
     }
     if (!DecodePng(bytes, Quoted(path), &underlay, &why)) {
-      WriteError({"kazmap: ",
-                  lookup.Explain(OneLine("KAZMAP_UNDERLAY: " + why +
-                                         " (it takes a PNG picture)")),
-                  "\n"});
+      WriteError({lookup.Explain(
+          OneLine("KAZMAP_UNDERLAY: " + why + " (it takes a PNG picture)"))});
       return 2;
     }
   }
@@ -324,11 +318,9 @@ int main(int argc, char** argv) {
     if (maps_folder.empty() || !MakeFolders(maps_folder, &why)) {
       if (launch != CommandLine::Launch::kOpen) {
         WriteError(
-            {"kazmap: ",
-             OneLine("cannot make the folder of maps " +
+            {OneLine("cannot make the folder of maps " +
                      Quoted(maps_folder.empty() ? "~/kazmap" : maps_folder) +
-                     (why.empty() ? "" : ": " + why) + " (HOME is not set)"),
-             "\n"});
+                     (why.empty() ? "" : ": " + why) + " (HOME is not set)")});
         return 2;
       }
     }
@@ -342,7 +334,7 @@ int main(int argc, char** argv) {
       if (launch == CommandLine::Launch::kOpen) {
         const auto map = SplitMapPath(line->open_path, WorkingFolder(), &error);
         if (!map) {
-          WriteError({"kazmap: ", error, "\n"});
+          WriteError({error});
           return 2;
         }
         chosen = LaunchedMap{*map, true};
@@ -352,8 +344,8 @@ int main(int argc, char** argv) {
       if (!chosen) {
         if (script) {
           WriteError(
-              {"kazmap: --choose shows the start screen in the "
-               "window; with --script give --open FILE.KAZ\n"});
+              {"--choose shows the start screen in the "
+               "window; with --script give --open FILE.KAZ"});
           return 2;
         }
         if (start_message.empty() && settings->journal) {
@@ -365,7 +357,7 @@ int main(int argc, char** argv) {
                            start_message);
         const std::string failed = window->Choose(screen);
         if (!failed.empty()) {
-          WriteError({"kazmap: ", failed, "\n"});
+          WriteError({failed});
           return 2;
         }
         memory.folder = screen.folder();
@@ -389,13 +381,13 @@ int main(int argc, char** argv) {
     if (!session) {
       // A refusal of a setting names it as it was given (the option, the
       // variable, or the file and line).
-      WriteError({"kazmap: ", lookup.Explain(error), "\n"});
+      WriteError({lookup.Explain(error)});
       return 2;
     }
     // Going on with a saved file: its points first, then the user's input.
     const ContinueFile& file = session->Continue();
     if (!file.refusal.empty()) {
-      WriteError({"kazmap: cannot continue ", OneLine(file.refusal), "\n"});
+      WriteError({"cannot continue ", OneLine(file.refusal)});
       // From the launcher the window says so too, on the start screen of
       // the map's folder.
       if (!launched || script) return 2;
@@ -405,8 +397,8 @@ int main(int argc, char** argv) {
       continue;
     }
     if (file.starts_new()) {
-      WriteError({"kazmap: ", Quoted(file.name),
-                  " does not exist yet: starting with no points\n"});
+      WriteError(
+          {Quoted(file.name), " does not exist yet: starting with no points"});
     }
     placed_first = file.points;
     break;
@@ -416,10 +408,10 @@ int main(int argc, char** argv) {
   RunJournal journal = BeginRunJournal(run_settings, session->target().base,
                                        placed_first, Environment);
   if (!journal.refusal.empty()) {
-    WriteError({"kazmap: ", journal.refusal, "\n"});
+    WriteError({journal.refusal});
     return 2;
   }
-  if (!journal.line.empty()) WriteError({"kazmap: ", journal.line, "\n"});
+  if (!journal.line.empty()) WriteError({journal.line});
   if (run_settings.recover) {
     placed_first = journal.recovered;
     session->ContinueWith(placed_first);
@@ -439,11 +431,11 @@ int main(int argc, char** argv) {
     // a continued file places first.
     std::optional<JournalKeeper> keeper;
     if (journal.writer) {
-      keeper.emplace(*journal.writer, session->points(), placed_first,
-                     *front_end, [](const std::string& why) {
-                       WriteError({"kazmap: ", OneLine(why),
-                                   "; the run goes on without a journal\n"});
-                     });
+      keeper.emplace(
+          *journal.writer, session->points(), placed_first, *front_end,
+          [](const std::string& why) {
+            WriteError({OneLine(why), "; the run goes on without a journal"});
+          });
       // The flush waits on the disk: once the window has shown the change.
       if (window && !script) {
         keeper->FlushLater();
@@ -492,7 +484,7 @@ int main(int argc, char** argv) {
     const ContinueFile file = session->FindSavedFile();
     std::string why;
     if (file.found && file.refusal.empty() && !journal.writer->Remove(&why)) {
-      WriteError({"kazmap: ", OneLine(why), "\n"});
+      WriteError({OneLine(why)});
     }
   }
   const int status = session->Finish(outcome);

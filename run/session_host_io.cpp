@@ -85,18 +85,18 @@ int Session::Finish(const Outcome& outcome) {
   if (stdout_file_ != nullptr) std::fflush(stdout_file_);
   if (printer_file_ != nullptr) std::fflush(printer_file_);
   if (outcome.stop && outcome.stop->reason == HostStop::Reason::kNoWindow) {
-    WriteError({"kazmap: ", outcome.stop->message, "\n"});
+    WriteError({outcome.stop->message});
     return 2;
   }
   if (outcome.script_ended() || outcome.script_refused()) {
-    WriteError({"kazmap: ", OneLine(outcome.stop->message), "\n"});
+    WriteError({OneLine(outcome.stop->message)});
   }
   if (settings_.dump) {
     std::string error;
     if ((dump_logs_ != nullptr && !dump_logs_->Close(&error)) ||
         !WriteDumps(*machine_, EndingName(outcome), *settings_.dump, &error)) {
-      WriteError({"kazmap: ", OneLine(error),
-                  " (set KAZMAP_DUMP to a folder that can be written)\n"});
+      WriteError({OneLine(error),
+                  " (set KAZMAP_DUMP to a folder that can be written)"});
       return 2;
     }
   }
@@ -106,9 +106,9 @@ int Session::Finish(const Outcome& outcome) {
   WriteOutput(ScreenForTerminal(*machine_));
   const std::string line = EndingLineOf(outcome);
   if (!line.empty()) {
-    WriteError({"kazmap: ", line, "\n"});
+    WriteError({line});
   } else if (target_.base.empty() && ShowedUsage()) {
-    WriteError({"kazmap: ", UsageLine(), "\n"});
+    WriteError({UsageLine()});
   }
   return ExitStatus(outcome.ending);
 }

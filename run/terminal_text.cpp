@@ -6,8 +6,9 @@
 namespace kazmap::host {
 
 void WriteError(std::initializer_list<std::string_view> parts) {
-  std::string line;
+  std::string line = "kazmap: ";
   for (std::string_view part : parts) line += part;
+  line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 

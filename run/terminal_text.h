@@ -12,7 +12,8 @@
 
 namespace kazmap::host {
 
-// Writes the parts, one after the other, on standard error in one write.
+// Writes one line on standard error in one write: "kazmap: ", the parts
+// one after the other, and the line's end.
 void WriteError(std::initializer_list<std::string_view> parts);
 
 // Writes `text` on standard output and flushes it; returns whether all of

@@ -85,29 +85,23 @@ int LockPixels(Shell& s, KazmapPixels* pixels) {
 }
 
 void Send(Shell& s, const KazmapRect* rects, int count) {
-  if (s.shared_locked) {
-    s.shared_locked = false;
-    if (count == 0) return;
-    s.rects.clear();
-    for (int i = 0; i < count; ++i) {
-      s.rects.push_back(
-          {rects[i].x, rects[i].y, rects[i].width, rects[i].height});
-    }
-    PutX11SharedImage(s.shared, s.rects.data(), count);
-    return;
-  }
+  const bool shared = s.shared_locked;
+  s.shared_locked = false;
   SDL_Surface* drawn = s.locked;
   s.locked = nullptr;
-  if (drawn == nullptr) return;
-  if (SDL_MUSTLOCK(drawn)) SDL_UnlockSurface(drawn);
-  if (count == 0) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(s.window);
-  if (surface == nullptr) return;
+  if (drawn != nullptr && SDL_MUSTLOCK(drawn)) SDL_UnlockSurface(drawn);
+  if ((!shared && drawn == nullptr) || count == 0) return;
   s.rects.clear();
   for (int i = 0; i < count; ++i) {
     s.rects.push_back(
         {rects[i].x, rects[i].y, rects[i].width, rects[i].height});
   }
+  if (shared) {
+    PutX11SharedImage(s.shared, s.rects.data(), count);
+    return;
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(s.window);
+  if (surface == nullptr) return;
   if (drawn != surface) {
     if (count < 0) {
       SDL_BlitSurface(drawn, nullptr, surface, nullptr);
